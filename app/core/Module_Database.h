@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/SQLiteDatabase.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The one open document.
+namespace Module_Database {
+
+// The weekday shift kind, the computed default of Shifts.Type; the roster
+// model checks at compile time that it equals Roster::Shift::Types::Weekday.
+inline constexpr int kWeekdayShiftType = 496;
+
+// The open document, or null before the first document event.
+std::shared_ptr<SQLiteDatabase> MainDatabase();
+// The open document; NilObjectException when none is open.
+SQLiteDatabase& db();
+// The file of a document opened from disk; empty for a new document.
+QString MainDatabaseFile();
+
+// A new, empty in-memory document with page size 8192 and the six tables.
+bool OpenMainDatabaseInMemory();
+// Opens the file in place. The open document stays as it was when this fails.
+bool OpenMainDatabase(const QString& file);
+// The six CREATE statements, in order, on `target` (the open document by default).
+bool CreateMainDatabaseSchema();
+bool CreateMainDatabaseSchema(SQLiteDatabase& target);
+QStringList SchemaStatements();
+
+// Copies the open document into `file` with the online backup. False, with a
+// message, when the copy could not be made; false and no message for an empty name.
+bool ExportDatabase(const QString& file);
+
+// Called after every replacement of MainDatabase, so caches of the old document go.
+using ReplacementListener = std::function<void()>;
+int addReplacementListener(ReplacementListener listener);
+void removeReplacementListener(int id);
+
+// Makes `db` the open document (tests, tools); runs the replacement listeners.
+void setMainDatabase(std::shared_ptr<SQLiteDatabase> db, const QString& file = {});
+
+} // namespace Module_Database

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+#include "platform/Json.h"
+
+#include <QString>
+
+#include <memory>
+
+// The per-user preference store: one JSON object in "<product>/<product>.pref"
+// inside the per-user application-data folder.
+namespace Module_Preferences {
+
+class PreferenceNotFoundException : public RuntimeException {
+public:
+    explicit PreferenceNotFoundException(const QString& key)
+        : RuntimeException(QStringLiteral("Preference value '") + key + QStringLiteral("' does not exist.")) {}
+    QString className() const override { return QStringLiteral("PreferenceNotFoundException"); }
+};
+
+class Prefs {
+public:
+    explicit Prefs(QString appName);
+
+    // The stored value, else the default (which is then stored), else
+    // PreferenceNotFoundException.
+    Platform::Json Get(const QString& key);
+    QString GetString(const QString& key) { return Platform::jsonString(Get(key)); }
+    // True when the file existed and held a JSON object (or only white space).
+    bool Load();
+    void LoadDefaultPrefs(const QString& json);
+    // In memory only; Save writes it.
+    void Set(const QString& key, const Platform::Json& value);
+    bool Save();
+
+    const Platform::Json& content() const { return mPreferences; }
+    const QString& file() const { return mPreferencesFile; }
+
+private:
+    QString mAppName;
+    Platform::Json mPreferences = Platform::Json::object();
+    QString mPreferencesFile;
+};
+
+// The store, null until Initialize.
+Prefs* Preferences();
+void Initialize(const QString& appName);
+// The defaults, built by SetDefaultPreferences.
+const Platform::Json& DefaultPrefs();
+void SetDefaultPreferences();
+// Initialize, defaults, Load; a missing or broken file leaves exactly the defaults.
+void InitializePreferences(const QString& appName);
+
+// The per-user application-data folder: %APPDATA% on Windows, the XDG data
+// home elsewhere, unless overridden (tests).
+QString ApplicationDataFolder();
+void setApplicationDataFolder(const QString& folder);
+// "<application data>/<appName>", created when missing; IOException when it cannot be.
+QString ProductFolder(const QString& appName);
+
+} // namespace Module_Preferences

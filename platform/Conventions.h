@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+
+// The conventions every part of the program shares: colours with a
+// transparency byte, weekday numbers from Sunday, SQL dates, the line end.
+namespace Platform {
+
+// 0xTTRRGGBB, TT the transparency: 0 opaque, 255 clear.
+using Color = std::uint32_t;
+
+QColor toQColor(Color c);
+constexpr Color rgb(int r, int g, int b, int transparency = 0)
+{
+    return (static_cast<Color>(transparency & 0xFF) << 24) | (static_cast<Color>(r & 0xFF) << 16)
+        | (static_cast<Color>(g & 0xFF) << 8) | static_cast<Color>(b & 0xFF);
+}
+
+// 1 = Sunday ... 7 = Saturday.
+int weekdayNumber(const QDate& d);
+
+// "yyyy-MM-dd".
+QString toSQLDate(const QDate& d);
+// An invalid QDate for text that is not a whole, real SQL date.
+QDate fromSQLDate(const QString& text);
+
+// The locale's short date with the year always in four digits. Display only:
+// never parse this text back into a date.
+QString displayDate(const QDate& d);
+
+#ifdef Q_OS_WIN
+inline const QString kLineEnd = QStringLiteral("\r\n");
+#else
+inline const QString kLineEnd = QStringLiteral("\n");
+#endif
+
+} // namespace Platform
