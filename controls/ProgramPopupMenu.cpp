@@ -1,0 +1,53 @@
+#include "controls/ProgramPopupMenu.h"
+
+#include "controls/QuietGate.h"
+#include "platform/Exceptions.h"
+
+#include <QScopedValueRollback>
+
+ProgramPopupMenu::ProgramPopupMenu(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { Event_Change(); });
+}
+
+void ProgramPopupMenu::SetListIndexOnly(int index)
+{
+    QuietGate gate(TriggerChangeEvent);
+    if (index < -1 || index >= count())
+        throw OutOfBoundsException(QStringLiteral("Row %1 is out of bounds (%2 rows).").arg(index).arg(count()));
+    setCurrentIndex(index);
+}
+
+void ProgramPopupMenu::SelectRowTagValue(const QVariant& value)
+{
+    SetListIndexOnly(-1);
+    for (int i = 0; i < count(); ++i) {
+        if (itemData(i) == value) {
+            SetListIndexOnly(i);
+            return;
+        }
+    }
+}
+
+void ProgramPopupMenu::AddRow(const QString& text, const QVariant& tag)
+{
+    QScopedValueRollback quiet(TriggerChangeEvent, false);
+    const int keep = currentIndex();
+    addItem(text, tag);
+    if (currentIndex() != keep)
+        setCurrentIndex(keep);
+}
+
+void ProgramPopupMenu::RemoveAllRows()
+{
+    QScopedValueRollback quiet(TriggerChangeEvent, false);
+    clear();
+}
+
+void ProgramPopupMenu::Event_Change()
+{
+    if (!TriggerChangeEvent)
+        return;
+    emit ChangeTriggered();
+}

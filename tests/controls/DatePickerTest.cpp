@@ -1,0 +1,281 @@
+#include "controls/CalendarChooserButton.h"
+#include "controls/CalendarDateButton.h"
+#include "controls/DayOfWeekLabel.h"
+#include "controls/ProgramPopupMenu.h"
+#include "controls/win_DatePicker.h"
+#include "tests/support/FakeServices.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Picker = win_DatePicker::win_DatePicker;
+
+// A page in a window with a calendar button, as the editor pages hold one.
+// Today is 2026-03-16, a Monday.
+class DatePickerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.setGeometry(300, 400, 500, 400);
+        page = new QWidget(&window);
+        page->setGeometry(10, 30, 480, 360);
+        button = new CalendarChooserButton(page);
+        button->setGeometry(250, 100, 25, 22);
+        window.show();
+        QObject::connect(button, &CalendarChooserButton::ReceivedDate, [this](const QDate& d) { received << d; });
+        QObject::connect(button, &CalendarChooserButton::ReceivedClear, [this] { ++clears; });
+    }
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    Picker* open(const QDate& d, bool above = false)
+    {
+        button->SetupDatePicker(d, above);
+        return button->DatePicker();
+    }
+
+    // The day numbers shown, -1 for a hidden button, and the highlighted index.
+    static std::vector<int> days(Picker* p)
+    {
+        std::vector<int> out;
+        for (int i = 0; i < 37; ++i) {
+            auto* b = p->CalendarDateButton(i);
+            out.push_back(b->isHidden() ? -1 : b->CaptionText().toInt());
+        }
+        return out;
+    }
+    static std::vector<int> highlighted(Picker* p)
+    {
+        std::vector<int> out;
+        for (int i = 0; i < 37; ++i)
+            if (p->CalendarDateButton(i)->IsHighlighted())
+                out.push_back(i);
+        return out;
+    }
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    TestSupport::ScopedFakeServices services;
+    QWidget window;
+    QWidget* page = nullptr;
+    CalendarChooserButton* button = nullptr;
+    QList<QDate> received;
+    int clears = 0;
+};
+
+} // namespace
+
+TEST_F(DatePickerTest, WindowHasItsFixedShapeAndControls)
+{
+    Picker* p = open(QDate(2026, 3, 16));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->size(), QSize(213, 255));
+    EXPECT_TRUE(p->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(p->isWindow());
+    EXPECT_EQ(p->CalendarDateButton(36)->geometry(), QRect(40, 176, 24, 22));
+    EXPECT_EQ(p->CalendarDateButton(10)->geometry(), QRect(94, 80, 24, 22));
+    EXPECT_EQ(p->DayOfWeekLabel(6)->geometry(), QRect(175, 36, 24, 16));
+    EXPECT_EQ(p->DayOfWeekLabel(5)->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(p->DayOfWeekLabel(6)->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, 0xFF0002u);
+    EXPECT_EQ(p->MonthPopup()->count(), 12);
+    EXPECT_EQ(p->MonthPopup()->itemText(11), QStringLiteral("December"));
+    EXPECT_EQ(p->CurrentMonthButton()->text(), QStringLiteral("Today"));
+}
+
+TEST_F(DatePickerTest, LaysMonthsOutFromMondayWithOneHighlight)
+{
+    struct Case {
+        QDate date;
+        int firstIndex; // button of day 1
+        int days;
+    };
+    const Case cases[] = {
+        {QDate(2024, 2, 15), 3, 29}, // leap February from a Thursday
+        {QDate(2026, 3, 16), 6, 31}, // Sunday start fills the last button
+        {QDate(2021, 2, 1), 0, 28},  // Monday start, 28 days
+        {QDate(2000, 2, 29), 1, 29}, // divisible by 400: leap
+        {QDate(1900, 2, 10), 3, 28}, // divisible by 100 only: not leap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        Picker* p = open(c.date);
+        std::vector<int> expected(37, -1);
+        for (int day = 1; day <= c.days; ++day)
+            expected[static_cast<std::size_t>(c.firstIndex + day - 1)] = day;
+        EXPECT_EQ(days(p), expected);
+        EXPECT_EQ(highlighted(p), std::vector<int>{c.firstIndex + c.date.day() - 1});
+        EXPECT_EQ(p->MonthPopup()->currentIndex(), c.date.month() - 1);
+        EXPECT_EQ(p->YearPopup()->currentText().toInt(), c.date.year());
+
+        p->NextMonthButton()->click();
+        EXPECT_TRUE(highlighted(p).empty()) << "the marked day belongs to its own month only";
+        p->PreviousMonthButton()->click();
+        EXPECT_EQ(highlighted(p), std::vector<int>{c.firstIndex + c.date.day() - 1});
+        p->close();
+    }
+}
+
+TEST_F(DatePickerTest, YearRangeFollowsTodayAndTheDateShown)
+{
+    struct Case {
+        QDate date;
+        int startYear;
+        int shownYear;
+        bool highlight;
+    };
+    const Case cases[] = {
+        {QDate(2016, 5, 9), 2016, 2016, true},
+        {QDate(2026, 5, 9), 2025, 2026, true},
+        {QDate(2028, 5, 9), 2025, 2028, true},
+        {QDate(2032, 5, 9), 2025, 2030, false}, // shown in the last year offered
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        Picker* p = open(c.date);
+        EXPECT_EQ(p->StartYear(), c.startYear);
+        EXPECT_EQ(p->EndYear(), 2030);
+        EXPECT_EQ(p->YearPopup()->count(), 2030 - c.startYear + 1);
+        EXPECT_EQ(p->YearPopup()->itemText(0).toInt(), c.startYear);
+        EXPECT_EQ(p->SelectedDate(), QDate(c.shownYear, 5, 1));
+        EXPECT_EQ(p->YearPopup()->currentText().toInt(), c.shownYear);
+        EXPECT_EQ(highlighted(p).size(), c.highlight ? 1u : 0u);
+        p->close();
+    }
+}
+
+TEST_F(DatePickerTest, PreviousAndNextStopAtTheEndsOfTheYearRange)
+{
+    struct Case {
+        QDate opened;
+        bool next;
+        QDate shown;
+    };
+    const Case cases[] = {
+        {QDate(2025, 1, 10), false, QDate(2025, 1, 1)},  // January of the first year
+        {QDate(2030, 12, 5), true, QDate(2030, 12, 1)},  // December of the last year
+        {QDate(2026, 12, 5), true, QDate(2027, 1, 1)},
+        {QDate(2027, 1, 5), false, QDate(2026, 12, 1)},
+        {QDate(2026, 6, 5), true, QDate(2026, 7, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened.toString(Qt::ISODate).toStdString());
+        Picker* p = open(c.opened);
+        (c.next ? p->NextMonthButton() : p->PreviousMonthButton())->click();
+        EXPECT_EQ(p->SelectedDate(), c.shown);
+        EXPECT_EQ(p->MonthPopup()->currentIndex(), c.shown.month() - 1);
+        EXPECT_EQ(p->YearPopup()->currentIndex(), c.shown.year() - p->StartYear());
+        p->close();
+    }
+}
+
+TEST_F(DatePickerTest, TodayShowsAndMarksTodayWithoutTellingTheOwner)
+{
+    Picker* p = open(QDate(2025, 7, 20));
+    p->CurrentMonthButton()->click();
+    EXPECT_EQ(p->SelectedDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(p->ActiveDate(), QDate(2026, 3, 16));
+    EXPECT_EQ(highlighted(p), std::vector<int>{21});
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(clears, 0);
+}
+
+TEST_F(DatePickerTest, UserChoiceInTheListsKeepsTheOtherPart)
+{
+    Picker* p = open(QDate(2026, 3, 16));
+    QTest::keyClick(p->MonthPopup(), Qt::Key_Down);
+    EXPECT_EQ(p->SelectedDate(), QDate(2026, 4, 1));
+    QTest::keyClick(p->YearPopup(), Qt::Key_Down);
+    EXPECT_EQ(p->SelectedDate(), QDate(2027, 4, 1));
+    EXPECT_EQ(days(p)[3], 1); // 1 April 2027 is a Thursday
+}
+
+TEST_F(DatePickerTest, DayClickSendsTheShownMonthWithThatDayOnceAndCloses)
+{
+    Picker* p = open(QDate(2026, 3, 16));
+    p->NextMonthButton()->click(); // April 2026 starts on a Wednesday
+    auto* day9 = p->CalendarDateButton(2 + 8);
+    ASSERT_EQ(day9->CaptionText(), QStringLiteral("9"));
+    QTest::mouseClick(day9, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(received, QList<QDate>{QDate(2026, 4, 9)});
+    EXPECT_EQ(clears, 0);
+    EXPECT_FALSE(p->isVisible());
+    flushDeletes();
+    EXPECT_EQ(button->DatePicker(), nullptr);
+}
+
+TEST_F(DatePickerTest, ClearIsSentOnceAndCancellingSendsNothing)
+{
+    Picker* p = open(QDate(2026, 3, 16));
+    p->ClearButton()->click();
+    EXPECT_EQ(clears, 1);
+    EXPECT_FALSE(p->isVisible());
+
+    using Dismiss = void (*)(Picker*);
+    const Dismiss dismissals[] = {
+        [](Picker* q) { q->CancelButton()->click(); },
+        [](Picker* q) { QTest::keyClick(q, Qt::Key_Escape); },
+        [](Picker* q) {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(q, &deactivate);
+        },
+    };
+    for (Dismiss dismiss : dismissals) {
+        Picker* q = open(QDate(2026, 3, 16));
+        dismiss(q);
+        EXPECT_FALSE(q->isVisible());
+    }
+    EXPECT_EQ(clears, 1);
+    EXPECT_TRUE(received.isEmpty());
+}
+
+TEST_F(DatePickerTest, OpensAgainstTheButtonBelowOrAbove)
+{
+    const QPoint corner = button->mapToGlobal(QPoint(0, 0));
+    ASSERT_EQ(corner, window.geometry().topLeft() + QPoint(10 + 250, 30 + 100));
+    Picker* below = open(QDate(2026, 3, 16), false);
+    EXPECT_EQ(below->geometry(), QRect(corner.x() + 25 - 213, corner.y() + 22, 213, 255));
+    Picker* above = open(QDate(2026, 3, 16), true);
+    EXPECT_EQ(above->geometry(), QRect(corner.x() + 25 - 213, corner.y() - 255, 213, 255));
+    EXPECT_FALSE(below->isVisible()) << "only the newest picker stays open";
+    EXPECT_TRUE(above->isVisible());
+}
+
+TEST_F(DatePickerTest, PickerOutlivingItsButtonDeliversNothingAndGoesAway)
+{
+    Picker* p = open(QDate(2026, 3, 16));
+    QPointer<Picker> watch(p);
+    // A page that closes on the date it receives takes its button with it.
+    QObject::connect(button, &CalendarChooserButton::ReceivedDate, [this] { delete page; });
+    QTest::mouseClick(p->CalendarDateButton(6 + 4), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(received, QList<QDate>{QDate(2026, 3, 5)});
+    flushDeletes();
+    EXPECT_TRUE(watch.isNull());
+
+    auto* other = new CalendarChooserButton(&window);
+    QPointer<Picker> orphan;
+    other->SetupDatePicker(QDate(2026, 3, 16), false);
+    orphan = other->DatePicker();
+    delete other;
+    flushDeletes();
+    EXPECT_TRUE(orphan.isNull());
+}
+
+TEST_F(DatePickerTest, FurtherDayButtonTakesTheLastCellAndReportsToTheWindow)
+{
+    Picker* p = open(QDate(2026, 3, 16));
+    auto* extra = new win_DatePicker::CalendarDateButton(p);
+    EXPECT_EQ(extra->Index(), 0);
+    EXPECT_EQ(extra->geometry(), QRect(40, 176, 24, 22));
+    EXPECT_EQ(extra->objectName(), QStringLiteral("CalendarDateButton"));
+    EXPECT_EQ(extra->SetCount(), 38);
+    extra->SetCaptionText(QStringLiteral("20"));
+    extra->show();
+    QTest::mouseClick(extra, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(received, QList<QDate>{QDate(2026, 3, 20)});
+}
