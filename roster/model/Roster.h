@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/SQLiteDatabase.h"
+#include "roster/model/DailyRosterDictionary.h"
+#include "roster/model/Dictionaries.h"
+#include "roster/model/Records.h"
+#include "roster/model/Registrar.h"
+#include "roster/model/Shift.h"
+#include "roster/model/ShiftRules.h"
+#include "roster/model/Term.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The term being rostered, held for the whole program, and the saves of its
+// roster into the term's row. Replacing the document drops all of it, with
+// every cache of the document readers.
+namespace Roster {
+
+// -1 when no term is chosen. Setting it first writes any save still pending.
+std::int64_t CurrentTermID();
+void setCurrentTermID(std::int64_t termID);
+
+// One list object each for the life of the program, refilled in place.
+// Element i of CurrentTermRegistrars() is the data of registrar i.
+const std::vector<std::shared_ptr<ParticipantRecord>>& CurrentTermRegistrars();
+const std::vector<std::shared_ptr<const ShiftRecord>>& CurrentTermShifts();
+const std::vector<std::shared_ptr<Registrar>>& mRegistrars();
+// Null until a term is created or loaded; replaced by each.
+std::shared_ptr<DailyRosterDictionary> CurrentTermDailyRoster();
+
+// Rebuilds mRegistrars() from CurrentTermRegistrars().
+void LoadRegistrars();
+
+// kind "index" (column; OutOfBoundsException outside the list) or "id"
+// (Reg_ID; null for n <= 0, KeyNotFoundException for no participant); case
+// ignored; null for any other kind.
+std::shared_ptr<Registrar> Reg(const QString& kind, std::int64_t n);
+
+// The term of CurrentTermID(), made on first read; set null to drop it.
+std::shared_ptr<Term> CurrentTerm();
+void setCurrentTerm(std::shared_ptr<Term> term);
+
+// Reg_ID -> column and Shift_ID -> slot position, built on first read.
+const QHash<std::int64_t, int>& CurrentTermRegIndices();
+void setCurrentTermRegIndices(std::nullptr_t);
+const QHash<std::int64_t, int>& CurrentTermShiftIndices();
+void setCurrentTermShiftIndices(std::nullptr_t);
+// The first term shift with that id, or null.
+std::shared_ptr<const ShiftRecord> CurrentTermShiftRecord(std::int64_t shiftID);
+
+// The stored daily roster of a term; empty when it has none (or no row).
+DailyRosterDictionary TermRoster(std::int64_t termID);
+
+// Write the daily roster / the participants into the current term's row; a
+// save that changes no row (no such term) raises KeyNotFoundException. Inside
+// an ActionScope they only mark the column, which the scope writes once.
+void SaveDailyRosterChanges();
+void SaveRegistrarTermLeaveChanges();
+
+// One user action: one transaction, each whole-column save written once at
+// the end. The end commits, or rolls back when left by an exception. Scopes
+// opened inside another join the outermost one.
+class ActionScope {
+public:
+    ActionScope();
+    ~ActionScope() noexcept(false);
+    ActionScope(const ActionScope&) = delete;
+    ActionScope& operator=(const ActionScope&) = delete;
+
+    // Writes the marked columns and commits now (the outermost scope only).
+    void commit();
+    bool isOutermost() const { return mOutermost; }
+
+private:
+    std::shared_ptr<SQLiteDatabase> mDb;
+    std::unique_ptr<SQLiteTransaction> mTransaction;
+    int mUncaught = 0;
+    bool mOutermost = false;
+    bool mDone = false;
+};
+
+// Whether an action scope is open.
+bool inActionScope();
+
+// Creates the current term's roster from the chosen registrars (in column
+// order): participants, the shifts of the five kinds and a day per date with
+// every slot free, written in one UPDATE. The page loads it next.
+enum class InitializeTermResult { Created, NoRegistrarsSelected, StartAfterEnd };
+InitializeTermResult InitializeTerm(const std::vector<std::int64_t>& regIDs);
+// "There are no registrars selected!", "Error. Term start is after term end", or "".
+QString InitializeTermMessage(InitializeTermResult result);
+
+// Loads the current term's participants, registrars, shifts and daily roster
+// from its row, in one action scope (loading writes the re-applied "OFF" days).
+void LoadCurrentTerm();
+
+// Drops the readers' caches and the current-term state, as a document
+// replacement does.
+void ResetModel();
+
+} // namespace Roster

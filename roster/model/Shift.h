@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/core/Module_Database.h"
+#include "platform/Conventions.h"
+#include "roster/model/Records.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace Roster {
+
+// One shift. It wraps the shift's record, shared with the all-shifts cache
+// or the current term's shift list, and reads it on every access.
+class Shift {
+public:
+    // Bit sets: weekday is bits 4-8, weekend 2-3, public holiday 1; night
+    // holds all three and the ordinary-hours weekday adds bit 0.
+    enum Types : std::int64_t {
+        None = 0,
+        PublicHoliday = 2,
+        Weekend = 12,
+        Weekday = 496,
+        NonOT = 497,
+        NightShift = 510,
+        All = 511,
+    };
+
+    // The document's shift of that id, else the first term shift with it,
+    // else a shift without data whose every read is a NilObjectException.
+    explicit Shift(std::int64_t shiftID);
+    explicit Shift(std::shared_ptr<const ShiftRecord> data) : mData(std::move(data)) {}
+
+    bool hasData() const { return mData != nullptr; }
+    const std::shared_ptr<const ShiftRecord>& Data() const { return mData; }
+
+    std::int64_t BlockDaysPost() const { return rec().BlockDaysPost; }
+    std::int64_t BlockDaysPre() const { return rec().BlockDaysPre; }
+    std::int64_t BlockStartDay() const { return rec().BlockStartDay; }
+    std::int64_t Duration() const { return rec().Duration; }
+    QString Name() const { return rec().Name; }
+    std::int64_t Participants() const { return rec().Participants; }
+    QString ShiftTime() const { return rec().ShiftTime; }
+    std::int64_t Shift_ID() const { return rec().Shift_ID; }
+    QString ShortName() const { return rec().ShortName; }
+    Types Type() const;
+    Platform::Color ShiftColor() const;
+    // "Group<Rule_ID>" of the first equivalent-shift rule naming it, else "Single<Shift_ID>".
+    QString EquivalentShiftGroup() const;
+
+    // Whether an allow-together rule pairs the two shifts, in either order.
+    bool AllowTogether(const Shift& other) const;
+    // Position in the current term's shifts; KeyNotFoundException when not one of them.
+    std::int64_t CurrentTermIndex() const;
+    // False for an invalid (absent) date.
+    bool IsActiveOnDate(const QDate& date) const;
+    // The minimum level sum a rule sets for the pair, 0 when none does.
+    std::int64_t MinSumLevel(const Shift& other) const;
+
+private:
+    const ShiftRecord& rec() const;
+    std::shared_ptr<const ShiftRecord> mData;
+};
+
+static_assert(Shift::Types::Weekday == Module_Database::kWeekdayShiftType);
+
+// n itself for the five kinds, None for any other number.
+Shift::Types IntegerToShiftType(std::int64_t n);
+// Whether every bit of a is set in b.
+inline bool IsParticipant(std::int64_t a, std::int64_t b) { return (a & b) == a; }
+// PublicHoliday, Weekend or Weekday; NilObjectException for an invalid date.
+Shift::Types ShiftDayType(const QDate& date);
+
+} // namespace Roster
