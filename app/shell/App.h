@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/widgets/QtServices.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class RuntimeException;
+
+namespace Vane {
+class UpdateInitiater;
+}
+
+// The application object: start-up, the document events, the recent files,
+// shut-down, and the last stop of every exception that leaves an event handler.
+class App final : public Platform::GuardedApplication {
+public:
+    App(int& argc, char** argv);
+    ~App() override;
+
+    // The registered application object, or null outside a run.
+    static App* Current();
+
+    // The whole run: start-up, the event loop, shut-down. Returns the exit code.
+    int Run();
+    // Everything before the event loop; false when the run ended during it.
+    bool Startup();
+    // Everything after it: the Close event, then the windows and the document go.
+    void Shutdown();
+
+    // The command line the run reads, program first; the process's own unless set.
+    void setCommandLine(const QStringList& arguments);
+    const QStringList& commandLine() const { return mCommandLine; }
+    // The document given at launch: the first argument that is not a flag and
+    // comes before the post-update flags; empty when none.
+    QString DocumentArgument() const;
+
+    // Events, in the order the run raises them.
+    void Open();
+    void NewDocument();
+    void OpenDocument(const QString& file);
+    void Close();
+    // Reports an exception that left an event handler; true: handled, the run goes on.
+    bool UnhandledException(const RuntimeException& e);
+
+    void SetActiveApp();
+    void CheckPostVaneUpdate();
+
+    // Menu handlers, registered by item name.
+    bool AboutItem_Action();
+    bool FileOpen_Action();
+    bool OpenRecentClear_Action();
+
+    void AddToRecentFiles(const QString& path, bool updateList);
+    void PopulateRecentFiles();
+
+    // Ends the run with `exitCode`; before the event loop it keeps the loop from starting.
+    void Quit(int exitCode);
+    bool isQuitRequested() const { return mQuitRequested; }
+    int exitCode() const { return mExitCode; }
+
+    QString PrefFolder();
+    static QString VanePublicKey();
+    // When this program was built, in local time.
+    static QDateTime BuildDateTime();
+
+    // Native paths of recently opened documents, most recent first.
+    QStringList RecentFiles;
+    // A pending hand-off to an update installer; released last at shut-down.
+    std::shared_ptr<Vane::UpdateInitiater> UpdateInitiater;
+
+private:
+    QStringList mCommandLine;
+    QString mPrefFolder;
+    bool mQuitRequested = false;
+    int mExitCode = 0;
+    bool mPreferencesLoaded = false;
+};
+
+// The application object; NilObjectException outside a run.
+App& TheApp();

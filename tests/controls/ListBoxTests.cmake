@@ -1,0 +1,6 @@
+kv_add_gtest(test_controls_listbox
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/ListBoxBaseTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/EditableListBoxTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/EditableListBoxPaintTest.cpp
+  LIBS kv_controls_listbox)

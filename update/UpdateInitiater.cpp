@@ -1,0 +1,7 @@
+#include "update/UpdateInitiater.h"
+
+namespace Vane {
+
+UpdateInitiater::~UpdateInitiater() = default;
+
+} // namespace Vane
