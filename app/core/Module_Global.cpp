@@ -71,8 +71,9 @@ void CentreWrapText(QPainter& g, int width, int height, const QString& text, dou
 
     g.save();
     QFont font(QStringLiteral("Helvetica"));
+    // Sizes are in pixels (one point per pixel), as the captions were laid out for.
     if (textSize > 0)
-        font.setPointSizeF(textSize);
+        font.setPixelSize(qRound(textSize));
     font.setBold(bold);
     g.setFont(font);
     g.setPen(Platform::toQColor(colour));
