@@ -1,4 +1,5 @@
 #include "controls/EditableListBox.h"
+#include "controls/QuietGate.h"
 
 #include "app/core/Module_Global.h"
 #include "app/core/Pictures.h"
@@ -24,20 +25,6 @@ constexpr Platform::Color kStripeEven = 0xF3F6FA;
 constexpr Platform::Color kStripeOdd = 0xFFFFFF;
 constexpr Platform::Color kPopupMarker = 0x999999;
 }
-
-// Closes the event gate for one quiet operation and opens it again on every
-// way out, an exception included: a gate left closed would silently swallow
-// the user's later selections, and with them the page's writes.
-class EditableListBox::GateClosed {
-public:
-    explicit GateClosed(bool& gate) : mGate(gate) { mGate = false; }
-    ~GateClosed() { mGate = true; }
-    GateClosed(const GateClosed&) = delete;
-    GateClosed& operator=(const GateClosed&) = delete;
-
-private:
-    bool& mGate;
-};
 
 EditableListBox::EditableListBox(QWidget* parent) : Platform::ListBox(parent) {}
 
@@ -108,13 +95,13 @@ void EditableListBox::ChangeEventEnabled(bool enabled)
 
 void EditableListBox::EmptyAllRows()
 {
-    GateClosed quiet(mChangeEventEnabled);
+    QuietGate quiet(mChangeEventEnabled);
     removeAllRows();
 }
 
 void EditableListBox::SetListIndexOnly(int index)
 {
-    GateClosed quiet(mChangeEventEnabled);
+    QuietGate quiet(mChangeEventEnabled);
     setSelectedRow(index);
 }
 

@@ -82,7 +82,6 @@ protected:
     void Event_MouseUp(const Platform::ListBoxPoint& p) override;
 
 private:
-    class GateClosed;
     QString entryAt(int column) const;
     bool confirmTrash();
     void paintIcon(QPainter& g, ButtonKind kind, const QRect& cell, bool hovered) const;

@@ -18,12 +18,6 @@
 
 namespace {
 
-MainWindow*& instanceSlot()
-{
-    static MainWindow* instance = nullptr;
-    return instance;
-}
-
 constexpr int kContentWidth = 1100;
 constexpr int kContentHeight = 650;
 
@@ -34,25 +28,6 @@ QString productName()
 }
 
 } // namespace
-
-MainWindow& MainWindow::Instance()
-{
-    if (!instanceSlot()) {
-        instanceSlot() = new MainWindow;
-        instanceSlot()->show();
-    }
-    return *instanceSlot();
-}
-
-MainWindow* MainWindow::Existing()
-{
-    return instanceSlot();
-}
-
-void MainWindow::Destroy()
-{
-    delete instanceSlot();
-}
 
 MainWindow::MainWindow()
 {
@@ -79,11 +54,7 @@ MainWindow::MainWindow()
     resize(minimumSizeHint());
 }
 
-MainWindow::~MainWindow()
-{
-    if (instanceSlot() == this)
-        instanceSlot() = nullptr;
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::NavigationSegmentedButton_Pressed(int index)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/SharedWindow.h"
+
 #include "app/shell/Module_Navigation.h"
 #include "app/shell/NavigationPage.h"
 
@@ -10,15 +12,12 @@ class SegmentedButton;
 
 // The program's one document window: the navigation bar on top and exactly
 // one page below it.
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, public SharedWindow<MainWindow> {
     Q_OBJECT
 public:
     // The one window, made (and shown) on first use.
-    static MainWindow& Instance();
     // The window when it exists, else null.
-    static MainWindow* Existing();
     // Ends the window at the end of a run.
-    static void Destroy();
 
     ~MainWindow() override;
 
@@ -46,6 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class SharedWindow<MainWindow>;
     MainWindow();
     void layoutPage();
 

@@ -20,12 +20,6 @@
 
 namespace {
 
-QPointer<win_About>& instanceSlot()
-{
-    static QPointer<win_About> instance;
-    return instance;
-}
-
 QString productName()
 {
     const auto& record = Module_Global::ActiveApp();
@@ -57,25 +51,6 @@ protected:
 };
 
 } // namespace
-
-win_About& win_About::Instance()
-{
-    if (!instanceSlot()) {
-        instanceSlot() = new win_About;
-        instanceSlot()->show();
-    }
-    return *instanceSlot();
-}
-
-win_About* win_About::Existing()
-{
-    return instanceSlot().data();
-}
-
-void win_About::Destroy()
-{
-    delete instanceSlot().data();
-}
 
 win_About::win_About()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/SharedWindow.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -10,13 +12,10 @@ class SegmentedButton;
 
 // The About window: the version page (logo, name, build label) and the
 // licence page, switched by a two-segment button.
-class win_About final : public QWidget {
+class win_About final : public QWidget, public SharedWindow<win_About> {
     Q_OBJECT
 public:
     // The open window, or a new one, shown on its version page.
-    static win_About& Instance();
-    static win_About* Existing();
-    static void Destroy();
 
     ~win_About() override;
 
@@ -38,6 +37,7 @@ public:
     void AboutSegmentedButton_Pressed(int index);
 
 private:
+    friend class SharedWindow<win_About>;
     win_About();
 
     QStackedWidget* mAboutPagePanel = nullptr;

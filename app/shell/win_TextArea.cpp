@@ -8,32 +8,7 @@
 
 namespace {
 
-QPointer<win_TextArea>& instanceSlot()
-{
-    static QPointer<win_TextArea> instance;
-    return instance;
-}
-
 } // namespace
-
-win_TextArea& win_TextArea::Instance()
-{
-    if (!instanceSlot()) {
-        instanceSlot() = new win_TextArea;
-        instanceSlot()->show();
-    }
-    return *instanceSlot();
-}
-
-win_TextArea* win_TextArea::Existing()
-{
-    return instanceSlot().data();
-}
-
-void win_TextArea::Destroy()
-{
-    delete instanceSlot().data();
-}
 
 // A tool window of the main window stays above it.
 win_TextArea::win_TextArea()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/SharedWindow.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -7,13 +9,10 @@
 class QTextEdit;
 
 // A floating window that shows one longer text read-only.
-class win_TextArea final : public QWidget {
+class win_TextArea final : public QWidget, public SharedWindow<win_TextArea> {
     Q_OBJECT
 public:
     // The open window, or a new one: visible at once, 600 x 400, "Untitled".
-    static win_TextArea& Instance();
-    static win_TextArea* Existing();
-    static void Destroy();
 
     ~win_TextArea() override;
 
@@ -23,6 +22,7 @@ public:
     void Initialize(const QString& title, const QString& text, std::int64_t width, std::int64_t height);
 
 private:
+    friend class SharedWindow<win_TextArea>;
     win_TextArea();
 
     QTextEdit* mInfo = nullptr;

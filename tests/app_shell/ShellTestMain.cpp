@@ -1,19 +1,14 @@
-#include "app/core/Module_Preferences.h"
 #include "app/shell/App.h"
-
-#include <QLocale>
-#include <QTemporaryDir>
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+// The program's own application object, so start-up and the exception backstop run for real.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestSupport::useOffscreenPlatform();
     App app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
-    QTemporaryDir appData;
-    Module_Preferences::setApplicationDataFolder(appData.path());
+    TestSupport::TestEnvironment environment;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

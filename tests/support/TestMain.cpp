@@ -1,21 +1,15 @@
-#include "app/core/Module_Preferences.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
-#include <QLocale>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// One QApplication for every test binary, offscreen, with the locale pinned
-// and the per-user folder pointed at a temporary one.
+// One QApplication for every test binary.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestSupport::useOffscreenPlatform();
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
-    QTemporaryDir appData;
-    Module_Preferences::setApplicationDataFolder(appData.path());
+    TestSupport::TestEnvironment environment;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
