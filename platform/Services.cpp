@@ -11,9 +11,9 @@ namespace {
 // this keeps library code usable from tests and tools without a window.
 class NullDialogService final : public DialogService {
 public:
-    DialogButton showMessageDialog(const MessageDialogSpec& spec) override
+    DialogButton showMessageDialog(const MessageDialogSpec& request) override
     {
-        qCWarning(lcApp) << "dialog without a dialog service:" << spec.message;
+        qCWarning(lcApp) << "dialog without a dialog service:" << request.message;
         return DialogButton::None;
     }
     void messageBox(const QString& text, QWidget*) override

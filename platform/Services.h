@@ -49,12 +49,12 @@ struct FileDialogSpec {
 class DialogService {
 public:
     virtual ~DialogService() = default;
-    virtual DialogButton showMessageDialog(const MessageDialogSpec& spec) = 0;
+    virtual DialogButton showMessageDialog(const MessageDialogSpec& request) = 0;
     // The platform's plain message box: one text, one OK button.
     virtual void messageBox(const QString& text, QWidget* parent = nullptr) = 0;
     // Empty text when the user cancels.
-    virtual QString chooseOpenFile(const FileDialogSpec& spec) = 0;
-    virtual QString chooseSaveFile(const FileDialogSpec& spec) = 0;
+    virtual QString chooseOpenFile(const FileDialogSpec& request) = 0;
+    virtual QString chooseSaveFile(const FileDialogSpec& request) = 0;
 };
 
 class SystemOpener {

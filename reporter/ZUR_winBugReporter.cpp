@@ -326,12 +326,12 @@ void ZUR_winBugReporter::SendReport()
 
 void ZUR_winBugReporter::SaveReport()
 {
-    Platform::FileDialogSpec spec;
-    spec.filter = QStringLiteral("Log File (*.txt)");
-    spec.defaultSuffix = QStringLiteral("txt");
-    spec.suggestedName = QStringLiteral("Error Report ")
+    Platform::FileDialogSpec request;
+    request.filter = QStringLiteral("Log File (*.txt)");
+    request.defaultSuffix = QStringLiteral("txt");
+    request.suggestedName = QStringLiteral("Error Report ")
         + Platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral(".txt");
-    const QString path = Platform::dialogs().chooseSaveFile(spec);
+    const QString path = Platform::dialogs().chooseSaveFile(request);
     if (path.isEmpty())
         return;
     bool saved = false;

@@ -7,24 +7,24 @@ namespace modAlerts {
 int Alert(int type, const QString& message, const QString& explanation, const QString& actionCaption,
           const QString& cancelCaption, const QString& alternateCaption, QWidget* parent)
 {
-    Platform::MessageDialogSpec spec;
+    Platform::MessageDialogSpec request;
     switch (type) {
-    case 0: spec.icon = Platform::DialogIcon::Stop; break;
-    case 1: spec.icon = Platform::DialogIcon::Note; break;
-    case 2: spec.icon = Platform::DialogIcon::Caution; break;
-    case 3: spec.icon = Platform::DialogIcon::None; break;
-    case 4: spec.icon = Platform::DialogIcon::Question; break;
-    default: spec.icon = Platform::DialogIcon::Default; break;
+    case 0: request.icon = Platform::DialogIcon::Stop; break;
+    case 1: request.icon = Platform::DialogIcon::Note; break;
+    case 2: request.icon = Platform::DialogIcon::Caution; break;
+    case 3: request.icon = Platform::DialogIcon::None; break;
+    case 4: request.icon = Platform::DialogIcon::Question; break;
+    default: request.icon = Platform::DialogIcon::Default; break;
     }
-    spec.actionCaption = actionCaption;
-    spec.cancelVisible = !cancelCaption.isEmpty();
-    spec.cancelCaption = cancelCaption;
-    spec.alternateVisible = !alternateCaption.isEmpty();
-    spec.alternateCaption = alternateCaption;
-    spec.message = message;
-    spec.explanation = explanation;
-    spec.parent = parent;
-    switch (Platform::dialogs().showMessageDialog(spec)) {
+    request.actionCaption = actionCaption;
+    request.cancelVisible = !cancelCaption.isEmpty();
+    request.cancelCaption = cancelCaption;
+    request.alternateVisible = !alternateCaption.isEmpty();
+    request.alternateCaption = alternateCaption;
+    request.message = message;
+    request.explanation = explanation;
+    request.parent = parent;
+    switch (Platform::dialogs().showMessageDialog(request)) {
     case Platform::DialogButton::Action: return 1;
     case Platform::DialogButton::Alternate: return 3;
     case Platform::DialogButton::Cancel: return 2;
@@ -35,13 +35,13 @@ int Alert(int type, const QString& message, const QString& explanation, const QS
 
 void MessageBox(const QString& message, const QString& explanation, QWidget* parent)
 {
-    Platform::MessageDialogSpec spec;
-    spec.icon = Platform::DialogIcon::Note;
-    spec.actionCaption = QStringLiteral("OK");
-    spec.message = message;
-    spec.explanation = explanation;
-    spec.parent = parent;
-    Platform::dialogs().showMessageDialog(spec);
+    Platform::MessageDialogSpec request;
+    request.icon = Platform::DialogIcon::Note;
+    request.actionCaption = QStringLiteral("OK");
+    request.message = message;
+    request.explanation = explanation;
+    request.parent = parent;
+    Platform::dialogs().showMessageDialog(request);
 }
 
 } // namespace modAlerts

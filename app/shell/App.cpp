@@ -220,13 +220,13 @@ void App::CheckPostVaneUpdate()
     }
     message += QLatin1Char('.');
 
-    Platform::MessageDialogSpec spec;
-    spec.message = message;
-    spec.explanation = explanation;
-    spec.actionCaption = relaunch ? QStringLiteral("Quit") : QStringLiteral("Cool!");
-    spec.cancelVisible = false;
-    spec.alternateVisible = false;
-    Platform::dialogs().showMessageDialog(spec);
+    Platform::MessageDialogSpec request;
+    request.message = message;
+    request.explanation = explanation;
+    request.actionCaption = relaunch ? QStringLiteral("Quit") : QStringLiteral("Cool!");
+    request.cancelVisible = false;
+    request.alternateVisible = false;
+    Platform::dialogs().showMessageDialog(request);
     if (relaunch)
         Quit(0);
 }
@@ -296,11 +296,11 @@ bool App::AboutItem_Action()
 
 bool App::FileOpen_Action()
 {
-    Platform::FileDialogSpec spec;
-    spec.title = QStringLiteral("Select a Kestrovane file");
-    spec.filter = FileTypes1::KestrovaneDatabase().filter();
-    spec.parent = MainWindow::Existing();
-    const QString file = Platform::dialogs().chooseOpenFile(spec);
+    Platform::FileDialogSpec request;
+    request.title = QStringLiteral("Select a Kestrovane file");
+    request.filter = FileTypes1::KestrovaneDatabase().filter();
+    request.parent = MainWindow::Existing();
+    const QString file = Platform::dialogs().chooseOpenFile(request);
     if (!file.isEmpty())
         OpenDocument(file);
     return true;

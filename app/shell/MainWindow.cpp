@@ -115,14 +115,14 @@ bool MainWindow::CancelClose()
 {
     if (!Module_Database::MainDatabaseFile().isEmpty())
         return false;
-    Platform::MessageDialogSpec spec;
-    spec.message = QStringLiteral("This document has not been saved. Save before closing?");
-    spec.actionCaption = QStringLiteral("&Save");
-    spec.cancelVisible = true;
-    spec.alternateVisible = true;
-    spec.alternateCaption = QStringLiteral("&Don't Save");
-    spec.parent = this;
-    switch (Platform::dialogs().showMessageDialog(spec)) {
+    Platform::MessageDialogSpec request;
+    request.message = QStringLiteral("This document has not been saved. Save before closing?");
+    request.actionCaption = QStringLiteral("&Save");
+    request.cancelVisible = true;
+    request.alternateVisible = true;
+    request.alternateCaption = QStringLiteral("&Don't Save");
+    request.parent = this;
+    switch (Platform::dialogs().showMessageDialog(request)) {
     case Platform::DialogButton::Action:
         return !DoSave();
     case Platform::DialogButton::Alternate:
@@ -139,14 +139,14 @@ bool MainWindow::DoSave()
 {
     const FileType& type = FileTypes1::KestrovaneDatabase();
     const QString extension = type.extensions.value(0, QStringLiteral(".kvdblite"));
-    Platform::FileDialogSpec spec;
-    spec.prompt = QStringLiteral("Save the ") + productName() + QStringLiteral(" document as:");
-    spec.filter = type.filter();
-    spec.suggestedName = QStringLiteral("New Roster") + extension;
+    Platform::FileDialogSpec request;
+    request.prompt = QStringLiteral("Save the ") + productName() + QStringLiteral(" document as:");
+    request.filter = type.filter();
+    request.suggestedName = QStringLiteral("New Roster") + extension;
     // Known to the dialog, the suffix is part of the name it confirms an overwrite for.
-    spec.defaultSuffix = type.defaultSuffix();
-    spec.parent = this;
-    QString file = Platform::dialogs().chooseSaveFile(spec);
+    request.defaultSuffix = type.defaultSuffix();
+    request.parent = this;
+    QString file = Platform::dialogs().chooseSaveFile(request);
     if (file.isEmpty())
         return false;
     const QFileInfo chosen(file);

@@ -7,11 +7,11 @@
 
 namespace Platform {
 
-DialogButton QtDialogService::showMessageDialog(const MessageDialogSpec& spec)
+DialogButton QtDialogService::showMessageDialog(const MessageDialogSpec& request)
 {
-    QMessageBox box(spec.parent);
-    box.setWindowTitle(spec.title.isEmpty() ? QApplication::applicationName() : spec.title);
-    switch (spec.icon) {
+    QMessageBox box(request.parent);
+    box.setWindowTitle(request.title.isEmpty() ? QApplication::applicationName() : request.title);
+    switch (request.icon) {
     case DialogIcon::Stop: box.setIcon(QMessageBox::Critical); break;
     case DialogIcon::Note: box.setIcon(QMessageBox::Information); break;
     case DialogIcon::Caution: box.setIcon(QMessageBox::Warning); break;
@@ -19,17 +19,17 @@ DialogButton QtDialogService::showMessageDialog(const MessageDialogSpec& spec)
     case DialogIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case DialogIcon::Default: box.setIcon(QMessageBox::Information); break;
     }
-    box.setText(spec.message);
-    box.setInformativeText(spec.explanation);
-    QPushButton* action = box.addButton(spec.actionCaption, QMessageBox::AcceptRole);
-    QPushButton* alternate = spec.alternateVisible
-        ? box.addButton(spec.alternateCaption, QMessageBox::DestructiveRole) : nullptr;
-    QPushButton* cancel = spec.cancelVisible
-        ? box.addButton(spec.cancelCaption, QMessageBox::RejectRole) : nullptr;
+    box.setText(request.message);
+    box.setInformativeText(request.explanation);
+    QPushButton* action = box.addButton(request.actionCaption, QMessageBox::AcceptRole);
+    QPushButton* alternate = request.alternateVisible
+        ? box.addButton(request.alternateCaption, QMessageBox::DestructiveRole) : nullptr;
+    QPushButton* cancel = request.cancelVisible
+        ? box.addButton(request.cancelCaption, QMessageBox::RejectRole) : nullptr;
     box.setDefaultButton(action);
     if (cancel)
         box.setEscapeButton(cancel);
-    box.setWindowModality(spec.parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setWindowModality(request.parent ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (clicked == action)
@@ -50,30 +50,30 @@ void QtDialogService::messageBox(const QString& text, QWidget* parent)
     box.exec();
 }
 
-QString QtDialogService::chooseOpenFile(const FileDialogSpec& spec)
+QString QtDialogService::chooseOpenFile(const FileDialogSpec& request)
 {
-    QFileDialog dialog(spec.parent, spec.title, spec.directory, spec.filter);
+    QFileDialog dialog(request.parent, request.title, request.directory, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!spec.prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::Accept, spec.prompt);
+    if (!request.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, request.prompt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtDialogService::chooseSaveFile(const FileDialogSpec& spec)
+QString QtDialogService::chooseSaveFile(const FileDialogSpec& request)
 {
-    QFileDialog dialog(spec.parent, spec.title, spec.directory, spec.filter);
+    QFileDialog dialog(request.parent, request.title, request.directory, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // With the suffix known to the dialog, it confirms an overwrite of the final name.
-    if (!spec.defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(spec.defaultSuffix);
-    if (!spec.suggestedName.isEmpty())
-        dialog.selectFile(spec.suggestedName);
-    if (!spec.prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::FileName, spec.prompt);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.suggestedName.isEmpty())
+        dialog.selectFile(request.suggestedName);
+    if (!request.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::FileName, request.prompt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

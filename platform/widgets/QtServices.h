@@ -9,10 +9,10 @@ namespace Platform {
 // The real dialogs: QMessageBox and QFileDialog.
 class QtDialogService final : public DialogService {
 public:
-    DialogButton showMessageDialog(const MessageDialogSpec& spec) override;
+    DialogButton showMessageDialog(const MessageDialogSpec& request) override;
     void messageBox(const QString& text, QWidget* parent = nullptr) override;
-    QString chooseOpenFile(const FileDialogSpec& spec) override;
-    QString chooseSaveFile(const FileDialogSpec& spec) override;
+    QString chooseOpenFile(const FileDialogSpec& request) override;
+    QString chooseSaveFile(const FileDialogSpec& request) override;
 };
 
 // QDesktopServices: the system's program for a file or a mailto: address.

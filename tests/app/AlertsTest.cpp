@@ -17,10 +17,10 @@ TEST(AlertsTest, AnswerCodesAndButtons)
         s.dialogs->buttons = {c.pressed};
         EXPECT_EQ(modAlerts::Alert(modAlerts::AlertTypes::Caution, "m", "e", "Go", "Stop", "Other"), c.answer);
     }
-    const auto& spec = s.dialogs->dialogs.last();
-    EXPECT_EQ(spec.icon, DialogIcon::Caution);
-    EXPECT_TRUE(spec.cancelVisible && spec.alternateVisible);
-    EXPECT_EQ(spec.cancelCaption, "Stop");
+    const auto& request = s.dialogs->dialogs.last();
+    EXPECT_EQ(request.icon, DialogIcon::Caution);
+    EXPECT_TRUE(request.cancelVisible && request.alternateVisible);
+    EXPECT_EQ(request.cancelCaption, "Stop");
 
     modAlerts::Alert(modAlerts::AlertTypes::None, "m", "e", "OK", "", "");
     EXPECT_EQ(s.dialogs->dialogs.last().icon, DialogIcon::None);
@@ -35,12 +35,12 @@ TEST(AlertsTest, MessageBoxIsANoteWithOneOkButton)
 {
     TestSupport::ScopedFakeServices s;
     modAlerts::MessageBox("Saved", "All good");
-    const auto& spec = s.dialogs->dialogs.last();
-    EXPECT_EQ(spec.icon, DialogIcon::Note);
-    EXPECT_EQ(spec.actionCaption, "OK");
-    EXPECT_FALSE(spec.cancelVisible || spec.alternateVisible);
-    EXPECT_EQ(spec.message, "Saved");
-    EXPECT_EQ(spec.explanation, "All good");
+    const auto& request = s.dialogs->dialogs.last();
+    EXPECT_EQ(request.icon, DialogIcon::Note);
+    EXPECT_EQ(request.actionCaption, "OK");
+    EXPECT_FALSE(request.cancelVisible || request.alternateVisible);
+    EXPECT_EQ(request.message, "Saved");
+    EXPECT_EQ(request.explanation, "All good");
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 
 namespace TestSupport {
 
-Platform::DialogButton FakeDialogService::showMessageDialog(const Platform::MessageDialogSpec& spec)
+Platform::DialogButton FakeDialogService::showMessageDialog(const Platform::MessageDialogSpec& request)
 {
-    dialogs << spec;
+    dialogs << request;
     if (onDialog)
-        onDialog(spec);
+        onDialog(request);
     if (buttons.empty())
         return defaultButton;
     const auto b = buttons.front();
@@ -19,9 +19,9 @@ void FakeDialogService::messageBox(const QString& text, QWidget*)
     messages << text;
 }
 
-QString FakeDialogService::chooseOpenFile(const Platform::FileDialogSpec& spec)
+QString FakeDialogService::chooseOpenFile(const Platform::FileDialogSpec& request)
 {
-    openRequests << spec;
+    openRequests << request;
     if (openAnswers.empty())
         return {};
     QString a = openAnswers.front();
@@ -29,9 +29,9 @@ QString FakeDialogService::chooseOpenFile(const Platform::FileDialogSpec& spec)
     return a;
 }
 
-QString FakeDialogService::chooseSaveFile(const Platform::FileDialogSpec& spec)
+QString FakeDialogService::chooseSaveFile(const Platform::FileDialogSpec& request)
 {
-    saveRequests << spec;
+    saveRequests << request;
     if (saveAnswers.empty())
         return {};
     QString a = saveAnswers.front();

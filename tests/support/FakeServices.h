@@ -14,10 +14,10 @@ namespace TestSupport {
 // Answers dialogs from scripted queues and records what was shown.
 class FakeDialogService final : public Platform::DialogService {
 public:
-    Platform::DialogButton showMessageDialog(const Platform::MessageDialogSpec& spec) override;
+    Platform::DialogButton showMessageDialog(const Platform::MessageDialogSpec& request) override;
     void messageBox(const QString& text, QWidget* parent = nullptr) override;
-    QString chooseOpenFile(const Platform::FileDialogSpec& spec) override;
-    QString chooseSaveFile(const Platform::FileDialogSpec& spec) override;
+    QString chooseOpenFile(const Platform::FileDialogSpec& request) override;
+    QString chooseSaveFile(const Platform::FileDialogSpec& request) override;
 
     // Next answers; with an empty queue a dialog answers `defaultButton`, a chooser "".
     std::deque<Platform::DialogButton> buttons;

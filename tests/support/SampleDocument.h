@@ -33,7 +33,7 @@ public:
     std::int64_t addRegistrar(const QString& lastName, const QString& firstName, int level,
                               const QString& transition = QStringLiteral("start"), const QString& notes = QString());
     std::int64_t addLeave(std::int64_t regID, const QString& type, const QString& start, const QString& end);
-    std::int64_t addShift(const ShiftSpec& spec);
+    std::int64_t addShift(const ShiftSpec& request);
     // A null `rule` is stored as NULL.
     std::int64_t addRule(const QString& type, const QString& rule);
     std::int64_t addMinSumLevelRule(std::int64_t shift1, std::int64_t shift2, int minimum);
