@@ -1,0 +1,364 @@
+#include "roster/grid/RosterListBox.h"
+
+#include "app/core/Module_Global.h"
+#include "platform/Log.h"
+#include "roster/grid/GridPainting.h"
+
+#include <QPainter>
+#include <QStringList>
+#include <QToolTip>
+
+#include <exception>
+
+using Roster::CellMarker;
+
+RosterListBox::RosterListBox(QWidget* parent) : Platform::ListBox(parent)
+{
+    mHighlights.resize(0, columnCount());
+    mBorders.resize(0, columnCount());
+}
+
+// The markers still held go with the grid; their cells need no clearing.
+RosterListBox::~RosterListBox() = default;
+
+// ---------------------------------------------------------------- settings
+
+void RosterListBox::setMode(Modes mode)
+{
+    mMode = mode;
+    setCellSelectRowStart(-1);
+    setCellSelectColumnStart(-1);
+    if (mode == Modes::Validation)
+        return;
+    SetRowFocus(mHoverCellRow, mHoverCellColumn);
+    clearTooltipMarkers();
+}
+
+void RosterListBox::setAssignShiftBlocks(bool blocks)
+{
+    mAssignShiftBlocks = blocks;
+    SetRowFocus(mHoverCellRow, mHoverCellColumn);
+}
+
+void RosterListBox::setValidateRules(bool validate)
+{
+    mValidateRules = validate;
+    SetRowFocus(mHoverCellRow, mHoverCellColumn);
+}
+
+void RosterListBox::SetActiveShift(std::optional<Roster::Shift> shift)
+{
+    mActiveShift = std::move(shift);
+}
+
+void RosterListBox::RecalculateHighlights()
+{
+    SetRowFocus(mHoverCellRow, mHoverCellColumn);
+    clearTooltipMarkers();
+}
+
+// ---------------------------------------------------------------- population
+
+QDate RosterListBox::rowDate(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(mRowDates.size()))
+        return {};
+    return mRowDates[static_cast<size_t>(row)];
+}
+
+std::shared_ptr<Roster::Registrar> RosterListBox::registrarAt(int column) const
+{
+    const auto& registrars = Roster::mRegistrars();
+    if (column < 0 || column >= static_cast<int>(registrars.size()))
+        throw OutOfBoundsException(QStringLiteral("No registrar in column %1 of %2")
+                                       .arg(column)
+                                       .arg(static_cast<int>(registrars.size())));
+    return registrars[static_cast<size_t>(column)];
+}
+
+int RosterListBox::BlockPosition(const Roster::Shift& shift, std::int64_t length, const QDate& day)
+{
+    if (length < 1 || !day.isValid())
+        return -1;
+    if (length == 1)
+        return 0;
+    const int weekday = Platform::weekdayNumber(day);
+    const std::int64_t start = shift.BlockStartDay();
+    for (std::int64_t k = 0; k < length; ++k) {
+        std::int64_t w = (start + k) % 7;
+        if (w == 0)
+            w = 7;
+        if (w == weekday)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+void RosterListBox::InitializeDailyRoster()
+{
+    Roster::ActionScope scope;
+    PopulateDailyRoster();
+    scope.commit();
+}
+
+void RosterListBox::PopulateDailyRoster()
+{
+    // Everything that names a cell of the old grid goes: a smaller term would
+    // leave markers, hover, selection and undo steps pointing past its cells.
+    // The marks need no clearing, their cells go with the rows.
+    mTooltips.clear();
+    mFocusRows.clear();
+    mHoverCellRow = mHoverCellColumn = -1;
+    setCellSelectRowStart(-1);
+    setCellSelectColumnStart(-1);
+    mRosterSnapshots.clear();
+    mRowDates.clear();
+    mCellAllocations.clear();
+
+    const int columns = static_cast<int>(Roster::CurrentTermRegistrars().size());
+    setColumnCount(columns);
+    removeAllRows();
+    mHighlights.resize(0, columns);
+    mBorders.resize(0, columns);
+    QStringList widths;
+    for (int c = 0; c < columns; ++c) {
+        setColumnAlignment(c, Qt::AlignCenter);
+        widths << QString::number(kColumnWidth);
+    }
+    setColumnWidths(widths.join(QLatin1Char(',')));
+
+    const auto roster = Roster::CurrentTermDailyRoster();
+    if (!roster) {
+        invalidateAll();
+        return;
+    }
+    std::vector<Roster::DailyRosterEntry> entries;
+    entries.reserve(static_cast<size_t>(roster->Count()));
+    for (int i = 0; i < roster->Count(); ++i) {
+        entries.push_back(roster->entry(i));
+        mRowDates.push_back(entries.back().DateTimeValue());
+    }
+    const int rows = static_cast<int>(entries.size());
+    // One reset of the rows instead of one insertion per day.
+    setRowCount(rows);
+    mCellAllocations.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), nullptr);
+    mHighlights.resize(rows, columns);
+    mBorders.resize(rows, columns);
+
+    for (int r = 0; r < rows; ++r) {
+        if (columns > 0)
+            setRowTag(r, mRowDates[static_cast<size_t>(r)]);
+        for (int c = 0; c < columns; ++c)
+            model().setText(r, c, ShiftAllocationAt(r, c)->ToString());
+        if (!entries[static_cast<size_t>(r)].ShiftArray())
+            continue;
+        for (const Roster::ShiftAllocation& slot : entries[static_cast<size_t>(r)].ShiftAllocations) {
+            if (const auto holder = slot.AllocatedReg())
+                AppendShift(r, static_cast<int>(holder->ColumnIndex), slot.Shift(),
+                            Roster::DailyAllocation::AllocationTypes::ByShiftType);
+        }
+    }
+    invalidateAll();
+}
+
+void RosterListBox::ResetRoster()
+{
+    {
+        Roster::ActionScope scope;
+        for (int r = 0; r < rowCount(); ++r) {
+            const QDate date = rowDate(r);
+            for (int c = 0; c < columnCount(); ++c) {
+                registrarAt(c)->ClearAllocations(date);
+                model().setText(r, c, ShiftAllocationAt(r, c)->ToString());
+            }
+        }
+        scope.commit();
+    }
+    invalidateAll();
+    emit ShiftsCleared({});
+}
+
+// ---------------------------------------------------------------- cell writers
+
+std::shared_ptr<Roster::DailyAllocation> RosterListBox::ShiftAllocationAt(int row, int column)
+{
+    if (!isCell(row, column))
+        throw OutOfBoundsException(QStringLiteral("Cell (%1, %2) is outside the roster of %3 days and %4 registrars")
+                                       .arg(row)
+                                       .arg(column)
+                                       .arg(rowCount())
+                                       .arg(columnCount()));
+    const size_t index = static_cast<size_t>(row) * static_cast<size_t>(columnCount()) + static_cast<size_t>(column);
+    if (index >= mCellAllocations.size())
+        return registrarAt(column)->Allocation(rowDate(row));
+    auto& bound = mCellAllocations[index];
+    if (!bound)
+        bound = registrarAt(column)->Allocation(rowDate(row));
+    return bound;
+}
+
+void RosterListBox::writeCellText(int row, int column)
+{
+    setCellText(row, column, ShiftAllocationAt(row, column)->ToString());
+}
+
+void RosterListBox::AppendShift(int row, int column, const std::optional<Roster::Shift>& shift,
+                                Roster::DailyAllocation::AllocationTypes slot)
+{
+    const auto allocation = ShiftAllocationAt(row, column);
+    allocation->AddShift(shift, slot);
+    setCellText(row, column, allocation->ToString());
+    if (!shift)
+        return;
+    const auto roster = Roster::CurrentTermDailyRoster();
+    if (!roster)
+        throw NilObjectException(QStringLiteral("No daily roster is loaded"));
+    roster->setShiftAssignment(rowDate(row), *shift, registrarAt(column).get());
+}
+
+void RosterListBox::AppendLeave(int row, int column, const QString& leaveType)
+{
+    if (!isCell(row, column))
+        throw OutOfBoundsException(QStringLiteral("Cell (%1, %2) is outside the roster").arg(row).arg(column));
+    registrarAt(column)->AllocateLeave(rowDate(row), leaveType);
+    writeCellText(row, column);
+}
+
+// ---------------------------------------------------------------- painting
+
+void RosterListBox::reportPaintFailureOnce(const QString& what)
+{
+    // The same fault would repeat on every paint of every cell.
+    if (mPaintFailureReported)
+        return;
+    mPaintFailureReported = true;
+    qCWarning(lcGrid) << "roster cell painting failed:" << what;
+}
+
+bool RosterListBox::Event_CellBackgroundPaint(QPainter& g, int row, int column, const QRect& cell)
+{
+    try {
+        if (isCell(row, column))
+            Roster::PaintRosterCell(g, cell.width(), cell.height(), rowDate(row), mHighlights.find(row, column),
+                                    mBorders.find(row, column));
+        emit CellBackgroundPaint(&g, row, column);
+    } catch (const RuntimeException& e) {
+        reportPaintFailureOnce(e.Message());
+    } catch (const std::exception& e) {
+        reportPaintFailureOnce(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportPaintFailureOnce(QStringLiteral("unknown exception"));
+    }
+    return true;
+}
+
+bool RosterListBox::Event_CellTextPaint(QPainter& g, int row, int column, const QRect&, int x, int y)
+{
+    return Roster::PaintGridCellText(*this, g, row, column, x, y, mCellTextPaintHandler);
+}
+
+// ---------------------------------------------------------------- markers
+
+void RosterListBox::markerShown(const CellMarker& m)
+{
+    if (!isCell(m.Row, m.Column))
+        return;
+    if (m.Type == CellMarker::MarkerTypes::Tooltip)
+        setCellToolTip(m.Row, m.Column, m.Tooltip);
+    invalidateCell(m.Row, m.Column);
+}
+
+void RosterListBox::markerEnded(const CellMarker& m)
+{
+    qCDebug(lcGrid).noquote() << QStringLiteral("Roster.CellMarker.Destructor r%1 c%2").arg(m.Row).arg(m.Column);
+    // A marker may outlive its cell (the grid shrank): nothing to clear then.
+    if (!isCell(m.Row, m.Column))
+        return;
+    if (!cellToolTip(m.Row, m.Column).isEmpty())
+        setCellToolTip(m.Row, m.Column, QString());
+    invalidateCell(m.Row, m.Column);
+}
+
+void RosterListBox::putMarker(MarkerHolder holder, int row, int column, CellMarker::MarkerTypes type,
+                              Platform::Color color)
+{
+    CellMarker m;
+    m.Row = row;
+    m.Column = column;
+    m.Type = type;
+    m.HighlightColor = color;
+    std::optional<CellMarker> replaced;
+    if (!layer(holder).put(m, replaced))
+        return;
+    if (replaced)
+        markerEnded(*replaced);
+    markerShown(m);
+}
+
+void RosterListBox::addTooltipMarker(int row, int column, const QString& text)
+{
+    CellMarker m;
+    m.Row = row;
+    m.Column = column;
+    m.Type = CellMarker::MarkerTypes::Tooltip;
+    m.Tooltip = text;
+    mTooltips.push_back(m);
+    markerShown(m);
+}
+
+void RosterListBox::clearMarkers(MarkerHolder holder)
+{
+    for (const CellMarker& m : layer(holder).takeAll())
+        markerEnded(m);
+}
+
+void RosterListBox::clearTooltipMarkers()
+{
+    std::vector<CellMarker> ended;
+    ended.swap(mTooltips);
+    for (const CellMarker& m : ended)
+        markerEnded(m);
+}
+
+// ---------------------------------------------------------------- undo
+
+Roster::CellSnapshot RosterListBox::snapshotOf(int row, int column)
+{
+    return Roster::CellSnapshot(this, row, column, ShiftAllocationAt(row, column)->CloneShifts());
+}
+
+void RosterListBox::AppendToRosterSnapshots(std::vector<Roster::CellSnapshot> snapshots)
+{
+    if (snapshots.empty())
+        return;
+    if (static_cast<int>(mRosterSnapshots.size()) >= kMaxUndoSteps)
+        mRosterSnapshots.erase(mRosterSnapshots.begin());
+    mRosterSnapshots.push_back({std::move(snapshots)});
+}
+
+bool RosterListBox::EditUndoHandler()
+{
+    if (mRosterSnapshots.empty())
+        return true;
+    const RosterSnapshotEntry step = std::move(mRosterSnapshots.back());
+    mRosterSnapshots.pop_back();
+    std::vector<std::int64_t> ids;
+    {
+        Roster::ActionScope scope;
+        // Newest first: a later snapshot of the same day may hold a shift that
+        // an earlier cell of the day gave up in this step; restoring it last
+        // would clear the daily roster's entry the earlier cell puts back.
+        for (auto it = step.CellSnapshotArray.rbegin(); it != step.CellSnapshotArray.rend(); ++it)
+            Module_Global::AppendArray(ids, it->Restore());
+        scope.commit();
+    }
+    emit ShiftsAssigned(ids);
+    return true;
+}
+
+// ---------------------------------------------------------------- tooltip
+
+void RosterListBox::showRefusalTooltip(const QPoint& globalPos, const QString& text)
+{
+    QToolTip::showText(globalPos, text, viewport());
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "platform/widgets/ListBox.h"
+#include "roster/grid/CellMarker.h"
+#include "roster/grid/CellSnapshot.h"
+#include "roster/grid/GridTextPainter.h"
+#include "roster/model/Roster.h"
+
+#include <QDate>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One undo step: the snapshots one action took, in the order it took them.
+struct RosterSnapshotEntry {
+    std::vector<Roster::CellSnapshot> CellSnapshotArray;
+};
+
+// The roster grid: one row per day of the current term, one column per
+// participating registrar, each cell one registrar-day. It paints day colours
+// and markers, shows under the pointer the block the active shift would take
+// and who could take it, assigns, clears or marks days off on a click, keeps
+// the selection rectangle and the undo history. Every change runs as one
+// action of the roster model (one transaction, each column saved once).
+class RosterListBox : public Platform::ListBox {
+    Q_OBJECT
+public:
+    enum class Modes : std::int64_t { Assign = 0, Clear = 1, Select = 2, Validation = 3, Leave = 4 };
+
+    static constexpr int kMaxUndoSteps = 10;
+    static constexpr int kColumnWidth = 50;
+    static constexpr Platform::Color kOutlineEligibleColor = 0x4400FF00;
+    static constexpr Platform::Color kOutlineColor = 0xDD333333;
+    static constexpr Platform::Color kOutlineClearColor = 0x44FF0000;
+    static constexpr Platform::Color kOutlineLeaveColor = 0x00E6BEFF;
+    static constexpr Platform::Color kWeekendHighlightColor = 0xDD333333;
+    static constexpr Platform::Color kSelectionFillColor = 0xDD333333;
+    static constexpr Platform::Color kSelectionOutlineColor = 0x330000FF;
+
+    // The selection rectangle, ordered and clamped to the grid.
+    struct CellRange {
+        int top = 0;
+        int bottom = -1;
+        int left = 0;
+        int right = -1;
+        bool isEmpty() const { return top > bottom || left > right; }
+    };
+
+    explicit RosterListBox(QWidget* parent = nullptr);
+    ~RosterListBox() override;
+
+    // --- settings
+    Modes Mode() const { return mMode; }
+    // Drops the selection; except for Validation, re-runs hover focus and
+    // removes the validation tooltips.
+    void setMode(Modes mode);
+    bool AssignShiftBlocks() const { return mAssignShiftBlocks; }
+    void setAssignShiftBlocks(bool blocks);
+    bool ValidateRules() const { return mValidateRules; }
+    void setValidateRules(bool validate);
+    const std::optional<Roster::Shift>& ActiveShift() const { return mActiveShift; }
+    // Stores the shift only (no hover refresh); nullopt for none.
+    void SetActiveShift(std::optional<Roster::Shift> shift);
+    int HoverCellRow() const { return mHoverCellRow; }
+    int HoverCellColumn() const { return mHoverCellColumn; }
+    // The rows of the block hover focus covers, ascending.
+    const std::vector<int>& FocusRows() const { return mFocusRows; }
+
+    // --- population and cell writers
+    // Rebuilds rows and columns from the current term and puts every stored
+    // assignment back; markers, hover, selection and undo steps of the old
+    // grid go with it.
+    virtual void InitializeDailyRoster();
+    // Clears every registrar-day shown, then raises ShiftsCleared({}).
+    virtual void ResetRoster();
+    // The registrar-day behind a cell: the registrar's own object for that
+    // date, bound on first use. OutOfBoundsException outside the grid.
+    virtual std::shared_ptr<Roster::DailyAllocation> ShiftAllocationAt(int row, int column);
+    // Puts the shift into the day (the slot of its type; with no shift,
+    // `slot` names the slot to empty), rewrites the cell text and, for a
+    // shift, records the column's registrar in the daily roster.
+    virtual void AppendShift(int row, int column, const std::optional<Roster::Shift>& shift,
+                             Roster::DailyAllocation::AllocationTypes slot);
+    // Marks the day as leave of that kind and rewrites the cell text.
+    virtual void AppendLeave(int row, int column, const QString& leaveType);
+    // Re-runs hover focus at the hover cell and removes the validation tooltips.
+    virtual void RecalculateHighlights();
+    // The row's day; invalid outside the grid.
+    QDate rowDate(int row) const;
+    // The registrar of a column; OutOfBoundsException outside the term's list.
+    std::shared_ptr<Roster::Registrar> registrarAt(int column) const;
+    bool isCell(int row, int column) const { return row >= 0 && row < rowCount() && column >= 0 && column < columnCount(); }
+
+    // Where in the block of `length` days the day falls (aligned on the
+    // shift's start weekday), or -1 when its weekday is not one of the block's.
+    static int BlockPosition(const Roster::Shift& shift, std::int64_t length, const QDate& day);
+
+    // --- markers (fill, outline pieces, validation tooltips)
+    const Roster::CellMarkerLayer& CellMarkerHighlightDict() const { return mHighlights; }
+    const Roster::CellMarkerLayer& CellMarkerBorderDict() const { return mBorders; }
+    const std::vector<Roster::CellMarker>& CellMarkerTooltips() const { return mTooltips; }
+
+    // --- selection
+    int CellSelectRowStart() const { return mCellSelectRowStart; }
+    int CellSelectColumnStart() const { return mCellSelectColumnStart; }
+    int CellSelectRowEnd() const { return mCellSelectRowEnd; }
+    int CellSelectColumnEnd() const { return mCellSelectColumnEnd; }
+    bool CellsSelected() const;
+    CellRange SelectionRect() const;
+    bool CanPaste() const;
+
+    // --- undo: oldest first, at most kMaxUndoSteps. The holder empties it
+    // when the grid's contents change meaning (another stage, another term).
+    std::vector<RosterSnapshotEntry>& RosterSnapshots() { return mRosterSnapshots; }
+    const std::vector<RosterSnapshotEntry>& RosterSnapshots() const { return mRosterSnapshots; }
+    // Restores the newest step (newest snapshot first) in one action and
+    // raises ShiftsAssigned with every id touched. True always.
+    virtual bool EditUndoHandler();
+
+    // --- holder hooks with an answer
+    void setCellTextPaintHandler(Roster::CellTextPaintHandler handler) { mCellTextPaintHandler = std::move(handler); }
+    // x, y, horizontal and vertical delta; true stops the list's scrolling.
+    using MouseWheelHandler = std::function<bool(int x, int y, int deltaX, int deltaY)>;
+    void setMouseWheelHandler(MouseWheelHandler handler) { mMouseWheelHandler = std::move(handler); }
+
+signals:
+    // After every cell background, also for the area past the last row.
+    void CellBackgroundPaint(QPainter* g, int row, int column);
+    void MouseDrag(int x, int y);
+    void MouseUp(int x, int y);
+    // The Shift_IDs whose allocations changed; empty means any shift.
+    void ShiftsAssigned(const std::vector<std::int64_t>& shiftIDs);
+    void ShiftsCleared(const std::vector<std::int64_t>& shiftIDs);
+
+protected:
+    bool Event_CellBackgroundPaint(QPainter& g, int row, int column, const QRect& cell) override;
+    bool Event_CellTextPaint(QPainter& g, int row, int column, const QRect& cell, int x, int y) override;
+    bool Event_MouseDown(const Platform::ListBoxPoint& p) override;
+    void Event_MouseDrag(const Platform::ListBoxPoint& p) override;
+    void Event_MouseUp(const Platform::ListBoxPoint& p) override;
+    void Event_MouseMove(const Platform::ListBoxPoint& p) override;
+    void Event_MouseExit() override;
+    bool Event_MouseWheel(const Platform::ListBoxPoint& p, int deltaX, int deltaY) override;
+
+    // Shows a refused assignment's reason near the pointer (global position).
+    virtual void showRefusalTooltip(const QPoint& globalPos, const QString& text);
+
+    // --- selection writers; each Start setter moves its End along.
+    void setCellSelectRowStart(int row);
+    void setCellSelectColumnStart(int column);
+    void setCellSelectRowEnd(int row) { mCellSelectRowEnd = row; }
+    void setCellSelectColumnEnd(int column) { mCellSelectColumnEnd = column; }
+    // Redraws the selection: a fill on every selected cell, pieces on its border.
+    void SelectCells();
+
+    // --- undo producers
+    // The CloneShifts copy of the cell's day, taken before a change.
+    Roster::CellSnapshot snapshotOf(int row, int column);
+    // Files one step (nothing for an empty list), dropping the oldest beyond ten.
+    void AppendToRosterSnapshots(std::vector<Roster::CellSnapshot> snapshots);
+
+    // --- markers: storing one shows it, emptying a holder takes its marks off.
+    enum class MarkerHolder { Highlights, Borders };
+    void putMarker(MarkerHolder holder, int row, int column, Roster::CellMarker::MarkerTypes type,
+                   Platform::Color color);
+    void addTooltipMarker(int row, int column, const QString& text);
+    void clearMarkers(MarkerHolder holder);
+    void clearTooltipMarkers();
+
+    // --- hover focus
+    void SetRowFocus(int row, int column);
+    void CreateCellActiveBlock(const std::vector<int>& rows, int column);
+    void CreateCellHighlightBlock(const std::vector<int>& rows, int column);
+
+    // The copy buffer (copy, cut and paste).
+    std::vector<std::vector<std::shared_ptr<Roster::DailyAllocation>>> CopiedCells;
+    int CopiedCellsRowUb = -1;
+    int CopiedCellsColumnUb = -1;
+
+private:
+    void PopulateDailyRoster();
+    void markerShown(const Roster::CellMarker& m);
+    void markerEnded(const Roster::CellMarker& m);
+    void setHoverValues(int row, int column);
+    void followHover(int previousColumn);
+    void assignClick(int row, int column, const Platform::ListBoxPoint& p);
+    void clearClick(int row, int column, bool markOff);
+    bool followsHover() const { return mMode == Modes::Assign || mMode == Modes::Clear || mMode == Modes::Leave; }
+    void writeCellText(int row, int column);
+    void reportPaintFailureOnce(const QString& what);
+    Roster::CellMarkerLayer& layer(MarkerHolder holder) { return holder == MarkerHolder::Highlights ? mHighlights : mBorders; }
+
+    Modes mMode = Modes::Assign;
+    bool mAssignShiftBlocks = true;
+    bool mValidateRules = true;
+    std::optional<Roster::Shift> mActiveShift;
+    int mHoverCellRow = -1;
+    int mHoverCellColumn = -1;
+    std::vector<int> mFocusRows;
+
+    Roster::CellMarkerLayer mHighlights;
+    Roster::CellMarkerLayer mBorders;
+    std::vector<Roster::CellMarker> mTooltips;
+
+    int mCellSelectRowStart = -1;
+    int mCellSelectColumnStart = -1;
+    int mCellSelectRowEnd = -1;
+    int mCellSelectColumnEnd = -1;
+
+    std::vector<RosterSnapshotEntry> mRosterSnapshots;
+
+    // The day of each row (the row tags need a column to live in) and the
+    // bound registrar-day of each cell, row-major.
+    std::vector<QDate> mRowDates;
+    std::vector<std::shared_ptr<Roster::DailyAllocation>> mCellAllocations;
+
+    Roster::CellTextPaintHandler mCellTextPaintHandler;
+    MouseWheelHandler mMouseWheelHandler;
+    bool mPaintFailureReported = false;
+};
