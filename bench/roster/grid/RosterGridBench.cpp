@@ -1,6 +1,6 @@
 #include "app/core/Module_Database.h"
 #include "roster/grid/RosterListBox.h"
-#include "tests/support/SampleDocument.h"
+#include "bench/support/BenchTerm.h"
 
 #include <QApplication>
 #include <QImage>
@@ -26,26 +26,7 @@ std::unique_ptr<BenchGrid> gGrid;
 void prepare()
 {
     gGrid.reset();
-    Module_Database::OpenMainDatabaseInMemory();
-    TestSupport::SampleDocument doc;
-    gTerm = TestSupport::generateLargeTerm(doc);
-    setCurrentTermID(gTerm.termID);
-    InitializeTerm(gTerm.regIDs);
-    LoadCurrentTerm();
-    {
-        ActionScope scope;
-        const auto roster = CurrentTermDailyRoster();
-        for (int d = 0; d < roster->Count(); ++d) {
-            const QDate date = roster->entry(d).DateTimeValue();
-            for (size_t s = 0; s < CurrentTermShifts().size(); s += 3) {
-                const auto r = Reg(QStringLiteral("index"), static_cast<std::int64_t>((d * 7 + s) % 40));
-                const Shift shift(CurrentTermShifts()[s]);
-                if (r->CanAcceptShift(date, shift, false, false))
-                    r->AllocateShift(date, shift);
-            }
-        }
-        scope.commit();
-    }
+    gTerm = BenchSupport::loadFilledLargeTerm(false);
     gGrid = std::make_unique<BenchGrid>();
     gGrid->resize(1400, 900);
     gGrid->show();

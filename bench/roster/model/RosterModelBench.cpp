@@ -1,6 +1,6 @@
 #include "app/core/Module_Database.h"
 #include "roster/model/Roster.h"
-#include "tests/support/SampleDocument.h"
+#include "bench/support/BenchTerm.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,36 +13,9 @@ namespace {
 
 TestSupport::GeneratedTerm gTerm;
 
-// The generated term, created and loaded, with about a third of its slots held
-// and a few days off, so a load has work to put back.
 void prepare(bool onFile, QTemporaryDir* dir)
 {
-    Module_Database::OpenMainDatabaseInMemory();
-    TestSupport::SampleDocument doc;
-    gTerm = TestSupport::generateLargeTerm(doc);
-    if (onFile) {
-        const QString file = dir->filePath(QStringLiteral("bench.kvdblite"));
-        QFile::remove(file);
-        Module_Database::ExportDatabase(file);
-        Module_Database::OpenMainDatabase(file);
-    }
-    setCurrentTermID(gTerm.termID);
-    InitializeTerm(gTerm.regIDs);
-    LoadCurrentTerm();
-    ActionScope scope;
-    const auto roster = CurrentTermDailyRoster();
-    for (int d = 0; d < roster->Count(); ++d) {
-        const QDate date = roster->entry(d).DateTimeValue();
-        for (size_t s = 0; s < CurrentTermShifts().size(); s += 3) {
-            const auto r = Reg(QStringLiteral("index"), static_cast<std::int64_t>((d * 7 + s) % 40));
-            const Shift shift(CurrentTermShifts()[s]);
-            if (r->CanAcceptShift(date, shift, false, false))
-                r->AllocateShift(date, shift);
-        }
-        if (d % 9 == 0)
-            Reg(QStringLiteral("index"), d % 40)->AllocateLeave(date, QStringLiteral("OFF"));
-    }
-    scope.commit();
+    gTerm = BenchSupport::loadFilledLargeTerm(true, onFile ? dir->filePath(QStringLiteral("bench.kvdblite")) : QString());
 }
 
 // A registrar of level 5 and the 7-day night block (starts Monday, 2 rest days).
