@@ -4,7 +4,7 @@
 #include "platform/Services.h"
 #include "platform/widgets/QtServices.h"
 #include "roster/grid/RosterListBox.h"
-#include "tests/support/SampleDocument.h"
+#include "tools/support/SampleTerm.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,24 +24,10 @@ namespace {
 
 void loadSampleTerm()
 {
-    Module_Database::OpenMainDatabaseInMemory();
-    TestSupport::SampleDocument doc;
-    const TestSupport::GeneratedTerm term = TestSupport::generateLargeTerm(doc);
-    setCurrentTermID(term.termID);
-    InitializeTerm(term.regIDs);
-    LoadCurrentTerm();
-    ActionScope scope;
-    const auto roster = CurrentTermDailyRoster();
-    for (int d = 0; d < roster->Count(); ++d) {
-        const QDate date = roster->entry(d).DateTimeValue();
-        for (size_t s = 0; s < CurrentTermShifts().size(); s += 2) {
-            const auto r = Reg(QStringLiteral("index"), static_cast<std::int64_t>((d * 5 + s) % 40));
-            const Shift shift(CurrentTermShifts()[s]);
-            if (r->CanAcceptShift(date, shift, false, true))
-                r->AllocateShift(date, shift);
-        }
-    }
-    scope.commit();
+    SampleTerm::FillOptions options;
+    options.slotStep = 2;
+    options.checkRules = true;
+    SampleTerm::loadFilledLargeTerm(options);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "app/core/Module_Database.h"
 #include "roster/grid/RosterListBox.h"
-#include "bench/support/BenchTerm.h"
+#include "tools/support/SampleTerm.h"
 
 #include <QApplication>
 #include <QImage>
@@ -26,7 +26,7 @@ std::unique_ptr<BenchGrid> gGrid;
 void prepare()
 {
     gGrid.reset();
-    gTerm = BenchSupport::loadFilledLargeTerm(false);
+    gTerm = SampleTerm::loadFilledLargeTerm({});
     gGrid = std::make_unique<BenchGrid>();
     gGrid->resize(1400, 900);
     gGrid->show();

@@ -1,6 +1,6 @@
 #include "app/core/Module_Database.h"
 #include "roster/model/Roster.h"
-#include "bench/support/BenchTerm.h"
+#include "tools/support/SampleTerm.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,7 +15,11 @@ TestSupport::GeneratedTerm gTerm;
 
 void prepare(bool onFile, QTemporaryDir* dir)
 {
-    gTerm = BenchSupport::loadFilledLargeTerm(true, onFile ? dir->filePath(QStringLiteral("bench.kvdblite")) : QString());
+    SampleTerm::FillOptions options;
+    options.withDaysOff = true;
+    if (onFile)
+        options.file = dir->filePath(QStringLiteral("bench.kvdblite"));
+    gTerm = SampleTerm::loadFilledLargeTerm(options);
 }
 
 // A registrar of level 5 and the 7-day night block (starts Monday, 2 rest days).
