@@ -99,6 +99,9 @@ void DailyRosterDictionary::LoadDictionary(const Json& source)
 {
     if (!source.is_object())
         throw IllegalCastException(QStringLiteral("The daily roster is not an object"));
+    // Every day is read before any is put: a bad day leaves the roster as it was.
+    std::vector<std::shared_ptr<RosterDay>> days;
+    days.reserve(source.size());
     for (auto it = source.begin(); it != source.end(); ++it) {
         auto day = std::make_shared<RosterDay>();
         day->SQLDate = QString::fromStdString(it.key());
@@ -112,8 +115,10 @@ void DailyRosterDictionary::LoadDictionary(const Json& source)
         } else {
             throw IllegalCastException(QStringLiteral("The day ") + day->SQLDate + QStringLiteral(" is not a list"));
         }
-        put(std::move(day));
+        days.push_back(std::move(day));
     }
+    for (auto& day : days)
+        put(std::move(day));
 }
 
 void DailyRosterDictionary::addDay(const QDate& date, const std::vector<std::int64_t>& shiftIDs)

@@ -267,7 +267,9 @@ void ActionScope::commit()
             flushPending();
         mTransaction->commit();
     } catch (...) {
-        s.participantsDirty = s.dailyRosterDirty = false;
+        // The held roster stays as it is on screen; its columns stay marked so
+        // the next save writes them, instead of the document silently keeping
+        // the older text.
         mTransaction.reset();
         throw;
     }
@@ -282,10 +284,8 @@ ActionScope::~ActionScope() noexcept(false)
         mDone = true;
         auto& s = state();
         --s.scopeDepth;
-        if (mOutermost) {
-            s.participantsDirty = s.dailyRosterDirty = false;
+        if (mOutermost)
             mTransaction.reset();
-        }
         return;
     }
     commit();
@@ -384,22 +384,26 @@ void LoadCurrentTerm()
     const Json participants = Platform::parseJson(participantsText);
     if (!participants.is_array())
         throw IllegalCastException(QStringLiteral("The term's participants are not a list"));
-    s.registrars.clear();
+    // Read whole before the list changes: a save made after a failed load
+    // must not store a shortened list.
+    std::vector<std::shared_ptr<ParticipantRecord>> records;
     for (const Json& p : participants)
-        s.registrars.push_back(ParticipantRecord::fromJson(p));
+        records.push_back(ParticipantRecord::fromJson(p));
+    s.registrars = std::move(records);
     LoadRegistrars();
 
     const Json shifts = Platform::parseJson(shiftsText);
     if (!shifts.is_array())
         throw IllegalCastException(QStringLiteral("The term's shifts are not a list"));
-    s.shifts.clear();
-    dropIndexMaps();
+    std::vector<std::shared_ptr<const ShiftRecord>> shiftRecords;
     for (const Json& shift : shifts)
-        s.shifts.push_back(std::make_shared<const ShiftRecord>(ShiftRecord::fromJson(shift)));
+        shiftRecords.push_back(std::make_shared<const ShiftRecord>(ShiftRecord::fromJson(shift)));
+    s.shifts = std::move(shiftRecords);
     dropIndexMaps();
 
-    s.dailyRoster = std::make_shared<DailyRosterDictionary>();
-    s.dailyRoster->LoadDictionary(Platform::parseJson(dailyRosterText));
+    auto dailyRoster = std::make_shared<DailyRosterDictionary>();
+    dailyRoster->LoadDictionary(Platform::parseJson(dailyRosterText));
+    s.dailyRoster = std::move(dailyRoster);
     scope.commit();
     qCDebug(lcRoster) << "term" << s.currentTermID << "loaded:" << s.registrars.size() << "registrars,"
                       << s.shifts.size() << "shifts," << s.dailyRoster->Count() << "days";

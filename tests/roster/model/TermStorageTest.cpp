@@ -124,6 +124,34 @@ TEST_F(SmallTerm, ExceptionInsideAnActionRollsEverythingBack)
     EXPECT_FALSE(Module_Database::db().inTransaction());
 }
 
+TEST_F(SmallTerm, AFailedSaveIsWrittenByTheNextAction)
+{
+    edit();
+    const QString participants = stored(kP, term);
+    const QString daily = stored(kD, term);
+
+    ASSERT_TRUE(Module_Database::OpenMainDatabaseInMemory());
+    build();
+    SQLiteDatabase& db = Module_Database::db();
+    db.ExecuteSQL(QStringLiteral("CREATE TEMP TRIGGER FullDisk BEFORE UPDATE ON main.Terms "
+                                 "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    EXPECT_THROW(
+        {
+            ActionScope scope;
+            edit();
+        },
+        DatabaseException);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_NE(stored(kD, term), daily);
+
+    db.ExecuteSQL(QStringLiteral("DROP TRIGGER temp.FullDisk"));
+    {
+        ActionScope nextAction;
+    }
+    EXPECT_EQ(stored(kP, term), participants);
+    EXPECT_EQ(stored(kD, term), daily);
+}
+
 TEST_F(SmallTerm, SaveIntoAMissingTermRaises)
 {
     Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM Terms"));
@@ -147,6 +175,50 @@ TEST_F(SmallTerm, ReplacingAFilledSlotWithdrawsTheOldEntry)
     EXPECT_EQ(CurrentTermDailyRoster()->ShiftAssignment(day("2024-02-02"), Shift(dayID)), nullptr);
     EXPECT_EQ(CurrentTermDailyRoster()->ShiftAssignment(day("2024-02-02"), Shift(nightID)), jo());
     EXPECT_TRUE(Reg(QStringLiteral("index"), 1)->CanAcceptShift(day("2024-02-02"), Shift(dayID), false, true));
+}
+
+TEST_F(SmallTerm, AFailedLoadLeavesTheHeldRosterWhole)
+{
+    const auto other = doc.addRegistrar(QStringLiteral("Other"), QStringLiteral("O"), 3);
+    createAndLoad(term, {smith, other});
+    jo()->AllocateShift(day("2024-02-03"), Shift(nightID));
+    SaveRegistrarTermLeaveChanges();
+    const QString participants = stored(kP, term);
+    const QString daily = stored(kD, term);
+    const QString free = QStringLiteral("{\"Shift_ID\":%1,\"AllocatedReg\":null}");
+
+    // Each text breaks only at its last element.
+    struct Case {
+        QString column, text;
+    } cases[] = {
+        {kP, QStringLiteral("[{\"LastName\":\"Smith\",\"Reg_ID\":%1,\"TermLeave\":{}},{\"Reg_ID\":%2,\"TermLeave\":[]}]")
+                 .arg(smith)
+                 .arg(other)},
+        {QStringLiteral("Shifts"), QStringLiteral("[{\"Shift_ID\":%1},{\"Name\":\"Night\"}]").arg(dayID)},
+        {kD, QStringLiteral("{\"2024-02-02\":[") + free.arg(dayID) + QStringLiteral(",") + free.arg(nightID)
+                 + QStringLiteral("],\"2024-02-03\":[{\"Shift_ID\":%1}]}").arg(dayID)},
+    };
+    for (const Case& c : cases) {
+        const QString good = stored(c.column, term);
+        Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE Terms SET ") + c.column + QStringLiteral(" = ?"), {c.text});
+        EXPECT_THROW(LoadCurrentTerm(), RuntimeException) << c.column.toStdString();
+        // Whatever is saved next must be the roster held before the load.
+        SaveRegistrarTermLeaveChanges();
+        SaveDailyRosterChanges();
+        EXPECT_EQ(stored(kP, term), participants) << c.column.toStdString();
+        EXPECT_EQ(stored(kD, term), daily) << c.column.toStdString();
+        EXPECT_EQ(CurrentTermShifts().size(), 2u) << c.column.toStdString();
+        Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE Terms SET ") + c.column + QStringLiteral(" = ?"), {good});
+        LoadCurrentTerm();
+    }
+
+    const QString before = CurrentTermDailyRoster()->ToJSON();
+    const QString taken = QStringLiteral("{\"2024-02-02\":[{\"Shift_ID\":%1,\"AllocatedReg\":%2},")
+                              .arg(dayID)
+                              .arg(smith)
+        + free.arg(nightID) + QStringLiteral("],\"2024-02-03\":[{\"Shift_ID\":%1}]}").arg(dayID);
+    EXPECT_THROW(CurrentTermDailyRoster()->LoadDictionary(Platform::parseJson(taken)), RuntimeException);
+    EXPECT_EQ(CurrentTermDailyRoster()->ToJSON(), before);
 }
 
 // Term 2024-02-01 to 2024-04-30.
