@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kestrovane needs (only those missing), then
-# configures and builds it in ./build.
+# configures and builds it in ./build: the targets given, or everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +20,8 @@ fi
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WARNINGS_AS_ERRORS=$werror
-cmake --build build --parallel
+if [ $# -gt 0 ]; then
+  cmake --build build --parallel --target "$@"
+else
+  cmake --build build --parallel
+fi
