@@ -245,7 +245,7 @@ void EditableListBox::paintCaptionButton(QPainter& g, const QString& caption, co
     g.setBrush(toQColor(Module_Global::GenericButtonColor(GenericButtonEnum::Fill, state)));
     g.drawRoundedRect(QRectF(3.5, 1.5, w - 7, h - 3), 2, 2);
     QFont f = font();
-    f.setPointSizeF(10);
+    f.setPixelSize(10);
     g.setFont(f);
     const QFontMetricsF fm(f);
     g.setPen(toQColor(Module_Global::GenericButtonColor(GenericButtonEnum::Caption, state)));
@@ -319,7 +319,8 @@ void EditableListBox::Event_MouseUp(const ListBoxPoint& p)
 
 bool EditableListBox::confirmTrash()
 {
+    // No parent: the question blocks the whole application, not just this window.
     return modAlerts::Alert(modAlerts::AlertTypes::Caution, kTrashConfirmation, QString(), QStringLiteral("Proceed"),
-                            QStringLiteral("Cancel"), QString(), this)
+                            QStringLiteral("Cancel"), QString(), nullptr)
         == 1;
 }

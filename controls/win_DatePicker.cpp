@@ -268,7 +268,12 @@ void win_DatePicker::CalendarDateButton_PostClick(::win_DatePicker::CalendarDate
 {
     if (!button || !mSelectedDate.isValid())
         return;
-    mSelectedDate.setDate(mSelectedDate.year(), mSelectedDate.month(), button->CaptionText().toInt());
+    // A button that carries no day of the shown month chooses nothing: the
+    // page must only ever receive a real date.
+    const QDate chosen(mSelectedDate.year(), mSelectedDate.month(), button->CaptionText().toInt());
+    if (!chosen.isValid())
+        return;
+    mSelectedDate = chosen;
     // The button may be gone by now (its page closed); then the choice has nowhere to go.
     if (CalendarChooserButton* owner = mParentCalendarChooserButton.data())
         owner->SendDate(mSelectedDate);

@@ -138,13 +138,46 @@ TEST_F(ShellTest, RecentFilesKeepTheirOrderAcrossRuns)
     EXPECT_EQ(stored.at("RecentFiles"), Platform::Json("[]"));
 }
 
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+constexpr bool kCaseBlindFiles = true;
+#else
+constexpr bool kCaseBlindFiles = false;
+#endif
+
 TEST_F(ShellTest, StoredRecentFilesWithARepeatShowItOnce)
 {
+    struct Case {
+        QStringList stored;
+        QStringList menu;
+    };
+    const QList<Case> cases = {
+        {{"/x/a.kvdblite", "/x/b.kvdblite", "/x/a.kvdblite", ""}, {"/x/a.kvdblite", "/x/b.kvdblite"}},
+        // Letter case counts only where the file system ignores it.
+        {{"/x/a.kvdblite", "/x/b.kvdblite", "/X/A.KVDBLITE"},
+         kCaseBlindFiles ? QStringList{"/x/a.kvdblite", "/x/b.kvdblite"}
+                         : QStringList{"/x/a.kvdblite", "/x/b.kvdblite", "/X/A.KVDBLITE"}},
+    };
     QDir().mkpath(QFileInfo(prefFile()).path());
-    TestSupport::writeFile(prefFile(), "{\"RecentFiles\": \"[\\\"/x/a.kvdblite\\\", \\\"/x/b.kvdblite\\\", \\\"/x/a.kvdblite\\\", \\\"\\\"]\"}");
-    ASSERT_TRUE(startWith());
-    EXPECT_EQ(app->RecentFiles, (QStringList{"/x/a.kvdblite", "/x/b.kvdblite", "/x/a.kvdblite", ""}));
-    EXPECT_EQ(recentMenu(), (QStringList{"/x/a.kvdblite", "/x/b.kvdblite", "UntitledSeparator", "OpenRecentClear"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.join(',').toStdString());
+        app->Shutdown();
+        Platform::Json list = Platform::Json::array();
+        for (const QString& path : c.stored)
+            list.push_back(path.toStdString());
+        Platform::Json stored = Platform::Json::object();
+        stored["RecentFiles"] = Platform::toJson(Platform::dumpJson(list));
+        TestSupport::writeFile(prefFile(), Platform::dumpJson(stored).toUtf8());
+        ASSERT_TRUE(startWith());
+        EXPECT_EQ(app->RecentFiles, c.stored);
+        EXPECT_EQ(recentMenu(), c.menu + QStringList({"UntitledSeparator", "OpenRecentClear"}));
+    }
+
+    // Opening a path again in other letters: one entry where case is ignored, a second one elsewhere.
+    app->AddToRecentFiles("/X/B.kvdblite", true);
+    if (kCaseBlindFiles)
+        EXPECT_EQ(app->RecentFiles, (QStringList{"/X/B.kvdblite", "/x/a.kvdblite", "/X/A.KVDBLITE"}));
+    else
+        EXPECT_EQ(app->RecentFiles, (QStringList{"/X/B.kvdblite", "/x/a.kvdblite", "/x/b.kvdblite", "/X/A.KVDBLITE"}));
 }
 
 TEST_F(ShellTest, UnwritablePreferencesAreReportedOnceAtQuit)

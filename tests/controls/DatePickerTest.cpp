@@ -274,8 +274,12 @@ TEST_F(DatePickerTest, FurtherDayButtonTakesTheLastCellAndReportsToTheWindow)
     EXPECT_EQ(extra->geometry(), QRect(40, 176, 24, 22));
     EXPECT_EQ(extra->objectName(), QStringLiteral("CalendarDateButton"));
     EXPECT_EQ(extra->SetCount(), 38);
-    extra->SetCaptionText(QStringLiteral("20"));
     extra->show();
+    QTest::mouseClick(extra, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(received.isEmpty()) << "a button without a day number chooses nothing";
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->SelectedDate(), QDate(2026, 3, 1));
+    extra->SetCaptionText(QStringLiteral("20"));
     QTest::mouseClick(extra, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(received, QList<QDate>{QDate(2026, 3, 20)});
 }

@@ -110,7 +110,22 @@ TEST_F(EditableListPainting, CaptionAndPopupCells)
     EXPECT_EQ(rgbAt(image, popup.topLeft() + QPoint(45, 14)), 0xF3F6FAu) << "below the marker: the stripe";
 
     hover(list.viewport(), caption.center());
-    EXPECT_EQ(rgbAt(shot(), fillProbe), 0xDDDDDDu);
+    image = shot();
+    EXPECT_EQ(rgbAt(image, fillProbe), 0xDDDDDDu);
+    // The hovered caption's ink sits inside the button, its bottom on y = 12.
+    int top = caption.height();
+    int bottom = -1;
+    for (int y = 0; y < caption.height(); ++y)
+        for (int x = 4; x < caption.width() - 4; ++x) {
+            const QRgb p = image.pixel(caption.topLeft() + QPoint(x, y));
+            if (qBlue(p) > 150 && qRed(p) < 120 && qGreen(p) < 150) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    EXPECT_GE(top, 2) << "the caption must not run over the button's top";
+    EXPECT_LE(bottom, 12);
+    EXPECT_GE(bottom, 7);
 }
 
 TEST_F(EditableListPainting, HolderPaintsOtherCellsAndCanKeepTheSelectionOff)

@@ -255,6 +255,9 @@ TEST_P(TrashClicks, ReportOnlyWhatTheUserMeant)
         EXPECT_TRUE(d.cancelVisible);
         EXPECT_FALSE(d.alternateVisible);
         EXPECT_EQ(d.icon, Platform::DialogIcon::Caution);
+        EXPECT_TRUE(d.title.isEmpty());
+        EXPECT_TRUE(d.explanation.isEmpty());
+        EXPECT_EQ(d.parent, nullptr) << "modal to the whole application";
     }
     ASSERT_EQ(pressed.count(), c.reported ? 1 : 0);
     if (c.reported) {
