@@ -6,7 +6,10 @@
 #include "roster/grid/GridTextPainter.h"
 #include "roster/model/Roster.h"
 
+#include <QAction>
 #include <QDate>
+#include <QPointer>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +42,7 @@ public:
     static constexpr Platform::Color kWeekendHighlightColor = 0xDD333333;
     static constexpr Platform::Color kSelectionFillColor = 0xDD333333;
     static constexpr Platform::Color kSelectionOutlineColor = 0x330000FF;
+    static constexpr Platform::Color kValidationErrorColor = 0x33FF0000;
 
     // The selection rectangle, ordered and clamped to the grid.
     struct CellRange {
@@ -112,6 +116,50 @@ public:
     CellRange SelectionRect() const;
     bool CanPaste() const;
 
+    // --- copy buffer, cut and paste
+    // Select mode only: copies the selected registrar-days into the buffer
+    // (OFF marks and both shifts; other leave is not carried). True always.
+    virtual bool EditCopyHandler();
+    // Select mode only (false otherwise, nothing done): copies, then clears the
+    // selected days in one action and one undo step; raises ShiftsCleared.
+    virtual bool EditCutHandler();
+    // Writes the buffer with its top-left cell at the selection anchor,
+    // clipped to the grid, in one action and one undo step; a shift the cell
+    // cannot take that day is dropped. Raises ShiftsAssigned. True always.
+    virtual bool EditPasteHandler();
+    int CopiedRowUb() const { return CopiedCellsRowUb; }
+    int CopiedColumnUb() const { return CopiedCellsColumnUb; }
+    // Buffer cell (row offset, column offset); null outside the buffer.
+    std::shared_ptr<const Roster::DailyAllocation> CopiedCell(int rowOffset, int columnOffset) const;
+
+    // --- Edit menu. The menu handlers run their operation through the
+    // guard; a failure is reported and counts as handled.
+    bool EditCopy_Action();
+    bool EditCut_Action();
+    bool EditPaste_Action();
+    bool EditUndo_Action();
+    struct EditMenuState {
+        bool undo = false;
+        bool copy = false;
+        bool paste = false;
+        bool operator==(const EditMenuState&) const = default;
+    };
+    EditMenuState editMenuState() const;
+    // The menu bar's items the grid enables (Cut follows its holder's rule).
+    void setEditActions(QAction* undo, QAction* copy, QAction* paste);
+    // Sets Undo, Copy and Paste enabled or disabled from editMenuState().
+    // Runs when the grid takes the focus and after its own edits while it
+    // has it; the holder also calls it before a menu opens.
+    virtual void Event_EnableMenuItems();
+
+    // --- validation
+    // Checks every active slot of the daily roster (allocated, level takes
+    // part, minimum seniority with each rule partner), marks each offending
+    // registrar-day red with the issue as its tooltip, replacing every marker
+    // shown, and returns one line per issue in the order found. Changes and
+    // saves nothing. NilObjectException when no daily roster is loaded.
+    virtual QStringList ValidateRoster();
+
     // --- undo: oldest first, at most kMaxUndoSteps. The holder empties it
     // when the grid's contents change meaning (another stage, another term).
     std::vector<RosterSnapshotEntry>& RosterSnapshots() { return mRosterSnapshots; }
@@ -144,6 +192,7 @@ protected:
     void Event_MouseMove(const Platform::ListBoxPoint& p) override;
     void Event_MouseExit() override;
     bool Event_MouseWheel(const Platform::ListBoxPoint& p, int deltaX, int deltaY) override;
+    void focusInEvent(QFocusEvent* e) override;
 
     // Shows a refused assignment's reason near the pointer (global position).
     virtual void showRefusalTooltip(const QPoint& globalPos, const QString& text);
@@ -181,6 +230,24 @@ protected:
     int CopiedCellsColumnUb = -1;
 
 private:
+    struct ValidationError {
+        QDate DateTime;
+        int Row = -1;
+        std::shared_ptr<Roster::Registrar> Registrar;
+        int Column = -1;
+        QString ErrorMessage;
+    };
+    using CopyBuffer = std::vector<std::vector<std::shared_ptr<Roster::DailyAllocation>>>;
+
+    bool CanPasteShift(const std::optional<Roster::Shift>& shift, int row, int column);
+    void CreateCellValidationHighlights(const std::vector<ValidationError>& errors);
+    void takeCopy(const CellRange& r, CopyBuffer& buffer);
+    void storeCopy(CopyBuffer buffer, const CellRange& r);
+    // Puts the cells of a failed action back (newest first) so the grid and
+    // the model match the document the failed action rolled back.
+    void revertCells(const std::vector<Roster::CellSnapshot>& snapshots) noexcept;
+    void refreshEditMenu();
+
     void PopulateDailyRoster();
     void markerShown(const Roster::CellMarker& m);
     void markerEnded(const Roster::CellMarker& m);
@@ -216,6 +283,10 @@ private:
     // bound registrar-day of each cell, row-major.
     std::vector<QDate> mRowDates;
     std::vector<std::shared_ptr<Roster::DailyAllocation>> mCellAllocations;
+
+    QPointer<QAction> mEditUndoAction;
+    QPointer<QAction> mEditCopyAction;
+    QPointer<QAction> mEditPasteAction;
 
     Roster::CellTextPaintHandler mCellTextPaintHandler;
     MouseWheelHandler mMouseWheelHandler;

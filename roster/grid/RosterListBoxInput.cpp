@@ -140,6 +140,7 @@ bool RosterListBox::Event_MouseDown(const Platform::ListBoxPoint& p)
         setCellSelectRowStart(p.row);
         setCellSelectColumnStart(p.column);
         SelectCells();
+        refreshEditMenu();
     }
     return isCell(p.row, p.column);
 }
@@ -173,6 +174,7 @@ void RosterListBox::Event_MouseUp(const Platform::ListBoxPoint& p)
         case Modes::Select:
         case Modes::Validation: break;
         }
+        refreshEditMenu();
     }
     emit MouseUp(p.x, p.y);
 }

@@ -17,6 +17,19 @@ class BenchGrid : public RosterListBox {
 public:
     using RosterListBox::Event_MouseUp;
     using RosterListBox::SetRowFocus;
+    using RosterListBox::setCellSelectColumnEnd;
+    using RosterListBox::setCellSelectColumnStart;
+    using RosterListBox::setCellSelectRowEnd;
+    using RosterListBox::setCellSelectRowStart;
+
+    void selectAll()
+    {
+        setMode(Modes::Select);
+        setCellSelectRowStart(0);
+        setCellSelectColumnStart(0);
+        setCellSelectRowEnd(lastRowIndex());
+        setCellSelectColumnEnd(lastColumnIndex());
+    }
 };
 
 TestSupport::GeneratedTerm gTerm;
@@ -107,6 +120,58 @@ void BM_RepaintVisibleGrid(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RepaintVisibleGrid)->Unit(benchmark::kMillisecond);
+
+// The whole grid copied and pasted back onto itself: every day cleared and
+// filled again.
+void BM_FullGridPaste(benchmark::State& state)
+{
+    prepare();
+    gGrid->selectAll();
+    gGrid->EditCopyHandler();
+    for (auto _ : state)
+        gGrid->EditPasteHandler();
+    state.counters["cells"] = (gGrid->CopiedRowUb() + 1) * (gGrid->CopiedColumnUb() + 1);
+}
+BENCHMARK(BM_FullGridPaste)->Unit(benchmark::kMillisecond);
+
+void BM_FullGridCut(benchmark::State& state)
+{
+    prepare();
+    gGrid->selectAll();
+    for (auto _ : state) {
+        gGrid->EditCutHandler();
+        state.PauseTiming();
+        gGrid->EditUndoHandler();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FullGridCut)->Unit(benchmark::kMillisecond);
+
+void BM_UndoFullGridPaste(benchmark::State& state)
+{
+    prepare();
+    gGrid->selectAll();
+    gGrid->EditCopyHandler();
+    for (auto _ : state) {
+        state.PauseTiming();
+        gGrid->EditPasteHandler();
+        state.ResumeTiming();
+        gGrid->EditUndoHandler();
+    }
+}
+BENCHMARK(BM_UndoFullGridPaste)->Unit(benchmark::kMillisecond);
+
+void BM_ValidateRoster(benchmark::State& state)
+{
+    prepare();
+    gGrid->setMode(RosterListBox::Modes::Validation);
+    qsizetype lines = 0;
+    for (auto _ : state)
+        lines = gGrid->ValidateRoster().size();
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["redCells"] = gGrid->CellMarkerHighlightDict().count();
+}
+BENCHMARK(BM_ValidateRoster)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

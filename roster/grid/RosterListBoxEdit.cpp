@@ -1,0 +1,265 @@
+#include "roster/grid/RosterListBox.h"
+
+#include "app/core/Module_Global.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+
+#include <QFocusEvent>
+
+#include <exception>
+
+using Roster::DailyAllocation;
+
+namespace {
+
+const QString kOff = QStringLiteral("OFF");
+
+bool isOffMark(const DailyAllocation& day)
+{
+    return day.OnLeave() && day.LeaveType.compare(kOff, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- copy buffer
+
+std::shared_ptr<const DailyAllocation> RosterListBox::CopiedCell(int rowOffset, int columnOffset) const
+{
+    if (rowOffset < 0 || rowOffset > CopiedCellsRowUb || columnOffset < 0 || columnOffset > CopiedCellsColumnUb)
+        return nullptr;
+    return CopiedCells[static_cast<size_t>(rowOffset)][static_cast<size_t>(columnOffset)];
+}
+
+void RosterListBox::takeCopy(const CellRange& r, CopyBuffer& buffer)
+{
+    buffer.clear();
+    if (r.isEmpty())
+        return;
+    buffer.resize(static_cast<size_t>(r.bottom - r.top + 1));
+    for (auto& row : buffer)
+        row.resize(static_cast<size_t>(r.right - r.left + 1));
+}
+
+// The bounds follow the rectangle even when it is empty: a negative bound is
+// the buffer holding nothing.
+void RosterListBox::storeCopy(CopyBuffer buffer, const CellRange& r)
+{
+    CopiedCells = std::move(buffer);
+    CopiedCellsRowUb = r.bottom - r.top;
+    CopiedCellsColumnUb = r.right - r.left;
+    if (CopiedCellsRowUb < 0 || CopiedCellsColumnUb < 0)
+        CopiedCells.clear();
+}
+
+bool RosterListBox::EditCopyHandler()
+{
+    if (mMode != Modes::Select)
+        return true;
+    const CellRange r = SelectionRect();
+    CopyBuffer buffer;
+    takeCopy(r, buffer);
+    for (int row = r.top; row <= r.bottom; ++row)
+        for (int column = r.left; column <= r.right; ++column)
+            buffer[static_cast<size_t>(row - r.top)][static_cast<size_t>(column - r.left)] =
+                ShiftAllocationAt(row, column)->CloneShifts();
+    storeCopy(std::move(buffer), r);
+    refreshEditMenu();
+    return true;
+}
+
+// ---------------------------------------------------------------- cut
+
+bool RosterListBox::EditCutHandler()
+{
+    if (mMode != Modes::Select)
+        return false;
+    const CellRange r = SelectionRect();
+    CopyBuffer buffer;
+    takeCopy(r, buffer);
+    std::vector<std::int64_t> removed;
+    std::vector<Roster::CellSnapshot> snapshots;
+    try {
+        Roster::ActionScope scope;
+        for (int row = r.top; row <= r.bottom; ++row) {
+            const QDate date = rowDate(row);
+            for (int column = r.left; column <= r.right; ++column) {
+                const auto day = ShiftAllocationAt(row, column);
+                buffer[static_cast<size_t>(row - r.top)][static_cast<size_t>(column - r.left)] = day->CloneShifts();
+                snapshots.push_back(snapshotOf(row, column));
+                Module_Global::AppendArray(removed, registrarAt(column)->ClearAllocations(date));
+                writeCellText(row, column);
+            }
+        }
+        scope.commit();
+    } catch (...) {
+        revertCells(snapshots);
+        throw;
+    }
+    // The buffer changes only once the cut has gone through.
+    storeCopy(std::move(buffer), r);
+    emit ShiftsCleared(removed);
+    AppendToRosterSnapshots(std::move(snapshots));
+    refreshEditMenu();
+    return true;
+}
+
+// ---------------------------------------------------------------- paste
+
+bool RosterListBox::CanPasteShift(const std::optional<Roster::Shift>& shift, int row, int column)
+{
+    if (!shift)
+        return true;
+    // A buffer taken in another term can name a shift this term has no slot
+    // for (or one deleted since): the daily roster could not record it.
+    if (!shift->hasData() || !Roster::CurrentTermShiftIndices().contains(shift->Shift_ID()))
+        return false;
+    const QDate date = rowDate(row);
+    if (!shift->IsActiveOnDate(date))
+        return false;
+    const auto roster = Roster::CurrentTermDailyRoster();
+    if (!roster)
+        throw NilObjectException(QStringLiteral("No daily roster is loaded"));
+    if (roster->ShiftAssignment(date, *shift))
+        return false;
+    return !registrarAt(column)->OnLeave(date);
+}
+
+bool RosterListBox::EditPasteHandler()
+{
+    const int anchorRow = mCellSelectRowStart;
+    const int anchorColumn = mCellSelectColumnStart;
+    std::vector<std::int64_t> changed;
+    std::vector<Roster::CellSnapshot> snapshots;
+    try {
+        Roster::ActionScope scope;
+        for (int r = 0; r <= CopiedCellsRowUb; ++r) {
+            const int row = anchorRow + r;
+            // Without an anchor nothing lands; past the edges the buffer is clipped.
+            if (row < 0 || row > lastRowIndex())
+                continue;
+            const QDate date = rowDate(row);
+            for (int c = 0; c <= CopiedCellsColumnUb; ++c) {
+                const int column = anchorColumn + c;
+                if (column < 0 || column > lastColumnIndex())
+                    continue;
+                snapshots.push_back(snapshotOf(row, column));
+                Module_Global::AppendArray(changed, registrarAt(column)->ClearAllocations(date));
+                const DailyAllocation& e = *CopiedCells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+                // A copied day can hold a shift and an "OFF" mark (rest days are
+                // marked whatever they hold when rules are off): the shifts go
+                // in before the mark, which would refuse them.
+                if (CanPasteShift(e.NonOT, row, column)) {
+                    AppendShift(row, column, e.NonOT, DailyAllocation::AllocationTypes::NonOT);
+                    if (e.NonOT)
+                        changed.push_back(e.NonOT->Shift_ID());
+                }
+                if (CanPasteShift(e.OT, row, column)) {
+                    AppendShift(row, column, e.OT, DailyAllocation::AllocationTypes::OT);
+                    if (e.OT)
+                        changed.push_back(e.OT->Shift_ID());
+                }
+                if (isOffMark(e))
+                    AppendLeave(row, column, kOff);
+                writeCellText(row, column);
+            }
+        }
+        scope.commit();
+    } catch (...) {
+        revertCells(snapshots);
+        throw;
+    }
+    emit ShiftsAssigned(changed);
+    AppendToRosterSnapshots(std::move(snapshots));
+    refreshEditMenu();
+    return true;
+}
+
+void RosterListBox::revertCells(const std::vector<Roster::CellSnapshot>& snapshots) noexcept
+{
+    if (snapshots.empty())
+        return;
+    try {
+        Roster::ActionScope scope;
+        for (auto it = snapshots.rbegin(); it != snapshots.rend(); ++it)
+            it->Restore();
+        scope.commit();
+    } catch (const RuntimeException& e) {
+        // The first failure is the one reported; the cells are back in memory
+        // and their columns stay marked for the next save.
+        qCWarning(lcGrid) << "putting back the cells of a failed edit:" << e.Message();
+    } catch (const std::exception& e) {
+        qCWarning(lcGrid) << "putting back the cells of a failed edit:" << e.what();
+    }
+}
+
+// ---------------------------------------------------------------- Edit menu
+
+RosterListBox::EditMenuState RosterListBox::editMenuState() const
+{
+    EditMenuState s;
+    s.copy = CellsSelected();
+    s.paste = CanPaste();
+    s.undo = !mRosterSnapshots.empty();
+    return s;
+}
+
+void RosterListBox::setEditActions(QAction* undo, QAction* copy, QAction* paste)
+{
+    mEditUndoAction = undo;
+    mEditCopyAction = copy;
+    mEditPasteAction = paste;
+}
+
+void RosterListBox::Event_EnableMenuItems()
+{
+    const EditMenuState s = editMenuState();
+    if (mEditCopyAction)
+        mEditCopyAction->setEnabled(s.copy);
+    if (mEditPasteAction)
+        mEditPasteAction->setEnabled(s.paste);
+    if (mEditUndoAction)
+        mEditUndoAction->setEnabled(s.undo);
+}
+
+void RosterListBox::refreshEditMenu()
+{
+    if (hasFocus())
+        Event_EnableMenuItems();
+}
+
+void RosterListBox::focusInEvent(QFocusEvent* e)
+{
+    Platform::ListBox::focusInEvent(e);
+    Platform::guard([&] { Event_EnableMenuItems(); });
+}
+
+bool RosterListBox::EditCopy_Action()
+{
+    bool handled = true;
+    Platform::guard([&] { handled = EditCopyHandler(); });
+    return handled;
+}
+
+bool RosterListBox::EditCut_Action()
+{
+    bool handled = true;
+    Platform::guard([&] { handled = EditCutHandler(); });
+    return handled;
+}
+
+bool RosterListBox::EditPaste_Action()
+{
+    bool handled = true;
+    Platform::guard([&] { handled = EditPasteHandler(); });
+    return handled;
+}
+
+bool RosterListBox::EditUndo_Action()
+{
+    bool handled = true;
+    Platform::guard([&] {
+        handled = EditUndoHandler();
+        refreshEditMenu();
+    });
+    return handled;
+}
