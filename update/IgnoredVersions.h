@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Json.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Vane {
+
+// The versions the user chose to skip, kept in the updater's own preference
+// file ("Vane_Preferences") under "IgnoreVersionsPref".
+class IgnoredVersions {
+public:
+    enum class LoadResult { Loaded, Missing, Damaged };
+
+    // Adds a version unless it is empty or already listed (case ignored).
+    void IgnoreVersion(const QString& version);
+    void ResetIgnored() { mVersions.clear(); }
+    bool isIgnored(const QString& version) const { return mVersions.contains(version, Qt::CaseInsensitive); }
+    const QStringList& versions() const { return mVersions; }
+
+    // Replaces the list with the file's. A missing or blank file leaves it empty. A
+    // file that is not JSON, or whose list is not an array, also leaves it empty and
+    // is kept beside as "<name>.damaged" so the next save loses nothing of it.
+    LoadResult LoadPrefs(const QString& path);
+    // Writes the list, indented, replacing the file whole. False when it cannot be written.
+    bool SavePrefs(const QString& path) const;
+
+    static QStringList JSONToStringArray(const Platform::Json& array);
+    static Platform::Json StringArrayToJSON(const QStringList& strings);
+
+private:
+    QStringList mVersions;
+};
+
+} // namespace Vane
