@@ -4,6 +4,8 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/NavigationPage.h"
 #include "app/shell/SegmentedButton.h"
+#include "controls/EditableListBox.h"
+#include "editors/cc_Terms.h"
 #include "tests/support/Fixtures.h"
 
 #include <QDir>
@@ -105,11 +107,25 @@ TEST_F(ShellTest, UnbuiltPagesShowTheirCaption)
     ASSERT_TRUE(startWith());
     MainWindow& window = *MainWindow::Existing();
     for (int i = 0; i < Module_Navigation::kLayoutCount; ++i) {
+        if (static_cast<Module_Navigation::Layouts>(i) == Module_Navigation::Layouts::Terms)
+            continue; // built: the term editor
         pressSegment(window.NavigationSegmentedButton(), i);
         auto* page = qobject_cast<PlaceholderPage*>(window.CurrentPage());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->caption(), Module_Navigation::Caption(static_cast<Module_Navigation::Layouts>(i)));
     }
+}
+
+TEST_F(ShellTest, TheTermsSegmentShowsTheTermEditorOnTheOpenDocument)
+{
+    ASSERT_TRUE(startWith());
+    MainWindow& window = *MainWindow::Existing();
+    Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo, StartDate, EndDate) VALUES(2026, 2, '2026-04-27', '2026-07-03')");
+    pressSegment(window.NavigationSegmentedButton(), static_cast<int>(Module_Navigation::Layouts::Terms));
+    ASSERT_NE(window.CurrentPage(), nullptr);
+    auto* terms = window.CurrentPage()->findChild<cc_Terms::cc_Terms*>();
+    ASSERT_NE(terms, nullptr);
+    EXPECT_EQ(terms->lb_List()->rowCount(), 1);
 }
 
 TEST_F(ShellTest, ClosingANewDocumentAsksToSave)

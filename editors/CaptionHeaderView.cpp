@@ -1,0 +1,37 @@
+#include "editors/CaptionHeaderView.h"
+
+#include <QPainter>
+
+CaptionHeaderView::CaptionHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setMinimumSectionSize(0);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setFixedHeight(kHeight);
+}
+
+void CaptionHeaderView::setCaptions(const QStringList& captions)
+{
+    mCaptions = captions;
+    viewport()->update();
+}
+
+QSize CaptionHeaderView::sizeHint() const
+{
+    return {QHeaderView::sizeHint().width(), kHeight};
+}
+
+void CaptionHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    painter->save();
+    painter->fillRect(rect, QColor(0xF0, 0xF0, 0xF0));
+    painter->setPen(QColor(0xC8, 0xC8, 0xC8));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->setPen(palette().color(QPalette::WindowText));
+    painter->drawText(rect.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, caption(logicalIndex));
+    painter->restore();
+}

@@ -1,0 +1,36 @@
+#include "editors/PageAnchors.h"
+
+namespace {
+
+// One axis: start and length on the design page and the locks of its two ends.
+std::pair<int, int> placeAxis(int start, int length, bool lockStart, bool lockEnd, int designExtent, int extent)
+{
+    const int endDistance = designExtent - (start + length);
+    if (lockStart && lockEnd)
+        return {start, std::max(0, extent - start - endDistance)};
+    if (lockEnd)
+        return {extent - endDistance - length, length};
+    return {start, length};
+}
+
+} // namespace
+
+void PageAnchors::add(QWidget* control, const QRect& designRect, int edges)
+{
+    mEntries.push_back({control, designRect, edges});
+    control->setGeometry(designRect);
+}
+
+QRect PageAnchors::placed(const QRect& r, int edges, QSize designSize, QSize size)
+{
+    const auto [x, w] = placeAxis(r.x(), r.width(), edges & Left, edges & Right, designSize.width(), size.width());
+    const auto [y, h] = placeAxis(r.y(), r.height(), edges & Top, edges & Bottom, designSize.height(), size.height());
+    return {x, y, w, h};
+}
+
+void PageAnchors::apply(QSize size) const
+{
+    for (const Entry& e : mEntries)
+        if (e.control)
+            e.control->setGeometry(placed(e.designRect, e.edges, mDesignSize, size));
+}

@@ -1,0 +1,219 @@
+#include "editors/RecordEditorPage.h"
+
+#include "app/core/Module_Database.h"
+#include "app/core/Module_ErrorHandling.h"
+#include "controls/EditableListBox.h"
+#include "editors/CaptionHeaderView.h"
+#include "platform/Services.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+RecordEditorPage::RecordEditorPage(QWidget* parent) : QWidget(parent)
+{
+    resize(kPageWidth, kPageHeight);
+}
+
+RecordEditorPage::~RecordEditorPage() = default;
+
+void RecordEditorPage::Opened()
+{
+    Platform::guard([&] { RefreshListbox(); });
+}
+
+void RecordEditorPage::buildList(const QRect& rect, const QStringList& headers, const QString& widths,
+                                 const QString& buttons)
+{
+    mList = new EditableListBox(this);
+    mList->setObjectName(QStringLiteral("lb_List"));
+    mList->setColumnCount(static_cast<int>(headers.size()));
+    mHeader = new CaptionHeaderView(mList);
+    mList->setHorizontalHeader(mHeader);
+    mHeader->setCaptions(headers);
+    mHeader->show();
+    mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mList->BuiltInButtonColumns = buttons;
+    mList->ConfirmTrash = true;
+    mAnchors.add(mList, rect, PageAnchors::All);
+    // After the header swap: the widths are section sizes of the new header.
+    mList->setColumnWidths(widths);
+    mList->Open();
+
+    connect(mList, &EditableListBox::ChangeTriggered, this, [this] { Platform::guard([&] { lb_List_ChangeTriggered(); }); });
+    connect(mList, &EditableListBox::ButtonPressed, this, [this](const QString& name, int row, int column) {
+        Platform::guard([&] { lb_List_ButtonPressed(name, row, column); });
+    });
+    connect(mList, &EditableListBox::MouseUp, this, [this](int x, int y) { Platform::guard([&] { lb_List_MouseUp(x, y); }); });
+}
+
+void RecordEditorPage::buildTitles(const QRect& listTitle, const QString& listText, const QRect& singleTitle,
+                                   const QString& singleText)
+{
+    auto bold = [this](const QString& name, const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(name);
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+        return label;
+    };
+    mTitleList = bold(QStringLiteral("lbl_TitleList"), listText);
+    mAnchors.add(mTitleList, listTitle, PageAnchors::Left | PageAnchors::Top);
+    mTitleSingle = bold(QStringLiteral("lbl_TitleSingle"), singleText);
+    mAnchors.add(mTitleSingle, singleTitle, PageAnchors::Top | PageAnchors::Right);
+}
+
+void RecordEditorPage::buildNewButton(const QRect& rect)
+{
+    mNewButton = new QPushButton(QStringLiteral("New"), this);
+    mNewButton->setObjectName(QStringLiteral("btn_New"));
+    mAnchors.add(mNewButton, rect, PageAnchors::Right | PageAnchors::Bottom);
+    connect(mNewButton, &QPushButton::clicked, this, [this] { Platform::guard([&] { btn_New_Action(); }); });
+}
+
+void RecordEditorPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    mAnchors.apply(size());
+}
+
+std::optional<std::int64_t> RecordEditorPage::SelectedKey() const
+{
+    const int row = mList->selectedRow();
+    if (row < 0)
+        return std::nullopt;
+    return mList->rowTag(row).toLongLong();
+}
+
+std::optional<RecordEditorPage::Record> RecordEditorPage::SelectedRecord() const
+{
+    const auto key = SelectedKey();
+    if (!key)
+        return std::nullopt;
+    const auto it = mSourceDict.find(*key);
+    if (it == mSourceDict.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void RecordEditorPage::RefreshListbox()
+{
+    // The form leaves its record before the cache it shows is replaced.
+    const bool hadSelection = mList->selectedRow() >= 0;
+    mList->EmptyAllRows();
+    if (hadSelection)
+        lb_List_ChangeTriggered();
+
+    const std::vector<Column> columns = RecordColumns();
+    QStringList names;
+    for (const Column& c : columns)
+        names << c.name;
+    const QString sql = QStringLiteral("SELECT ") + PrimaryKeyName() + QStringLiteral(", ")
+        + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + TableName()
+        + QStringLiteral(" WHERE TRUE ORDER BY ") + PrimaryKeyName();
+    mSourceDict = RecordDict();
+    const RowSet rows = Module_Database::db().SelectSQL(sql);
+
+    for (const auto& row : rows) {
+        const std::int64_t key = row.integer(PrimaryKeyName());
+        Record record;
+        for (const Column& c : columns) {
+            if (c.kind == ColumnKind::Integer)
+                record.insert(c.name, QVariant::fromValue<qint64>(row.integer(c.name)));
+            else
+                record.insert(c.name, row.text(c.name));
+        }
+        const int index = mList->addRow(ListRowTexts(record));
+        mList->setRowTag(index, QVariant::fromValue<qint64>(key));
+        mSourceDict[key] = record;
+    }
+}
+
+void RecordEditorPage::RefreshSingleSelection()
+{
+    // Runs in the middle of RefreshListbox too, so the empty form must not
+    // read the cache.
+    const std::optional<Record> record = SelectedRecord();
+    if (!record) {
+        ToggleControls(false);
+        mTitleSingle->setText(QStringLiteral("No Selection"));
+        ShowNoSelection();
+        return;
+    }
+    ToggleControls(true);
+    mTitleSingle->setText(RecordTitle(*record));
+    ShowRecord(*record);
+}
+
+void RecordEditorPage::AddNew()
+{
+    InsertNewRecord();
+    RefreshListbox();
+    mList->setSelectedRow(mList->lastRowIndex());
+    if (QWidget* focus = NewRecordFocus())
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+bool RecordEditorPage::UpdateRecordInfo(const QString& column, std::int64_t value)
+{
+    return updateRecordInfo(column, ColumnKind::Integer, QVariant::fromValue<qint64>(value));
+}
+
+bool RecordEditorPage::UpdateRecordInfo(const QString& column, const QString& value)
+{
+    return updateRecordInfo(column, ColumnKind::Text, value);
+}
+
+bool RecordEditorPage::updateRecordInfo(const QString& column, ColumnKind kind, const QVariant& value)
+{
+    // The column name becomes part of the SQL text, so only the page's own
+    // column names get that far.
+    const std::vector<Column> columns = RecordColumns();
+    const auto known = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == column; });
+    if (known == columns.end() || known->kind != kind)
+        throw UnsupportedOperationException(
+            QStringLiteral("%1 is not a writable column of %2.").arg(column, TableName()));
+
+    const auto key = SelectedKey();
+    if (!key)
+        return false;
+
+    const QString sql = QStringLiteral("UPDATE ") + TableName() + QStringLiteral(" SET ") + column
+        + QStringLiteral(" = ? WHERE ") + PrimaryKeyName() + QStringLiteral(" = ?");
+    const SqlValue bound = kind == ColumnKind::Integer ? SqlValue(value.toLongLong()) : SqlValue(value.toString());
+    try {
+        Module_Database::db().ExecuteSQL(sql, {bound, SqlValue(static_cast<long long>(*key))});
+    } catch (const DatabaseException& e) {
+        Module_ErrorHandling::LogReport(e, QString());
+        return false;
+    }
+    if (const auto it = mSourceDict.find(*key); it != mSourceDict.end())
+        it->second[column] = value;
+    return true;
+}
+
+void RecordEditorPage::lb_List_ChangeTriggered()
+{
+    RefreshSingleSelection();
+}
+
+void RecordEditorPage::lb_List_ButtonPressed(const QString& name, int row, int /*column*/)
+{
+    if (name.compare(QStringLiteral("trash"), Qt::CaseInsensitive) != 0)
+        return;
+    const std::int64_t key = mList->rowTag(row).toLongLong();
+    Module_Database::db().ExecuteSQL(
+        QStringLiteral("DELETE FROM ") + TableName() + QStringLiteral(" WHERE ") + PrimaryKeyName() + QStringLiteral(" = ?"),
+        {SqlValue(static_cast<long long>(key))});
+    RefreshListbox();
+}
+
+void RecordEditorPage::lb_List_MouseUp(int /*x*/, int /*y*/) {}
+
+void RecordEditorPage::btn_New_Action()
+{
+    AddNew();
+}
