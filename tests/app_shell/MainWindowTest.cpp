@@ -107,8 +107,10 @@ TEST_F(ShellTest, UnbuiltPagesShowTheirCaption)
     ASSERT_TRUE(startWith());
     MainWindow& window = *MainWindow::Existing();
     for (int i = 0; i < Module_Navigation::kLayoutCount; ++i) {
-        if (static_cast<Module_Navigation::Layouts>(i) == Module_Navigation::Layouts::Terms)
-            continue; // built: the term editor
+        using L = Module_Navigation::Layouts;
+        const auto layout = static_cast<L>(i);
+        if (layout != L::Registrars && layout != L::Rosters)
+            continue; // built: the record editors
         pressSegment(window.NavigationSegmentedButton(), i);
         auto* page = qobject_cast<PlaceholderPage*>(window.CurrentPage());
         ASSERT_NE(page, nullptr);

@@ -1,0 +1,1 @@
+list(APPEND KV_EDITORS_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cc_PublicHolidays.cpp)

@@ -1,0 +1,3 @@
+list(APPEND KV_EDITORS_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/ShiftRuleRecord.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/cc_ShiftRules.cpp)

@@ -1,0 +1,1 @@
+kv_add_gtest(test_editors_publicholidays SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PublicHolidaysPageTest.cpp LIBS kv_editors)
