@@ -1,4 +1,5 @@
 #include "editors/cc_PublicHolidays.h"
+#include "editors/StoredDates.h"
 
 #include "app/core/Module_Database.h"
 #include "app/core/Module_ErrorHandling.h"
@@ -32,18 +33,8 @@ cc_PublicHolidays::SearchHandler& searchHandler()
     return handler;
 }
 
-// A stored date that is not a SQL date shows as empty rather than stopping
-// the list half-way.
-QDate storedDate(const QString& text)
-{
-    return text.isEmpty() ? QDate() : Platform::fromSQLDate(text);
-}
-
-QString shownDate(const QString& text)
-{
-    const QDate d = storedDate(text);
-    return d.isValid() ? Platform::displayDate(d) : QString();
-}
+using EditorDates::shownDate;
+using EditorDates::storedDate;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "editors/cc_Terms.h"
+#include "editors/StoredDates.h"
 
 #include "app/core/Module_Database.h"
 #include "app/core/Module_Global.h"
@@ -28,17 +29,8 @@ const QString kTermNo = QStringLiteral("TermNo");
 const QString kStartDate = QStringLiteral("StartDate");
 const QString kEndDate = QStringLiteral("EndDate");
 
-// A stored date that is not a SQL date shows as empty.
-QDate storedDate(const QString& text)
-{
-    return text.isEmpty() ? QDate() : Platform::fromSQLDate(text);
-}
-
-QString shownDate(const QString& text)
-{
-    const QDate d = storedDate(text);
-    return d.isValid() ? Platform::displayDate(d) : QString();
-}
+using EditorDates::shownDate;
+using EditorDates::storedDate;
 
 } // namespace
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Conventions.h"
+
+#include <QDate>
+#include <QString>
+
+// Dates as the editor pages keep them: SQL date text in the document. A stored
+// text that is not an SQL date reads as no date, so one bad row never stops a list.
+namespace EditorDates {
+
+inline QDate storedDate(const QString& text)
+{
+    return text.isEmpty() ? QDate() : Platform::fromSQLDate(text);
+}
+
+inline QString shownDate(const QString& text)
+{
+    const QDate d = storedDate(text);
+    return d.isValid() ? Platform::displayDate(d) : QString();
+}
+
+} // namespace EditorDates
