@@ -2,6 +2,7 @@
 #include "app/shell/NavigationPage.h"
 #include "editors/EditorPageHost.h"
 #include "editors/cc_PublicHolidays.h"
+#include "editors/cc_Registrars.h"
 #include "editors/cc_ShiftRules.h"
 #include "editors/cc_Shifts.h"
 #include "editors/cc_Terms.h"
@@ -11,6 +12,7 @@ namespace Module_Navigation {
 // One line per page class; segments without one show their caption.
 void RegisterPages()
 {
+    SetPageFactory(Layouts::Registrars, [] { return new EditorPageHost<NavigationPage, cc_Registrars::cc_Registrars>; });
     SetPageFactory(Layouts::Terms, [] { return new EditorPageHost<NavigationPage, cc_Terms::cc_Terms>; });
     SetPageFactory(Layouts::PublicHolidays,
                    [] { return new EditorPageHost<NavigationPage, cc_PublicHolidays::cc_PublicHolidays>; });

@@ -109,7 +109,7 @@ TEST_F(ShellTest, UnbuiltPagesShowTheirCaption)
     for (int i = 0; i < Module_Navigation::kLayoutCount; ++i) {
         using L = Module_Navigation::Layouts;
         const auto layout = static_cast<L>(i);
-        if (layout != L::Registrars && layout != L::Rosters)
+        if (layout != L::Rosters)
             continue; // built: the record editors
         pressSegment(window.NavigationSegmentedButton(), i);
         auto* page = qobject_cast<PlaceholderPage*>(window.CurrentPage());

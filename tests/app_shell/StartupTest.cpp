@@ -1,5 +1,7 @@
 #include "tests/app_shell/ShellTest.h"
 
+#include "editors/cc_Registrars.h"
+
 #include "app/core/AppClass.h"
 #include "app/core/BuildSettings.h"
 #include "app/core/Module_Database.h"
@@ -137,9 +139,8 @@ TEST_F(ShellTest, StartsWithANewDocumentOnTheRegistrarPage)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->NavigationSegmentedButton()->selectedIndex(), 0);
     EXPECT_EQ(window->SelectedLayout(), Module_Navigation::Layouts::Registrars);
-    auto* page = qobject_cast<PlaceholderPage*>(window->CurrentPage());
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->caption(), "Registrars");
+    ASSERT_NE(window->CurrentPage(), nullptr);
+    EXPECT_NE(window->CurrentPage()->findChild<cc_Registrars::cc_Registrars*>(), nullptr);
 
     const auto& record = Module_Global::ActiveApp();
     ASSERT_NE(record, nullptr);

@@ -1,0 +1,2 @@
+list(APPEND KV_EDITORS_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/cc_Registrars.cpp)

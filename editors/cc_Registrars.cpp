@@ -1,0 +1,576 @@
+#include "editors/cc_Registrars.h"
+#include "editors/StoredDates.h"
+
+#include "app/core/Module_Database.h"
+#include "app/core/Module_ErrorHandling.h"
+#include "app/core/Module_Global.h"
+#include "controls/CalendarChooserButton.h"
+#include "controls/EditableListBox.h"
+#include "controls/ProgramComboBox.h"
+#include "controls/ProgramPopupMenu.h"
+#include "controls/ProgramTextField.h"
+#include "editors/CaptionHeaderView.h"
+#include "platform/Conventions.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/Services.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTextEdit>
+
+namespace cc_Registrars {
+
+namespace {
+
+constexpr int kNameColumn = 0;
+constexpr int kLevelColumn = 1;
+constexpr int kTransitionColumn = 2;
+constexpr int kNotesColumn = 3;
+constexpr int kLastLevel = 5;
+
+const QString kLastName = QStringLiteral("LastName");
+const QString kFirstName = QStringLiteral("FirstName");
+const QString kLevel = QStringLiteral("Level");
+const QString kTransition = QStringLiteral("Transition");
+const QString kNotes = QStringLiteral("Notes");
+const QString kStart = QStringLiteral("start");
+const QString kMid = QStringLiteral("mid");
+
+QString nameCell(const QString& last, const QString& first)
+{
+    return last + QStringLiteral(", ") + first;
+}
+
+QString notesCell(const QString& notes)
+{
+    return notes.isEmpty() ? QString() : QStringLiteral("*");
+}
+
+} // namespace
+
+const QString cc_Registrars::kLevelUpTip = QStringLiteral("Move all registrars up one level");
+
+cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
+{
+    setObjectName(QStringLiteral("cc_Registrars"));
+    setToolTip(kLevelUpTip);
+    setFocusPolicy(Qt::NoFocus);
+    constexpr int kTopRight = PageAnchors::Top | PageAnchors::Right;
+    constexpr int kRightBottom = PageAnchors::Right | PageAnchors::Bottom;
+
+    auto label = [&](const QString& name, const QString& text, const QRect& r, int edges, bool bold = false) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        if (bold) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        anchors().add(l, r, edges);
+        return l;
+    };
+    auto textField = [&](const QString& name, const QRect& r, int edges) {
+        auto* f = new ProgramTextField(this);
+        f->setObjectName(name);
+        anchors().add(f, r, edges);
+        return f;
+    };
+    auto popup = [&](const QString& name, const QRect& r) {
+        auto* m = new ProgramPopupMenu(this);
+        m->setObjectName(name);
+        m->setEnabled(false);
+        anchors().add(m, r, kTopRight);
+        return m;
+    };
+    auto button = [&](const QString& name, const QString& text, const QRect& r, int edges) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        anchors().add(b, r, edges);
+        return b;
+    };
+    auto chooser = [&](const QString& name, const QRect& r) {
+        auto* b = new CalendarChooserButton(this);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
+        anchors().add(b, r, kRightBottom);
+        return b;
+    };
+
+    buildList(QRect(20, 74, 400, 424),
+              {QStringLiteral("Name"), QStringLiteral("Level"), QStringLiteral("Transition"), QStringLiteral("Notes"),
+               QStringLiteral(" ")},
+              QStringLiteral("*, 50, 70, 50, 20"), QStringLiteral(",,,,trash"));
+    lb_List()->setObjectName(QStringLiteral("lb_Registrars"));
+    buildTitles(QRect(20, 20, 288, 20), QStringLiteral("Registrar List"), QRect(440, 20, 250, 20),
+                QStringLiteral("No Selection"));
+    lbl_TitleList()->setObjectName(QStringLiteral("lbl_TitleRegistrarList"));
+    lbl_TitleSingle()->setObjectName(QStringLiteral("lbl_TitleRegistrar"));
+
+    mLabelLastName = label(QStringLiteral("lbl_LastName"), QStringLiteral("Last Name"), QRect(440, 52, 71, 20), kTopRight);
+    mLastName = textField(QStringLiteral("tf_LastName"), QRect(440, 74, 250, 22), kTopRight);
+    mLastName->setEnabled(false);
+    mLabelTransition
+        = label(QStringLiteral("lbl_Transition"), QStringLiteral("Transitions"), QRect(535, 164, 83, 20), kTopRight);
+    mLabelNotes = label(QStringLiteral("lbl_Notes"), QStringLiteral("Notes"), QRect(440, 219, 83, 20), kTopRight);
+    mFirstName = textField(QStringLiteral("tf_FirstName"), QRect(440, 130, 250, 22), kTopRight);
+    mFirstName->setEnabled(false);
+    mLevel = popup(QStringLiteral("pum_level"), QRect(440, 187, 80, 20));
+    mTransition = popup(QStringLiteral("pum_Transition"), QRect(535, 187, 155, 20));
+    mNotes = new QTextEdit(this);
+    mNotes->setObjectName(QStringLiteral("ta_Notes"));
+    mNotes->setAcceptRichText(false);
+    mNotes->setTabChangesFocus(true);
+    mNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mNotes->setEnabled(false);
+    anchors().add(mNotes, QRect(440, 241, 250, 257), PageAnchors::Top | PageAnchors::Right | PageAnchors::Bottom);
+    buildNewButton(QRect(340, 510, 80, 20));
+    btn_New()->setObjectName(QStringLiteral("btn_NewRegistrar"));
+    mLabelLevel = label(QStringLiteral("lbl_Level"), QStringLiteral("Year"), QRect(440, 164, 54, 20), kTopRight);
+    mLabelFirstName
+        = label(QStringLiteral("lbl_FirstName"), QStringLiteral("First Name"), QRect(440, 108, 71, 20), kTopRight);
+    mLevelUp = button(QStringLiteral("btn_LevelUp"), QStringLiteral("Level Up"), QRect(20, 510, 80, 20),
+                      PageAnchors::Left | PageAnchors::Bottom);
+    mTitleLeave = label(QStringLiteral("lbl_TitleLeave"), QStringLiteral("Leave"), QRect(711, 20, 331, 20), kTopRight, true);
+
+    mLeave = new EditableListBox(this);
+    mLeave->setObjectName(QStringLiteral("lb_Leave"));
+    mLeave->setColumnCount(5);
+    mLeaveHeader = new CaptionHeaderView(mLeave);
+    mLeave->setHorizontalHeader(mLeaveHeader);
+    mLeaveHeader->setCaptions({QStringLiteral("Start Date"), QStringLiteral("End Date"), QStringLiteral("Dur"),
+                               QStringLiteral("Type"), QStringLiteral(" ")});
+    mLeaveHeader->show();
+    mLeave->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mLeave->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mLeave->BuiltInButtonColumns = QStringLiteral(",,,,trash");
+    mLeave->ConfirmTrash = true;
+    anchors().add(mLeave, QRect(711, 74, 369, 234), PageAnchors::Top | PageAnchors::Right | PageAnchors::Bottom);
+    mLeave->setColumnWidths(QStringLiteral("*,*,40,*, 20"));
+    mLeave->Open();
+
+    mLabelStartDate = label(QStringLiteral("lbl_StartDate"), QStringLiteral("Start Date"), QRect(711, 364, 135, 20), kRightBottom);
+    mLabelEndDate = label(QStringLiteral("lbl_EndDate"), QStringLiteral("End Date"), QRect(907, 364, 135, 20), kRightBottom);
+    mStartDate = textField(QStringLiteral("tf_StartDate"), QRect(711, 396, 150, 22), kRightBottom);
+    mStartDate->setReadOnly(true);
+    mStartButton = chooser(QStringLiteral("ccb_StartDate"), QRect(861, 396, 25, 22));
+    mEndButton = chooser(QStringLiteral("ccb_EndDate"), QRect(1055, 396, 25, 22));
+    mEndDate = textField(QStringLiteral("tf_EndDate"), QRect(905, 396, 150, 22), kRightBottom);
+    mEndDate->setReadOnly(true);
+    mType = new ProgramComboBox(this);
+    mType->setObjectName(QStringLiteral("cb_Type"));
+    mType->setCompleter(nullptr);
+    anchors().add(mType, QRect(706, 454, 155, 20), kRightBottom);
+    mLabelType = label(QStringLiteral("lbl_Type"), QStringLiteral("Leave Type"), QRect(711, 430, 135, 20), kRightBottom);
+    mSaveLeave = button(QStringLiteral("btn_SaveLeave"), QStringLiteral("Save"), QRect(1000, 510, 80, 20), kRightBottom);
+    mNewLeave = button(QStringLiteral("btn_NewLeave"), QStringLiteral("New"), QRect(1000, 320, 80, 20), kRightBottom);
+    mNewLeave->setEnabled(false);
+    mTitleNewLeave
+        = label(QStringLiteral("lbl_TitleNewLeave"), QStringLiteral("New Leave"), QRect(711, 332, 94, 20), kRightBottom, true);
+    mRegCount = label(QStringLiteral("lbl_RegCount"), QStringLiteral("Total: 0"), QRect(320, 52, 100, 20), kTopRight);
+    {
+        QFont f = mRegCount->font();
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        mRegCount->setFont(f);
+        mRegCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    ToggleNewLeaveControls(false, false);
+
+    setTabOrder(btn_New(), mLastName);
+    setTabOrder(mLastName, mFirstName);
+    setTabOrder(mFirstName, mLevel);
+    setTabOrder(mLevel, mNotes);
+    setTabOrder(mNotes, mTransition);
+    setTabOrder(mTransition, mLevelUp);
+    setTabOrder(mLevelUp, mStartDate);
+    setTabOrder(mStartDate, mEndDate);
+    setTabOrder(mEndDate, mType);
+    setTabOrder(mType, mSaveLeave);
+    setTabOrder(mSaveLeave, mNewLeave);
+
+    // The list is only ever filled by a refresh, so its row count is the
+    // number of registrars the last refresh read.
+    auto recount = [this] { mRegCount->setText(QStringLiteral("Total: ") + QString::number(lb_List()->rowCount())); };
+    QAbstractItemModel* model = static_cast<QAbstractItemView*>(lb_List())->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, recount);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, recount);
+    connect(model, &QAbstractItemModel::modelReset, this, recount);
+
+    connect(mLastName, &ProgramTextField::TextChange, this, [this] { Platform::guard([&] { tf_LastName_TextChange(); }); });
+    connect(mFirstName, &ProgramTextField::TextChange, this, [this] { Platform::guard([&] { tf_FirstName_TextChange(); }); });
+    connect(mLevel, &ProgramPopupMenu::ChangeTriggered, this, [this] { Platform::guard([&] { pum_level_ChangeTriggered(); }); });
+    connect(mTransition, &ProgramPopupMenu::ChangeTriggered, this,
+            [this] { Platform::guard([&] { pum_Transition_ChangeTriggered(); }); });
+    connect(mNotes, &QTextEdit::textChanged, this, [this] {
+        if (!mNotesQuiet)
+            Platform::guard([&] { ta_Notes_TextChange(); });
+    });
+    connect(mLevelUp, &QPushButton::clicked, this, [this] { Platform::guard([&] { btn_LevelUp_Action(); }); });
+    connect(mLeave, &EditableListBox::ButtonPressed, this, [this](const QString& name, int row, int column) {
+        Platform::guard([&] { lb_Leave_ButtonPressed(name, row, column); });
+    });
+    connect(mStartButton, &CanvasButton::PostClick, this,
+            [this] { Platform::guard([&] { ccb_PostClick(mStartButton, mStartDate); }); });
+    connect(mEndButton, &CanvasButton::PostClick, this,
+            [this] { Platform::guard([&] { ccb_PostClick(mEndButton, mEndDate); }); });
+    connect(mStartButton, &CalendarChooserButton::ReceivedDate, this,
+            [this](const QDate& d) { Platform::guard([&] { ccb_StartDate_ReceivedDate(d); }); });
+    connect(mEndButton, &CalendarChooserButton::ReceivedDate, this,
+            [this](const QDate& d) { Platform::guard([&] { ccb_EndDate_ReceivedDate(d); }); });
+    connect(mStartButton, &CalendarChooserButton::ReceivedClear, this,
+            [this] { Platform::guard([&] { mStartDate->SetDateValue(QDate()); }); });
+    connect(mEndButton, &CalendarChooserButton::ReceivedClear, this,
+            [this] { Platform::guard([&] { mEndDate->SetDateValue(QDate()); }); });
+    connect(mSaveLeave, &QPushButton::clicked, this, [this] { Platform::guard([&] { InsertNewLeave(); }); });
+    connect(mNewLeave, &QPushButton::clicked, this, [this] { Platform::guard([&] { AddNewLeave(); }); });
+}
+
+cc_Registrars::~cc_Registrars() = default;
+
+std::vector<RecordEditorPage::Column> cc_Registrars::RecordColumns() const
+{
+    return {{kLastName, ColumnKind::Text},
+            {kFirstName, ColumnKind::Text},
+            {kLevel, ColumnKind::Integer},
+            {kTransition, ColumnKind::Text},
+            {kNotes, ColumnKind::Text}};
+}
+
+void cc_Registrars::Opened()
+{
+    Platform::guard([&] {
+        if (!mOpened) {
+            mOpened = true;
+            pum_level_Open();
+            pum_Transition_Open();
+            cb_Type_Open();
+        }
+        RecordEditorPage::Opened();
+    });
+}
+
+void cc_Registrars::ToggleControls(bool enable)
+{
+    mLastName->setEnabled(enable);
+    mFirstName->setEnabled(enable);
+    mLevel->setEnabled(enable);
+    mTransition->setEnabled(enable);
+    mNotes->setEnabled(enable);
+    mNewLeave->setEnabled(enable);
+}
+
+QStringList cc_Registrars::ListRowTexts(const Record& record) const
+{
+    return {nameCell(record.value(kLastName).toString(), record.value(kFirstName).toString()),
+            QString::number(record.value(kLevel).toLongLong()), record.value(kTransition).toString(),
+            notesCell(record.value(kNotes).toString())};
+}
+
+void cc_Registrars::InsertNewRecord()
+{
+    Module_Database::db().ExecuteSQL(QStringLiteral("INSERT INTO Registrars DEFAULT VALUES"));
+}
+
+QString cc_Registrars::RecordTitle(const Record& record) const
+{
+    const QString last = record.value(kLastName).toString();
+    const QString first = record.value(kFirstName).toString();
+    return first.isEmpty() ? last : nameCell(last, first);
+}
+
+void cc_Registrars::showLevel(std::int64_t level)
+{
+    // A stored level the pop-up does not offer shows no row.
+    mLevel->SetListIndexOnly(level >= 1 && level <= kLastLevel ? static_cast<int>(level - 1) : -1);
+}
+
+void cc_Registrars::showTransition(const QString& transition)
+{
+    mTransition->SetListIndexOnly(transition == kStart ? 0 : 1);
+}
+
+void cc_Registrars::ShowRecord(const Record& record)
+{
+    mSelectedID = SelectedKey().value_or(-1);
+    mLastName->SetValueOnly(record.value(kLastName).toString());
+    mFirstName->SetValueOnly(record.value(kFirstName).toString());
+    showLevel(record.value(kLevel).toLongLong());
+    showTransition(record.value(kTransition).toString());
+    {
+        QScopedValueRollback quiet(mNotesQuiet, true);
+        mNotes->setPlainText(record.value(kNotes).toString());
+    }
+    RefreshLeaveListbox();
+}
+
+void cc_Registrars::ShowNoSelection()
+{
+    mSelectedID = -1;
+    mLastName->SetValueOnly(QString());
+    mFirstName->SetValueOnly(QString());
+    {
+        QScopedValueRollback quiet(mNotesQuiet, true);
+        mNotes->clear();
+    }
+    mLevel->SetListIndexOnly(-1);
+    mTransition->SetListIndexOnly(-1);
+    RefreshLeaveListbox();
+}
+
+QWidget* cc_Registrars::NewRecordFocus() const
+{
+    return mLastName;
+}
+
+void cc_Registrars::pum_level_Open()
+{
+    const QStringList captions{QStringLiteral("1 (BTY1)"), QStringLiteral("2 (BTY2)"), QStringLiteral("3 (AT1)"),
+                               QStringLiteral("4 (AT2)"), QStringLiteral("5 (PF)")};
+    for (int i = 0; i < captions.size(); ++i)
+        mLevel->AddRow(captions[i], QVariant::fromValue<qint64>(i + 1));
+}
+
+void cc_Registrars::pum_Transition_Open()
+{
+    mTransition->AddRow(QStringLiteral("Start of year"), kStart);
+    mTransition->AddRow(QStringLiteral("Middle of year"), kMid);
+}
+
+void cc_Registrars::nameChanged(const QString& column)
+{
+    const int row = lb_List()->selectedRow();
+    const std::optional<Record> record = SelectedRecord();
+    if (row < 0 || !record)
+        return;
+    const QString value = column == kLastName ? mLastName->text() : mFirstName->text();
+    if (!UpdateRecordInfo(column, value))
+        return;
+    const QString last = column == kLastName ? value : record->value(kLastName).toString();
+    const QString first = column == kFirstName ? value : record->value(kFirstName).toString();
+    lb_List()->setCellText(row, kNameColumn, nameCell(last, first));
+    lbl_TitleSingle()->setText(nameCell(last, first));
+}
+
+void cc_Registrars::tf_LastName_TextChange()
+{
+    nameChanged(kLastName);
+}
+
+void cc_Registrars::tf_FirstName_TextChange()
+{
+    nameChanged(kFirstName);
+}
+
+void cc_Registrars::ta_Notes_TextChange()
+{
+    const int row = lb_List()->selectedRow();
+    if (row < 0)
+        return;
+    const QString value = mNotes->toPlainText();
+    if (UpdateRecordInfo(kNotes, value))
+        lb_List()->setCellText(row, kNotesColumn, notesCell(value));
+}
+
+void cc_Registrars::pum_level_ChangeTriggered()
+{
+    const int row = lb_List()->selectedRow();
+    const int index = mLevel->currentIndex();
+    if (row < 0 || index < 0)
+        return;
+    const std::int64_t level = mLevel->RowTag(index).toLongLong();
+    if (UpdateRecordInfo(kLevel, level))
+        lb_List()->setCellText(row, kLevelColumn, level == kLastLevel ? QStringLiteral("PF") : QString::number(level));
+    else
+        showStored(kLevel);
+}
+
+void cc_Registrars::pum_Transition_ChangeTriggered()
+{
+    const int row = lb_List()->selectedRow();
+    const int index = mTransition->currentIndex();
+    if (row < 0 || index < 0)
+        return;
+    const QString value = mTransition->RowTag(index).toString();
+    if (UpdateRecordInfo(kTransition, value))
+        lb_List()->setCellText(row, kTransitionColumn, value);
+    else
+        showStored(kTransition);
+}
+
+void cc_Registrars::showStored(const QString& column)
+{
+    const std::optional<Record> record = SelectedRecord();
+    if (!record)
+        return;
+    if (column == kLevel)
+        showLevel(record->value(kLevel).toLongLong());
+    else if (column == kTransition)
+        showTransition(record->value(kTransition).toString());
+}
+
+void cc_Registrars::btn_LevelUp_Action()
+{
+    Platform::MessageDialogSpec question;
+    question.icon = Platform::DialogIcon::Caution;
+    question.message = QStringLiteral("Do you want to advance all registrars by a year?");
+    question.explanation = QStringLiteral("Current PFs will be removed.");
+    question.actionCaption = QStringLiteral("Proceed");
+    question.cancelVisible = true;
+    question.parent = this;
+    if (Platform::dialogs().showMessageDialog(question) == Platform::DialogButton::Action)
+        LevelUp();
+}
+
+void cc_Registrars::LevelUp()
+{
+    SQLiteDatabase& db = Module_Database::db();
+    try {
+        // Any failure, not only the database's, leaves the document as it was.
+        SQLiteTransaction transaction(db);
+        db.ExecuteSQL(QStringLiteral("UPDATE Registrars SET Level = Level + 1 WHERE Transition = 'start'"));
+        const RowSet rows
+            = db.SelectSQL(QStringLiteral("SELECT Reg_ID, LastName, FirstName, Level FROM Registrars WHERE Transition = 'mid'"));
+        for (const auto& row : rows) {
+            const std::int64_t key = row.integer(QStringLiteral("Reg_ID"));
+            const std::int64_t level = row.integer(kLevel);
+            const QString name = row.text(kFirstName) + QStringLiteral(" ") + row.text(kLastName);
+            Platform::MessageDialogSpec question;
+            question.icon = Platform::DialogIcon::Caution;
+            question.message = QStringLiteral("Do you want to advance ") + name + QStringLiteral(" to Year ")
+                + QString::number(level + 1) + QStringLiteral("?");
+            question.explanation = QStringLiteral("(marked as transition mid year)");
+            question.actionCaption = QStringLiteral("Yes");
+            question.cancelVisible = true;
+            question.parent = this;
+            if (Platform::dialogs().showMessageDialog(question) == Platform::DialogButton::Action)
+                db.ExecuteSQL(QStringLiteral("UPDATE Registrars SET Level = Level + 1 WHERE Reg_ID = ?"),
+                              {SqlValue(static_cast<long long>(key))});
+        }
+        db.ExecuteSQL(QStringLiteral("DELETE FROM Registrars WHERE Level > 5"));
+        transaction.commit();
+    } catch (const DatabaseException& e) {
+        Platform::dialogs().messageBox(QStringLiteral("An error occurred. ") + e.Message(), this);
+        return;
+    }
+    RefreshRegistrarListbox();
+}
+
+bool cc_Registrars::formShown() const
+{
+    return mSaveLeave->isVisibleTo(this);
+}
+
+void cc_Registrars::ToggleNewLeaveControls(bool show, bool clear)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{mTitleNewLeave, mLabelStartDate, mLabelEndDate, mLabelType,
+                                                      mStartDate, mEndDate, mStartButton, mEndButton, mType,
+                                                      mSaveLeave})
+        w->setVisible(show);
+    // The type is kept: the next period is most often of the same kind.
+    if (clear) {
+        mStartDate->SetDateValueOnly(QDate());
+        mEndDate->SetDateValueOnly(QDate());
+    }
+}
+
+void cc_Registrars::AddNewLeave()
+{
+    if (mSelectedID == -1)
+        return;
+    ToggleNewLeaveControls(true, false);
+}
+
+void cc_Registrars::RefreshLeaveListbox()
+{
+    ToggleNewLeaveControls(false, true);
+    mLeave->EmptyAllRows();
+    if (mSelectedID == -1)
+        return;
+    const RowSet rows = Module_Database::db().SelectSQL(QStringLiteral("SELECT Leave_ID, Type, StartSQLDate, EndSQLDate ")
+                                                            + QStringLiteral("FROM Leave WHERE Reg_fID = ? ")
+                                                            + QStringLiteral("ORDER BY StartSQLDate"),
+                                                        {SqlValue(static_cast<long long>(mSelectedID))});
+    for (const auto& row : rows) {
+        const QString startText = row.text(QStringLiteral("StartSQLDate"));
+        const QString endText = row.text(QStringLiteral("EndSQLDate"));
+        const QDate start = EditorDates::storedDate(startText);
+        const QDate end = EditorDates::storedDate(endText);
+        const int days = start.isValid() && end.isValid() ? Module_Global::DaysTo(start, end) + 1 : 0;
+        const int index = mLeave->addRow({EditorDates::shownDate(startText), EditorDates::shownDate(endText),
+                                          QString::number(days), row.text(QStringLiteral("Type"))});
+        mLeave->setRowTag(index, QVariant::fromValue<qint64>(row.integer(QStringLiteral("Leave_ID"))));
+    }
+}
+
+void cc_Registrars::lb_Leave_ButtonPressed(const QString& name, int row, int /*column*/)
+{
+    // A release outside the rows names no period.
+    if (name.compare(QStringLiteral("Trash"), Qt::CaseInsensitive) != 0 || row < 0 || row >= mLeave->rowCount())
+        return;
+    const std::int64_t key = mLeave->rowTag(row).toLongLong();
+    Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Leave_ID = ?"),
+                                     {SqlValue(static_cast<long long>(key))});
+    RefreshLeaveListbox();
+    mLeave->setSelectedRow(-1);
+}
+
+void cc_Registrars::ccb_PostClick(CalendarChooserButton* button, ProgramTextField* field)
+{
+    const QDate shown = field->DateValue();
+    button->SetupDatePicker(shown.isValid() ? shown : Module_Global::TodaysDate(), true);
+}
+
+void cc_Registrars::ccb_StartDate_ReceivedDate(const QDate& d)
+{
+    // The picker is not modal: a day that arrives after the form was closed
+    // must not turn up in the next new period.
+    if (!formShown() || !d.isValid())
+        return;
+    mStartDate->SetDateValue(d);
+    if (mEndDate->text().isEmpty())
+        mEndDate->SetDateValue(d);
+}
+
+void cc_Registrars::ccb_EndDate_ReceivedDate(const QDate& d)
+{
+    if (!formShown() || !d.isValid())
+        return;
+    mEndDate->SetDateValue(d);
+}
+
+void cc_Registrars::cb_Type_Open()
+{
+    for (const QString& type :
+         {QStringLiteral("ADO"), QStringLiteral("Annual"), QStringLiteral("Study"), QStringLiteral("Other")})
+        mType->AddRow(type, type);
+    mType->SetTextOnly(QStringLiteral("Annual"));
+}
+
+void cc_Registrars::InsertNewLeave()
+{
+    if (mSelectedID == -1)
+        return;
+    // The fields keep the chosen day beside the shown text, so nothing is parsed back.
+    const QDate start = mStartDate->DateValue();
+    const QDate end = mEndDate->DateValue();
+    if (mStartDate->text().isEmpty() || mEndDate->text().isEmpty() || !start.isValid() || !end.isValid()) {
+        Platform::dialogs().messageBox(QStringLiteral("Please fill in all fields"), this);
+        return;
+    }
+    try {
+        Module_Database::db().ExecuteSQL(
+            QStringLiteral("INSERT INTO Leave (Reg_fID, StartSQLDate, EndSQLDate, Type) VALUES (?, ?, ?, ?)"),
+            {SqlValue(static_cast<long long>(mSelectedID)), SqlValue(Platform::toSQLDate(start)),
+             SqlValue(Platform::toSQLDate(end)), SqlValue(mType->currentText())});
+    } catch (const DatabaseException& e) {
+        Module_ErrorHandling::LogReport(e, QString());
+        return;
+    }
+    ToggleNewLeaveControls(false, true);
+    RefreshLeaveListbox();
+}
+
+} // namespace cc_Registrars
