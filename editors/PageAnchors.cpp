@@ -1,5 +1,7 @@
 #include "editors/PageAnchors.h"
 
+#include <QLabel>
+
 namespace {
 
 // One axis: start and length on the design page and the locks of its two ends.
@@ -33,4 +35,18 @@ void PageAnchors::apply(QSize size) const
     for (const Entry& e : mEntries)
         if (e.control)
             e.control->setGeometry(placed(e.designRect, e.edges, mDesignSize, size));
+}
+
+QLabel* PageAnchors::addLabel(QWidget* page, const QString& name, const QString& text, const QRect& designRect,
+                              int edges, bool bold)
+{
+    auto* label = new QLabel(text, page);
+    label->setObjectName(name);
+    if (bold) {
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    }
+    add(label, designRect, edges);
+    return label;
 }

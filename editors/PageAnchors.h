@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QLabel;
+
 // Keeps each control's distance to the page edges it is locked to while the
 // page is resized; a control locked to two opposite edges stretches.
 class PageAnchors {
@@ -17,6 +19,9 @@ public:
 
     // Places the control at its design rectangle and remembers its anchors.
     void add(QWidget* control, const QRect& designRect, int edges);
+    // A named label on the page, placed and anchored like any control.
+    QLabel* addLabel(QWidget* page, const QString& name, const QString& text, const QRect& designRect, int edges,
+                     bool bold = false);
     // Lays every control out for a page of the given size.
     void apply(QSize size) const;
 

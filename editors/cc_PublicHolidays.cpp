@@ -63,15 +63,7 @@ cc_PublicHolidays::cc_PublicHolidays(QWidget* parent) : QWidget(parent)
     mList->Open();
 
     auto label = [&](const QString& name, const QString& text, const QRect& r, int edges, bool bold) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        if (bold) {
-            QFont f = l->font();
-            f.setBold(true);
-            l->setFont(f);
-        }
-        mAnchors.add(l, r, edges);
-        return l;
+        return mAnchors.addLabel(this, name, text, r, edges, bold);
     };
     auto field = [&](const QString& name, const QRect& r) {
         auto* f = new ProgramTextField(this);

@@ -62,15 +62,7 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
     constexpr int kRightBottom = PageAnchors::Right | PageAnchors::Bottom;
 
     auto label = [&](const QString& name, const QString& text, const QRect& r, int edges, bool bold = false) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        if (bold) {
-            QFont f = l->font();
-            f.setBold(true);
-            l->setFont(f);
-        }
-        anchors().add(l, r, edges);
-        return l;
+        return anchors().addLabel(this, name, text, r, edges, bold);
     };
     auto textField = [&](const QString& name, const QRect& r, int edges) {
         auto* f = new ProgramTextField(this);

@@ -79,16 +79,8 @@ cc_ShiftRules::cc_ShiftRules(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("cc_ShiftRules"));
     resize(kPageWidth, kPageHeight);
 
-    auto label = [this](const QString& name, const QString& text, const QRect& rect, int edges, bool bold = false) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        if (bold) {
-            QFont f = l->font();
-            f.setBold(true);
-            l->setFont(f);
-        }
-        mAnchors.add(l, rect, edges);
-        return l;
+    auto label = [&](const QString& name, const QString& text, const QRect& r, int edges, bool bold = false) {
+        return mAnchors.addLabel(this, name, text, r, edges, bold);
     };
     auto popup = [this](const QString& name, const QRect& rect, int edges, bool enabled) {
         auto* p = new ProgramPopupMenu(this);

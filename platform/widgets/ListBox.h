@@ -4,12 +4,32 @@
 #include "platform/widgets/ListBoxModel.h"
 
 #include <QPointer>
+#include <QString>
 #include <QTableView>
+
+#include <exception>
+#include <optional>
 
 class QKeyEvent;
 class QPainter;
 
 namespace Platform {
+
+// Runs paint code that must never throw; answers what failed, or nothing.
+template <typename Fn>
+std::optional<QString> paintFailure(Fn&& paint) noexcept
+{
+    try {
+        paint();
+        return std::nullopt;
+    } catch (const RuntimeException& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
 
 class ListBoxDelegate;
 

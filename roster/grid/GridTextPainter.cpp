@@ -26,20 +26,16 @@ void reportOnce(const QString& what)
 bool PaintGridCellText(const Platform::ListBox& grid, QPainter& g, int row, int column, int x, int y,
                        const CellTextPaintHandler& handler)
 {
-    try {
+    const auto failure = Platform::paintFailure([&] {
         if (handler && handler(g, row, column, x, y))
-            return true;
+            return;
         if (row < 0 || row >= grid.rowCount() || column < 0 || column >= grid.columnCount())
-            return true;
+            return;
         g.setPen(QColor(0, 0, 0));
         g.drawText(x, y, grid.cellText(row, column));
-    } catch (const RuntimeException& e) {
-        reportOnce(e.Message());
-    } catch (const std::exception& e) {
-        reportOnce(QString::fromUtf8(e.what()));
-    } catch (...) {
-        reportOnce(QStringLiteral("unknown exception"));
-    }
+    });
+    if (failure)
+        reportOnce(*failure);
     return true;
 }
 

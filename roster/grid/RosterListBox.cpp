@@ -237,18 +237,14 @@ void RosterListBox::reportPaintFailureOnce(const QString& what)
 
 bool RosterListBox::Event_CellBackgroundPaint(QPainter& g, int row, int column, const QRect& cell)
 {
-    try {
+    const auto failure = Platform::paintFailure([&] {
         if (isCell(row, column))
             Roster::PaintRosterCell(g, cell.width(), cell.height(), rowDate(row), mHighlights.find(row, column),
                                     mBorders.find(row, column));
         emit CellBackgroundPaint(&g, row, column);
-    } catch (const RuntimeException& e) {
-        reportPaintFailureOnce(e.Message());
-    } catch (const std::exception& e) {
-        reportPaintFailureOnce(QString::fromUtf8(e.what()));
-    } catch (...) {
-        reportPaintFailureOnce(QStringLiteral("unknown exception"));
-    }
+    });
+    if (failure)
+        reportPaintFailureOnce(*failure);
     return true;
 }
 

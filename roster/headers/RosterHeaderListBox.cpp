@@ -31,15 +31,8 @@ RosterHeaderListBox::~RosterHeaderListBox() = default;
 
 bool RosterHeaderListBox::Event_CellBackgroundPaint(QPainter& g, int row, int column, const QRect& cell)
 {
-    try {
-        paintHeaderBackground(g, row, column, cell);
-    } catch (const RuntimeException& e) {
-        reportPaintFailureOnce(e.Message());
-    } catch (const std::exception& e) {
-        reportPaintFailureOnce(QString::fromUtf8(e.what()));
-    } catch (...) {
-        reportPaintFailureOnce(QStringLiteral("unknown exception"));
-    }
+    if (const auto failure = Platform::paintFailure([&] { paintHeaderBackground(g, row, column, cell); }))
+        reportPaintFailureOnce(*failure);
     if (row < 0 || row >= rowCount() || column < 0 || column > lastColumnIndex())
         return true;
     // A handler may have left its own pen or brush behind.
