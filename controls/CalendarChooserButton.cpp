@@ -1,8 +1,8 @@
 #include "controls/CalendarChooserButton.h"
 
-#include "app/core/GlobalWidgets.h"
-#include "app/core/Module_Global.h"
-#include "app/core/Pictures.h"
+#include "core/GlobalWidgets.h"
+#include "core/Module_Global.h"
+#include "core/Pictures.h"
 #include "controls/win_DatePicker.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "controls/CanvasButton.h"
 
-#include "app/core/GlobalWidgets.h"
-#include "app/core/Module_Global.h"
+#include "core/GlobalWidgets.h"
+#include "core/Module_Global.h"
 #include "platform/Services.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "controls/DatePickerNavButton.h"
 
-#include "app/core/Module_Global.h"
+#include "core/Module_Global.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "controls/EditableListBox.h"
 #include "controls/QuietGate.h"
 
-#include "app/core/Module_Global.h"
-#include "app/core/Pictures.h"
-#include "app/core/modAlerts.h"
+#include "core/Module_Global.h"
+#include "core/Pictures.h"
+#include "core/modAlerts.h"
 #include "platform/Conventions.h"
 #include "platform/Services.h"
 

@@ -13,4 +13,6 @@ kv_add_library(kv_controls_inputs
     ${CMAKE_CURRENT_SOURCE_DIR}/DayOfWeekLabel.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/CalendarChooserButton.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/win_DatePicker.cpp
-  PUBLIC_LIBS kv_app_core_widgets)
+    ${CMAKE_CURRENT_SOURCE_DIR}/SegmentedButton.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/PageAnchors.cpp
+  PUBLIC_LIBS kv_core_widgets)

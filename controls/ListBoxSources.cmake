@@ -2,4 +2,4 @@
 kv_add_library(kv_controls_listbox
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/EditableListBox.cpp
-  PUBLIC_LIBS kv_app_core_widgets)
+  PUBLIC_LIBS kv_core_widgets)

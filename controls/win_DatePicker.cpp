@@ -1,7 +1,7 @@
 #include "controls/win_DatePicker.h"
 
-#include "app/core/GlobalWidgets.h"
-#include "app/core/Module_Global.h"
+#include "core/GlobalWidgets.h"
+#include "core/Module_Global.h"
 #include "controls/CalendarChooserButton.h"
 #include "controls/CalendarDateButton.h"
 #include "controls/DayOfWeekLabel.h"

@@ -1,7 +1,7 @@
 #include "editors/RecordEditorPage.h"
 
-#include "app/core/Module_Database.h"
-#include "app/core/Module_ErrorHandling.h"
+#include "core/Module_Database.h"
+#include "core/Module_ErrorHandling.h"
 #include "controls/EditableListBox.h"
 #include "editors/CaptionHeaderView.h"
 #include "platform/Services.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/PageAnchors.h"
+#include "controls/PageAnchors.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "editors/cc_PublicHolidays.h"
 #include "editors/StoredDates.h"
 
-#include "app/core/Module_Database.h"
-#include "app/core/Module_ErrorHandling.h"
-#include "app/core/Module_Global.h"
+#include "core/Module_Database.h"
+#include "core/Module_ErrorHandling.h"
+#include "core/Module_Global.h"
 #include "controls/CalendarChooserButton.h"
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"

@@ -1,6 +1,6 @@
 #include "editors/cc_ShiftRules.h"
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "editors/CaptionHeaderView.h"

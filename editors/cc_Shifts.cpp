@@ -1,7 +1,7 @@
 #include "editors/cc_Shifts.h"
 
-#include "app/core/Module_Database.h"
-#include "app/core/Module_Global.h"
+#include "core/Module_Database.h"
+#include "core/Module_Global.h"
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"

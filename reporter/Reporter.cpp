@@ -1,7 +1,7 @@
 #include "reporter/Reporter.h"
 
-#include "app/core/AppClass.h"
-#include "app/core/BuildSettings.h"
+#include "core/AppClass.h"
+#include "core/BuildSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"

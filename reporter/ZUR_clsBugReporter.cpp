@@ -1,6 +1,6 @@
 #include "reporter/ZUR_clsBugReporter.h"
 
-#include "app/core/modAlerts.h"
+#include "core/modAlerts.h"
 #include "platform/Conventions.h"
 #include "platform/Exceptions.h"
 #include "reporter/ZUR_Debug.h"

@@ -1,7 +1,7 @@
 #include "reporter/ZUR_winBugReporter.h"
 
-#include "app/core/AppVersion.h"
-#include "app/core/modAlerts.h"
+#include "core/AppVersion.h"
+#include "core/modAlerts.h"
 #include "platform/Conventions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"

@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh kestrovane
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Kestrovane inside a virtual X server (xvfb-run)." >&2
-  exec xvfb-run -a ./build/app/shell/kestrovane "$@"
+  exec xvfb-run -a ./build/app/kestrovane "$@"
 fi
-exec ./build/app/shell/kestrovane "$@"
+exec ./build/app/kestrovane "$@"

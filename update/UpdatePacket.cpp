@@ -1,6 +1,6 @@
 #include "update/UpdatePacket.h"
 
-#include "app/core/BuildSettings.h"
+#include "core/BuildSettings.h"
 #include "platform/Log.h"
 #include "update/VaneLocale.h"
 

@@ -1,6 +1,6 @@
 #include "update/VaneVersion.h"
 
-#include "app/core/AppVersion.h"
+#include "core/AppVersion.h"
 #include "update/VaneException.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "roster/grid/CellSnapshot.h"
 
-#include "app/core/Module_Global.h"
+#include "core/Module_Global.h"
 #include "roster/grid/RosterListBox.h"
 
 namespace Roster {

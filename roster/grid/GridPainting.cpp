@@ -1,6 +1,6 @@
 #include "roster/grid/GridPainting.h"
 
-#include "app/core/Module_Global.h"
+#include "core/Module_Global.h"
 #include "roster/model/Dictionaries.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "roster/grid/RosterListBox.h"
 
-#include "app/core/Module_Global.h"
+#include "core/Module_Global.h"
 #include "platform/Log.h"
 #include "roster/grid/GridPainting.h"
 

@@ -1,6 +1,6 @@
 #include "roster/headers/RosterHeaderDatesListBox.h"
 
-#include "app/core/Module_Global.h"
+#include "core/Module_Global.h"
 #include "roster/grid/GridPainting.h"
 #include "roster/model/Dictionaries.h"
 

@@ -1,6 +1,6 @@
 #include "roster/model/ModelState.h"
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "platform/Conventions.h"
 
 namespace Roster {

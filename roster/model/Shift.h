@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "platform/Conventions.h"
 #include "roster/model/Records.h"
 

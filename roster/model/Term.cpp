@@ -1,6 +1,6 @@
 #include "roster/model/Term.h"
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "roster/model/Records.h"
 
 namespace Roster {

@@ -1,4 +1,4 @@
-#include "app/core/Pictures.h"
+#include "core/Pictures.h"
 #include "controls/CalendarChooserButton.h"
 #include "controls/CanvasButton.h"
 #include "controls/DatePickerNavButton.h"

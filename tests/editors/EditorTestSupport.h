@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "platform/Services.h"
 #include "tests/support/Fixtures.h"
 

@@ -1,7 +1,7 @@
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "editors/EditorPageHost.h"
-#include "editors/PageAnchors.h"
+#include "controls/PageAnchors.h"
 #include "editors/cc_Terms.h"
 #include "tests/editors/EditorTestSupport.h"
 

@@ -4,9 +4,9 @@
 #include "reporter/ZUR_clsBugReporter.h"
 #include "reporter/ZUR_winBugReporter.h"
 
-#include "app/core/AppClass.h"
-#include "app/core/BuildSettings.h"
-#include "app/core/Module_Database.h"
+#include "core/AppClass.h"
+#include "core/BuildSettings.h"
+#include "core/Module_Database.h"
 #include "platform/Conventions.h"
 #include "platform/SQLiteDatabase.h"
 #include "tests/reporter/ReporterTestSupport.h"

@@ -1,6 +1,6 @@
 #include "tests/support/Fixtures.h"
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 
 #include <QFile>
 

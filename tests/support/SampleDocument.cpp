@@ -1,6 +1,6 @@
 #include "tests/support/SampleDocument.h"
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "platform/SQLiteDatabase.h"
 
 namespace TestSupport {

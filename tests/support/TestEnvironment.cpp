@@ -1,6 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
-#include "app/core/Module_Preferences.h"
+#include "core/Module_Preferences.h"
 
 #include <QLocale>
 

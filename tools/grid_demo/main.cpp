@@ -1,6 +1,6 @@
 // grid_demo [--screenshot file.png]: the roster grid on the generated sample
 // term. Pick a shift and a mode; hover to see the block, click to assign.
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "platform/Services.h"
 #include "platform/widgets/QtServices.h"
 #include "roster/grid/RosterListBox.h"

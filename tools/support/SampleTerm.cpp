@@ -1,6 +1,6 @@
 #include "tools/support/SampleTerm.h"
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "roster/model/Roster.h"
 
 #include <QFile>

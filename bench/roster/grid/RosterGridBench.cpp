@@ -1,4 +1,4 @@
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "roster/grid/RosterListBox.h"
 #include "tools/support/SampleTerm.h"
 

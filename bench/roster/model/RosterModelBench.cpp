@@ -1,4 +1,4 @@
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 #include "roster/model/Roster.h"
 #include "tools/support/SampleTerm.h"
 

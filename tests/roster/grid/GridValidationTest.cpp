@@ -1,6 +1,6 @@
 #include "tests/roster/grid/GridFixture.h"
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 
 using Roster::CellMarker;
 using Roster::DailyAllocation;

@@ -1,6 +1,6 @@
 #include "tests/roster/headers/HeaderFixture.h"
 
-#include "app/core/Module_Global.h"
+#include "core/Module_Global.h"
 
 #include <QPainter>
 

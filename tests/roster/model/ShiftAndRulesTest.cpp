@@ -1,6 +1,6 @@
 #include "tests/roster/model/RosterFixture.h"
 
-#include "app/core/Module_Database.h"
+#include "core/Module_Database.h"
 
 using namespace Roster;
 

@@ -1,0 +1,399 @@
+#include "app/App.h"
+#include "reporter/Reporter.h"
+
+#include "core/AppClass.h"
+#include "core/AppVersion.h"
+#include "core/BuildSettings.h"
+#include "core/FileTypes.h"
+#include "core/Module_Database.h"
+#include "core/Module_Preferences.h"
+#include "app/MainMenuBar.h"
+#include "app/MainWindow.h"
+#include "app/Module_Navigation.h"
+#include "app/OpenRecentMenuItem.h"
+#include "controls/SegmentedButton.h"
+#include "app/win_About.h"
+#include "app/win_TextArea.h"
+#include "platform/Json.h"
+#include "platform/Services.h"
+#include "update/UpdateInitiater.h"
+#include "update/VaneFlags.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <cmath>
+
+#ifndef KV_BUILD_MOMENT
+#define KV_BUILD_MOMENT 1587877141
+#endif
+
+namespace {
+
+App*& instanceSlot()
+{
+    static App* instance = nullptr;
+    return instance;
+}
+
+// Paths are compared the way the platform's file system compares names.
+bool samePath(const QString& a, const QString& b)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+constexpr bool kIs64bitBuild = sizeof(void*) == 8;
+
+} // namespace
+
+App::App(int& argc, char** argv)
+    : Platform::GuardedApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Kestrovane"));
+    setApplicationVersion(QString::fromLatin1(AppVersion::ShortVersion));
+    // The file types exist before any dialog filters by them.
+    FileTypes1::All();
+    DocFileTypes::All();
+    instanceSlot() = this;
+    mCommandLine = arguments();
+
+    MainMenuBar& bar = MainMenuBar::Instance();
+    bar.AddHandler(QStringLiteral("AboutItem"), this, [this] { return AboutItem_Action(); });
+    bar.AddHandler(QStringLiteral("FileOpen"), this, [this] { return FileOpen_Action(); });
+    bar.AddHandler(QStringLiteral("OpenRecentClear"), this, [this] { return OpenRecentClear_Action(); });
+    // The platform's quit item: the main window's close question decides.
+    bar.AddHandler(QStringLiteral("FileQuit"), this, [this] {
+        if (MainWindow* window = MainWindow::Existing())
+            window->close();
+        else
+            Quit(0);
+        return true;
+    });
+
+    Platform::setUnhandledExceptionHandler([this](const RuntimeException& e) { return UnhandledException(e); });
+    Module_Navigation::RegisterPages();
+}
+
+App::~App()
+{
+    Platform::setUnhandledExceptionHandler({});
+    win_About::Destroy();
+    win_TextArea::Destroy();
+    MainWindow::Destroy();
+    MainMenuBar::Destroy();
+    if (instanceSlot() == this)
+        instanceSlot() = nullptr;
+}
+
+App* App::Current()
+{
+    return instanceSlot();
+}
+
+App& TheApp()
+{
+    App* app = App::Current();
+    if (!app)
+        throw NilObjectException(QStringLiteral("There is no application object."));
+    return *app;
+}
+
+void App::setCommandLine(const QStringList& arguments)
+{
+    mCommandLine = arguments;
+}
+
+QString App::DocumentArgument() const
+{
+    for (qsizetype i = 1; i < mCommandLine.size(); ++i) {
+        const QString& arg = mCommandLine[i];
+        // Everything after a post-update flag belongs to it.
+        if (arg.startsWith(QLatin1String("--vane-")))
+            break;
+        if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')))
+            continue;
+        return arg;
+    }
+    return {};
+}
+
+int App::Run()
+{
+    int code = 0;
+    if (Startup())
+        code = exec();
+    else
+        code = mExitCode;
+    Shutdown();
+    return code;
+}
+
+bool App::Startup()
+{
+    mQuitRequested = false;
+    mExitCode = 0;
+    Platform::guard([&] { Open(); });
+    if (mQuitRequested)
+        return false;
+    const QString document = DocumentArgument();
+    Platform::guard([&] {
+        if (document.isEmpty())
+            NewDocument();
+        else
+            OpenDocument(document);
+    });
+    if (mQuitRequested)
+        return false;
+    Platform::guard([&] { MainWindow::Instance(); });
+    return !mQuitRequested;
+}
+
+void App::Shutdown()
+{
+    Platform::guard([&] { Close(); });
+    win_About::Destroy();
+    win_TextArea::Destroy();
+    MainWindow::Destroy();
+    if (QMenu* menu = FileOpenRecent()) {
+        for (QAction* action : menu->actions()) {
+            if (qobject_cast<OpenRecentMenuItem*>(action)) {
+                menu->removeAction(action);
+                delete action;
+            }
+        }
+    }
+    RecentFiles.clear();
+    Module_Database::setMainDatabase(nullptr);
+    mPreferencesLoaded = false;
+    mPrefFolder.clear();
+}
+
+void App::Open()
+{
+    SetActiveApp();
+    CheckPostVaneUpdate();
+    // A relaunch notice ends the run here: nothing further is loaded, so the
+    // Close event has no preferences to write back.
+    if (mQuitRequested)
+        return;
+    Module_Preferences::InitializePreferences(Module_Global::ActiveApp()->Name);
+    mPreferencesLoaded = true;
+    PopulateRecentFiles();
+}
+
+void App::SetActiveApp()
+{
+    auto& record = Module_Global::ActiveApp();
+    if (!record)
+        record = std::make_shared<AppClass>(QStringLiteral("Kestrovane"), QStringLiteral("KestrovaneDatabase.db"));
+    record->VaneUpdateURL = QStringLiteral("https://") + QString::fromUtf8(BuildSettings::kUpdateHost)
+        + QStringLiteral("/kestrovane/KestrovaneVaneVersions.html");
+    record->SupportEmail = QString::fromUtf8(BuildSettings::kSupportEmail);
+    if (QAction* about = AboutItem())
+        about->setText(QStringLiteral("About ") + record->Name);
+}
+
+void App::CheckPostVaneUpdate()
+{
+    const QByteArray line = mCommandLine.join(QLatin1Char(' ')).toUtf8();
+    QString version;
+    Vane::BitTypes bits = Vane::BitTypes::Unspecified;
+    if (!Vane::DidLastUpdateSucceed(line, version, bits)) {
+        if (Vane::DidLastUpdateFail(line))
+            Platform::dialogs().messageBox(QStringLiteral("The last update failed. Please try again."));
+        return;
+    }
+    QString message = QStringLiteral("You have successfully updated from version ") + version;
+    QString explanation;
+    const Vane::BitTypes otherBitness = kIs64bitBuild ? Vane::BitTypes::Is32bit : Vane::BitTypes::Is64bit;
+    const bool relaunch = bits == otherBitness;
+    if (relaunch) {
+        message += kIs64bitBuild ? QStringLiteral(" (32-bit)") : QStringLiteral(" (64-bit)");
+        explanation = QStringLiteral("Due to the nature of this update, you must relaunch the app manually. "
+                                     "This only happens when you switch from a 32-bit to 64-bit version, or vice-versa.");
+    }
+    message += QLatin1Char('.');
+
+    Platform::MessageDialogSpec request;
+    request.message = message;
+    request.explanation = explanation;
+    request.actionCaption = relaunch ? QStringLiteral("Quit") : QStringLiteral("Cool!");
+    request.cancelVisible = false;
+    request.alternateVisible = false;
+    Platform::dialogs().showMessageDialog(request);
+    if (relaunch)
+        Quit(0);
+}
+
+void App::NewDocument()
+{
+    if (!Module_Database::OpenMainDatabaseInMemory()) {
+        Platform::dialogs().messageBox(QStringLiteral("Could not connect to MainDatabase in memory"));
+        Quit(0);
+        return;
+    }
+    MainWindow& window = MainWindow::Instance();
+    window.NavigationSegmentedButton()->setSelectedIndex(0);
+    window.GoToPage(Module_Navigation::Layouts::Registrars);
+}
+
+void App::OpenDocument(const QString& file)
+{
+    const bool hadDocument = Module_Database::MainDatabase() != nullptr;
+    if (!Module_Database::OpenMainDatabase(file)) {
+        Platform::dialogs().messageBox(QStringLiteral("Could not connect to MainDatabase"));
+        // Only a launch without any document ends here; an open document is kept.
+        if (!hadDocument)
+            Quit(0);
+        return;
+    }
+    MainWindow& window = MainWindow::Instance();
+    window.NavigationSegmentedButton()->setSelectedIndex(0);
+    window.GoToPage(Module_Navigation::Layouts::Registrars);
+    AddToRecentFiles(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), true);
+}
+
+void App::Close()
+{
+    Platform::guard([&] {
+        Module_Preferences::Prefs* prefs = Module_Preferences::Preferences();
+        if (!mPreferencesLoaded || !prefs)
+            return;
+        Platform::Json list = Platform::Json::array();
+        for (const QString& path : std::as_const(RecentFiles))
+            list.push_back(path.toStdString());
+        prefs->Set(QStringLiteral("RecentFiles"), Platform::toJson(Platform::dumpJson(list)));
+        if (!prefs->Save())
+            Platform::dialogs().messageBox(QStringLiteral("Unable to save preferences"));
+    });
+    UpdateInitiater.reset();
+}
+
+bool App::UnhandledException(const RuntimeException& e)
+{
+    // The reporter fills itself from the identity record, never throws, and
+    // answers handled, so the program goes on with the same document.
+    return Reporter::HandleUnhandledException(e);
+}
+
+bool App::AboutItem_Action()
+{
+    MainWindow& main = MainWindow::Instance();
+    win_About& about = win_About::Instance();
+    const QRect m = main.geometry();
+    const QRect a = about.geometry();
+    const int top = static_cast<int>(std::trunc((m.height() - a.height()) / 2.0 + m.top()));
+    const int left = static_cast<int>(std::trunc((m.width() - a.width()) / 2.0 + m.left()));
+    about.setGeometry(left, top, a.width(), a.height());
+    return true;
+}
+
+bool App::FileOpen_Action()
+{
+    Platform::FileDialogSpec request;
+    request.title = QStringLiteral("Select a Kestrovane file");
+    request.filter = FileTypes1::KestrovaneDatabase().filter();
+    request.parent = MainWindow::Existing();
+    const QString file = Platform::dialogs().chooseOpenFile(request);
+    if (!file.isEmpty())
+        OpenDocument(file);
+    return true;
+}
+
+bool App::OpenRecentClear_Action()
+{
+    if (QMenu* menu = FileOpenRecent()) {
+        const QList<QAction*> actions = menu->actions();
+        for (qsizetype i = actions.size() - 1; i >= 0; --i) {
+            if (qobject_cast<OpenRecentMenuItem*>(actions[i])) {
+                menu->removeAction(actions[i]);
+                actions[i]->deleteLater();
+            }
+        }
+    }
+    RecentFiles.clear();
+    return true;
+}
+
+void App::AddToRecentFiles(const QString& path, bool updateList)
+{
+    if (path.isEmpty())
+        return;
+    if (QMenu* menu = FileOpenRecent()) {
+        const QList<QAction*> actions = menu->actions();
+        for (qsizetype i = actions.size() - 1; i >= 0; --i) {
+            auto* item = qobject_cast<OpenRecentMenuItem*>(actions[i]);
+            if (item && samePath(item->caption(), path)) {
+                menu->removeAction(item);
+                item->deleteLater();
+                break;
+            }
+        }
+        std::optional<QString> file;
+        const QString local = QDir::fromNativeSeparators(path);
+        if (QDir::isAbsolutePath(local)) {
+            const QFileInfo info(local);
+            file = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+        }
+        auto* item = new OpenRecentMenuItem(path, file, menu);
+        const QList<QAction*> now = menu->actions();
+        menu->insertAction(now.isEmpty() ? nullptr : now.constFirst(), item);
+    }
+    if (updateList) {
+        for (qsizetype i = 0; i < RecentFiles.size(); ++i) {
+            if (samePath(RecentFiles[i], path)) {
+                RecentFiles.removeAt(i);
+                break;
+            }
+        }
+        RecentFiles.prepend(path);
+    }
+}
+
+void App::PopulateRecentFiles()
+{
+    Module_Preferences::Prefs* prefs = Module_Preferences::Preferences();
+    if (!prefs)
+        throw NilObjectException(QStringLiteral("The preferences are not loaded."));
+    const Platform::Json stored = Platform::parseJson(prefs->GetString(QStringLiteral("RecentFiles")));
+    if (!stored.is_array())
+        throw IllegalCastException(QStringLiteral("The preference RecentFiles is not a JSON array."));
+    QStringList list;
+    for (const Platform::Json& element : stored)
+        list << (element.is_string() ? Platform::jsonString(element) : Platform::dumpJson(element));
+    RecentFiles = list;
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        AddToRecentFiles(list[i], false);
+}
+
+void App::Quit(int exitCode)
+{
+    mQuitRequested = true;
+    mExitCode = exitCode;
+    Platform::quitter().quit(exitCode);
+}
+
+QString App::PrefFolder()
+{
+    if (mPrefFolder.isEmpty()) {
+        const auto& record = Module_Global::ActiveApp();
+        mPrefFolder = Module_Preferences::ProductFolder(record ? record->Name : applicationName());
+    }
+    return mPrefFolder;
+}
+
+QString App::VanePublicKey()
+{
+    return QString::fromLatin1(BuildSettings::kVanePublicKey);
+}
+
+QDateTime App::BuildDateTime()
+{
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(KV_BUILD_MOMENT));
+}

@@ -1,0 +1,209 @@
+#include "app/MainWindow.h"
+
+#include "core/AppClass.h"
+#include "core/FileTypes.h"
+#include "core/Module_Database.h"
+#include "app/App.h"
+#include "app/MainMenuBar.h"
+#include "app/NavigationPage.h"
+#include "controls/SegmentedButton.h"
+#include "platform/Services.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kContentWidth = 1100;
+constexpr int kContentHeight = 650;
+
+QString productName()
+{
+    const auto& record = Module_Global::ActiveApp();
+    return record ? record->Name : QStringLiteral("Kestrovane");
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Kestrovane"));
+    MainMenuBar::Instance().AttachTo(menuBar());
+
+    mContent = new QWidget(this);
+    mContent->setObjectName(QStringLiteral("Content"));
+    mContent->setMinimumSize(kContentWidth, kContentHeight);
+    mContent->setMaximumSize(32000, 32000);
+    setCentralWidget(mContent);
+    mContent->installEventFilter(this);
+
+    mNavigationSegmentedButton = new SegmentedButton(mContent);
+    mNavigationSegmentedButton->setObjectName(QStringLiteral("NavigationSegmentedButton"));
+    mNavigationSegmentedButton->setGeometry(10, 5, 1070, 24);
+    for (int i = 0; i < Module_Navigation::kLayoutCount; ++i)
+        mNavigationSegmentedButton->addSegment(Module_Navigation::Caption(static_cast<Module_Navigation::Layouts>(i)), 178);
+    mNavigationSegmentedButton->ResizeSegmentsToFit();
+    connect(mNavigationSegmentedButton, &SegmentedButton::pressed, this,
+            [this](int index) { Platform::guard([&] { NavigationSegmentedButton_Pressed(index); }); });
+
+    resize(minimumSizeHint());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::NavigationSegmentedButton_Pressed(int index)
+{
+    GoToPage(Module_Navigation::LayoutForSegment(index));
+}
+
+void MainWindow::GoToPage(Module_Navigation::Layouts layout)
+{
+    if (NavigationPage* old = mCurrLayout.data()) {
+        mCurrLayout.clear();
+        // The page's own close handling runs before the next page exists.
+        old->Closing();
+        old->hide();
+        delete old;
+    }
+    NavigationPage* page = Module_Navigation::CreatePage(layout);
+    page->setParent(mContent);
+    mCurrLayout = page;
+    mSelectedLayout = layout;
+    layoutPage();
+    page->show();
+    page->Opened();
+}
+
+void MainWindow::layoutPage()
+{
+    if (NavigationPage* page = mCurrLayout.data()) {
+        const QRect bar = mNavigationSegmentedButton->geometry();
+        const int top = bar.top() + bar.height();
+        page->setGeometry(0, top, mContent->width(), mContent->height() - top);
+    }
+}
+
+void MainWindow::ResizeNavBar()
+{
+    const int n = mNavigationSegmentedButton->segmentCount();
+    if (n == 0)
+        return;
+    const double w = (mContent->width() - 3.0 * mNavigationSegmentedButton->x()) / n - 2.0;
+    const int width = static_cast<int>(std::trunc(w));
+    for (int i = n - 1; i >= 0; --i)
+        mNavigationSegmentedButton->setSegmentWidth(i, width);
+    mNavigationSegmentedButton->ResizeSegmentsToFit();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mContent && event->type() == QEvent::Resize) {
+        Platform::guard([&] {
+            ResizeNavBar();
+            layoutPage();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::CancelClose()
+{
+    if (!Module_Database::MainDatabaseFile().isEmpty())
+        return false;
+    Platform::MessageDialogSpec request;
+    request.message = QStringLiteral("This document has not been saved. Save before closing?");
+    request.actionCaption = QStringLiteral("&Save");
+    request.cancelVisible = true;
+    request.alternateVisible = true;
+    request.alternateCaption = QStringLiteral("&Don't Save");
+    request.parent = this;
+    switch (Platform::dialogs().showMessageDialog(request)) {
+    case Platform::DialogButton::Action:
+        return !DoSave();
+    case Platform::DialogButton::Alternate:
+        return false;
+    case Platform::DialogButton::Cancel:
+    case Platform::DialogButton::None:
+        break;
+    }
+    // A dialog dismissed without a choice keeps the document, as Cancel does.
+    return true;
+}
+
+bool MainWindow::DoSave()
+{
+    const FileType& type = FileTypes1::KestrovaneDatabase();
+    const QString extension = type.extensions.value(0, QStringLiteral(".kvdblite"));
+    Platform::FileDialogSpec request;
+    request.prompt = QStringLiteral("Save the ") + productName() + QStringLiteral(" document as:");
+    request.filter = type.filter();
+    request.suggestedName = QStringLiteral("New Roster") + extension;
+    // Known to the dialog, the suffix is part of the name it confirms an overwrite for.
+    request.defaultSuffix = type.defaultSuffix();
+    request.parent = this;
+    QString file = Platform::dialogs().chooseSaveFile(request);
+    if (file.isEmpty())
+        return false;
+    const QFileInfo chosen(file);
+    if (chosen.isDir()) {
+        Platform::dialogs().messageBox(QStringLiteral("You chose a folder."), this);
+        return false;
+    }
+    if (chosen.exists())
+        return ExportDatabase(file);
+    if (!file.endsWith(extension, Qt::CaseInsensitive)) {
+        file += extension;
+        // The dialog confirmed only the name without the extension; a file of
+        // the longer name is not replaced unasked.
+        if (QFileInfo::exists(file)) {
+            Platform::MessageDialogSpec ask;
+            ask.icon = Platform::DialogIcon::Caution;
+            ask.message = QStringLiteral("\u201C") + QFileInfo(file).fileName()
+                + QStringLiteral("\u201D already exists. Do you want to replace it?");
+            ask.actionCaption = QStringLiteral("&Replace");
+            ask.cancelVisible = true;
+            ask.parent = this;
+            if (Platform::dialogs().showMessageDialog(ask) != Platform::DialogButton::Action)
+                return false;
+        }
+    }
+    return ExportDatabase(file);
+}
+
+bool MainWindow::ExportDatabase(const QString& file)
+{
+    return Module_Database::ExportDatabase(file);
+}
+
+void MainWindow::UpdateWindowTitle()
+{
+    const QString file = Module_Database::MainDatabaseFile();
+    if (file.isEmpty()) {
+        setWindowTitle(productName() + QStringLiteral(" - New Roster"));
+        return;
+    }
+    const QString extension = FileTypes1::KestrovaneDatabase().extensions.value(0);
+    QString name = QFileInfo(file).fileName();
+    if (!extension.isEmpty() && name.endsWith(extension, Qt::CaseInsensitive))
+        name.chop(extension.size());
+    setWindowTitle(productName() + QStringLiteral(" - ") + name);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Kept open unless the question lets it go; a failure keeps the document too.
+    bool keepOpen = true;
+    Platform::guard([&] { keepOpen = CancelClose(); });
+    if (keepOpen) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (App* app = App::Current())
+        app->Quit(0);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/SharedWindow.h"
+
+#include "app/Module_Navigation.h"
+#include "app/NavigationPage.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class SegmentedButton;
+
+// The program's one document window: the navigation bar on top and exactly
+// one page below it.
+class MainWindow final : public QMainWindow, public SharedWindow<MainWindow> {
+    Q_OBJECT
+public:
+    // The one window, made (and shown) on first use.
+    // The window when it exists, else null.
+    // Ends the window at the end of a run.
+
+    ~MainWindow() override;
+
+    SegmentedButton* NavigationSegmentedButton() const { return mNavigationSegmentedButton; }
+    // The area below the menu bar that holds the bar and the page.
+    QWidget* Content() const { return mContent; }
+    NavigationPage* CurrentPage() const { return mCurrLayout.data(); }
+    Module_Navigation::Layouts SelectedLayout() const { return mSelectedLayout; }
+
+    // Closes the page on show, then builds and embeds the page of `layout`.
+    void GoToPage(Module_Navigation::Layouts layout);
+    // Spreads the segments over the window's width.
+    void ResizeNavBar();
+    // True keeps the window open: asks to save a new document first.
+    bool CancelClose();
+    // Asks for a file and saves the document into it; true when it was saved.
+    bool DoSave();
+    bool ExportDatabase(const QString& file);
+    void UpdateWindowTitle();
+
+    void NavigationSegmentedButton_Pressed(int index);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class SharedWindow<MainWindow>;
+    MainWindow();
+    void layoutPage();
+
+    QWidget* mContent = nullptr;
+    SegmentedButton* mNavigationSegmentedButton = nullptr;
+    QPointer<NavigationPage> mCurrLayout;
+    Module_Navigation::Layouts mSelectedLayout = Module_Navigation::Layouts::Registrars;
+};

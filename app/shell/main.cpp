@@ -1,8 +1,0 @@
-#include "app/shell/App.h"
-
-int main(int argc, char** argv)
-{
-    App app(argc, argv);
-    Platform::installQtServices();
-    return app.Run();
-}

@@ -1,0 +1,165 @@
+#include "core/Module_Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace Module_Preferences {
+namespace {
+
+struct State {
+    std::unique_ptr<Prefs> prefs;
+    Platform::Json defaults; // null until SetDefaultPreferences
+    QString dataFolderOverride;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+QString ApplicationDataFolder()
+{
+    if (!state().dataFolderOverride.isEmpty())
+        return state().dataFolderOverride;
+#ifdef Q_OS_WIN
+    const QString appData = qEnvironmentVariable("APPDATA");
+    if (!appData.isEmpty())
+        return QDir::fromNativeSeparators(appData);
+#endif
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+void setApplicationDataFolder(const QString& folder)
+{
+    state().dataFolderOverride = folder;
+}
+
+QString ProductFolder(const QString& appName)
+{
+    const QString base = ApplicationDataFolder();
+    if (base.isEmpty())
+        throw IOException(QStringLiteral("The application-data folder is not available."));
+    const QString folder = QDir(base).filePath(appName);
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw IOException(QStringLiteral("Could not create the folder ") + QDir::toNativeSeparators(folder));
+    return folder;
+}
+
+Prefs::Prefs(QString appName)
+    : mAppName(std::move(appName))
+{
+}
+
+Platform::Json Prefs::Get(const QString& key)
+{
+    const std::string k = key.toStdString();
+    if (mPreferences.is_object()) {
+        const auto it = mPreferences.find(k);
+        if (it != mPreferences.end())
+            return *it;
+    }
+    const Platform::Json& defaults = state().defaults;
+    if (defaults.is_null())
+        throw NilObjectException(QStringLiteral("The default preferences are Nil."));
+    const auto it = defaults.find(k);
+    if (it == defaults.end())
+        throw PreferenceNotFoundException(key);
+    mPreferences[k] = *it;
+    return *it;
+}
+
+bool Prefs::Load()
+{
+    const QString folder = ProductFolder(mAppName);
+    mPreferencesFile = QDir(folder).filePath(mAppName + QStringLiteral(".pref"));
+    QFile file(mPreferencesFile);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("Could not read ") + QDir::toNativeSeparators(mPreferencesFile)
+                          + QStringLiteral(": ") + file.errorString());
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    if (text.trimmed().isEmpty())
+        return true;
+    try {
+        Platform::Json parsed = Platform::parseJson(text);
+        // Valid JSON that is not an object is as unusable as broken JSON.
+        if (!parsed.is_object())
+            return false;
+        mPreferences = std::move(parsed);
+    } catch (const JSONException&) {
+        return false;
+    }
+    return true;
+}
+
+void Prefs::LoadDefaultPrefs(const QString& json)
+{
+    Platform::Json parsed = Platform::parseJson(json);
+    if (!parsed.is_object())
+        throw IllegalCastException(QStringLiteral("The default preferences are not an object."));
+    mPreferences = std::move(parsed);
+}
+
+void Prefs::Set(const QString& key, const Platform::Json& value)
+{
+    if (!mPreferences.is_object())
+        return;
+    mPreferences[key.toStdString()] = value;
+}
+
+bool Prefs::Save()
+{
+    if (mPreferencesFile.isEmpty())
+        return false;
+    // Written to a temporary file and renamed, so a failed save leaves the old file whole.
+    QSaveFile file(mPreferencesFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = Platform::dumpJsonIndented(mPreferences, 2).toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+Prefs* Preferences()
+{
+    return state().prefs.get();
+}
+
+void Initialize(const QString& appName)
+{
+    state().prefs = std::make_unique<Prefs>(appName);
+}
+
+const Platform::Json& DefaultPrefs()
+{
+    return state().defaults;
+}
+
+void SetDefaultPreferences()
+{
+    Platform::Json d = Platform::Json::object();
+    d["RecentFiles"] = "[]";
+    d["LastUpdateCheck"] = "2000-01-01";
+    state().defaults = Platform::parseJson(Platform::dumpJson(d));
+}
+
+void InitializePreferences(const QString& appName)
+{
+    Initialize(appName);
+    SetDefaultPreferences();
+    if (!Preferences()->Load())
+        Preferences()->LoadDefaultPrefs(Platform::dumpJson(DefaultPrefs()));
+}
+
+} // namespace Module_Preferences

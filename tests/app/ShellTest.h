@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/App.h"
+#include "app/Module_Navigation.h"
+#include "tests/support/FakeServices.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+// One run of the program per test: a fresh per-user folder, faked services,
+// and the page table put back afterwards.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the run with these arguments after the program's path.
+    bool startWith(const QStringList& arguments = {});
+    // Ends the run as quitting does, then starts a new one.
+    bool restart(const QStringList& arguments = {});
+
+    QString prefFile() const;
+    // A document file made by the program's own schema code.
+    QString makeDocument(const QString& name);
+
+    TestSupport::ScopedFakeServices services;
+    QTemporaryDir temp;
+    App* app = nullptr;
+
+private:
+    std::array<Module_Navigation::PageFactory, Module_Navigation::kLayoutCount> mFactories;
+};

@@ -1,0 +1,276 @@
+#include "tests/app/ShellTest.h"
+
+#include "editors/cc_Registrars.h"
+
+#include "core/AppClass.h"
+#include "core/BuildSettings.h"
+#include "core/Module_Database.h"
+#include "app/MainMenuBar.h"
+#include "app/MainWindow.h"
+#include "app/NavigationPage.h"
+#include "controls/SegmentedButton.h"
+#include "tests/support/Fixtures.h"
+#include "update/VaneFlags.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+
+using Platform::DialogButton;
+
+namespace {
+
+const QString kRelaunch = QStringLiteral(
+    "Due to the nature of this update, you must relaunch the app manually. This only happens when you "
+    "switch from a 32-bit to 64-bit version, or vice-versa.");
+
+} // namespace
+
+TEST(VaneFlags, ReadTheCommandLineByteExact)
+{
+    struct Case {
+        const char* line;
+        bool succeeded;
+        const char* version;
+        Vane::BitTypes bits;
+        bool failed;
+    };
+    using B = Vane::BitTypes;
+    const Case cases[] = {
+        {"app --vane-success 1.2.3_64-bit", true, "1.2.3", B::Is64bit, false},
+        {"app --vane-success 1.3.4 (232)_32-bit", true, "1.3.4 (232)", B::Is32bit, false},
+        {"app --vane-success 1.2.3", true, "1.2.3", B::Unspecified, false},
+        {"app --vane-success", true, "", B::Unspecified, false},
+        {"app --vane-success   1.2.3  ", true, "1.2.3", B::Unspecified, false},
+        {"app --vane-success=1.2", true, "1.2", B::Unspecified, false},
+        {"app --vane-success 1.2_64-bit more", true, "1.2_64-bit more", B::Unspecified, false},
+        {"app --vane-success 1.2_64-BIT", true, "1.2", B::Is64bit, false},
+        {"app --VANE-SUCCESS 1.2 --VANE-FAIL", false, "kept", B::Is32bit, false},
+        {"app --vane-failure", false, "kept", B::Is32bit, true},
+        {"app", false, "kept", B::Is32bit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        QString version = QStringLiteral("kept");
+        B bits = B::Is32bit;
+        EXPECT_EQ(Vane::DidLastUpdateSucceed(QByteArray(c.line), version, bits), c.succeeded);
+        EXPECT_EQ(version, QString::fromUtf8(c.version));
+        EXPECT_EQ(bits, c.bits);
+        EXPECT_EQ(Vane::DidLastUpdateFail(QByteArray(c.line)), c.failed);
+    }
+}
+
+TEST_F(ShellTest, PostUpdateReportAtStartup)
+{
+    struct Case {
+        QStringList arguments;
+        QString message;     // empty: no dialog
+        QString explanation;
+        QString button;
+        QString messageBox;  // the plain box, if any
+        bool quits;
+    };
+    const QString success = QStringLiteral("You have successfully updated from version ");
+    const QList<Case> cases = {
+        {{}, {}, {}, {}, {}, false},
+        {{"--vane-success"}, success + ".", {}, "Cool!", {}, false},
+        {{"--vane-success", "1.1.2_32-bit"}, success + "1.1.2 (32-bit).", kRelaunch, "Quit", {}, true},
+        {{"--vane-success", "1.1.2_64-bit"}, success + "1.1.2.", {}, "Cool!", {}, false},
+        {{"--vane-fail", "--vane-success", "1.1.2"}, success + "1.1.2.", {}, "Cool!", {}, false},
+        {{"--vane-fail"}, {}, {}, {}, "The last update failed. Please try again.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        services.dialogs->dialogs.clear();
+        services.dialogs->messages.clear();
+        services.quitter->exitCodes.clear();
+        const bool running = restart(c.arguments);
+
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(services.dialogs->dialogs.isEmpty());
+        } else {
+            ASSERT_EQ(services.dialogs->dialogs.size(), 1);
+            const Platform::MessageDialogSpec& d = services.dialogs->dialogs.first();
+            EXPECT_EQ(d.message, c.message);
+            EXPECT_EQ(d.explanation, c.explanation);
+            EXPECT_EQ(d.actionCaption, c.button);
+            EXPECT_FALSE(d.cancelVisible);
+            EXPECT_FALSE(d.alternateVisible);
+            EXPECT_EQ(d.parent, nullptr);
+        }
+        EXPECT_EQ(services.dialogs->messages, c.messageBox.isEmpty() ? QStringList() : QStringList{c.messageBox});
+        EXPECT_EQ(running, !c.quits);
+        EXPECT_EQ(services.quitter->exitCodes, c.quits ? QList<int>{0} : QList<int>{});
+        // A relaunch ends the run before the main window or a document exists.
+        EXPECT_EQ(MainWindow::Existing() == nullptr, c.quits);
+        EXPECT_EQ(Module_Database::MainDatabase() == nullptr, c.quits);
+    }
+}
+
+TEST_F(ShellTest, RelaunchNoticeLeavesThePreferencesAlone)
+{
+    QDir().mkpath(QFileInfo(prefFile()).path());
+    const QByteArray stored = "{\"RecentFiles\": \"[\\\"/kept.kvdblite\\\"]\", \"Other\": 1}";
+    TestSupport::writeFile(prefFile(), stored);
+
+    EXPECT_FALSE(startWith({"--vane-success", "1.1.2_32-bit"}));
+    app->Shutdown();
+
+    EXPECT_EQ(TestSupport::readFile(prefFile()), stored);
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+}
+
+TEST_F(ShellTest, StartsWithANewDocumentOnTheRegistrarPage)
+{
+    ASSERT_TRUE(startWith());
+
+    ASSERT_NE(Module_Database::MainDatabase(), nullptr);
+    EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
+    const RowSet tables = Module_Database::db().SelectSQL(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    EXPECT_EQ(tables.rowCount(), 6);
+    for (const auto& row : tables) {
+        const RowSet count = Module_Database::db().SelectSQL(QStringLiteral("SELECT count(*) AS n FROM \"%1\"").arg(row.text("name")));
+        EXPECT_EQ(count[0].integer("n"), 0) << row.text("name").toStdString();
+    }
+
+    MainWindow* window = MainWindow::Existing();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->NavigationSegmentedButton()->selectedIndex(), 0);
+    EXPECT_EQ(window->SelectedLayout(), Module_Navigation::Layouts::Registrars);
+    ASSERT_NE(window->CurrentPage(), nullptr);
+    EXPECT_NE(window->CurrentPage()->findChild<cc_Registrars::cc_Registrars*>(), nullptr);
+
+    const auto& record = Module_Global::ActiveApp();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Name, "Kestrovane");
+    EXPECT_EQ(record->DatabaseFilename, "KestrovaneDatabase.db");
+    EXPECT_EQ(record->VaneUpdateURL, QStringLiteral("https://") + BuildSettings::kUpdateHost
+                                         + QStringLiteral("/kestrovane/KestrovaneVaneVersions.html"));
+    EXPECT_EQ(record->SupportEmail, QString::fromUtf8(BuildSettings::kSupportEmail));
+    EXPECT_EQ(AboutItem()->text(), "About Kestrovane");
+    EXPECT_EQ(App::VanePublicKey(), QString::fromLatin1(BuildSettings::kVanePublicKey));
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+}
+
+TEST_F(ShellTest, MissingDocumentAtStartupEndsTheRun)
+{
+    EXPECT_FALSE(startWith({temp.filePath("gone.kvdblite")}));
+
+    EXPECT_EQ(services.dialogs->messages, QStringList{"Could not connect to MainDatabase"});
+    EXPECT_EQ(services.quitter->exitCodes, QList<int>{0});
+    EXPECT_EQ(MainWindow::Existing(), nullptr);
+    EXPECT_EQ(Module_Database::MainDatabase(), nullptr);
+}
+
+TEST_F(ShellTest, DocumentGivenAtLaunchIsOpenedAndRemembered)
+{
+    const QString file = makeDocument("Term.kvdblite");
+    ASSERT_TRUE(startWith({file}));
+
+    EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(app->RecentFiles, QStringList{QDir::toNativeSeparators(file)});
+    ASSERT_NE(MainWindow::Existing(), nullptr);
+    EXPECT_EQ(MainWindow::Existing()->SelectedLayout(), Module_Navigation::Layouts::Registrars);
+}
+
+TEST_F(ShellTest, FileOpenOfABadFileKeepsTheOpenDocument)
+{
+    ASSERT_TRUE(startWith());
+    const auto before = Module_Database::MainDatabase();
+    const QString notADatabase = temp.filePath("notes.kvdblite");
+    TestSupport::writeFile(notADatabase, QByteArray(4096, 'x'));
+
+    for (const QString& answer : {notADatabase, temp.filePath("gone.kvdblite")}) {
+        SCOPED_TRACE(answer.toStdString());
+        services.dialogs->messages.clear();
+        services.dialogs->openAnswers.push_back(answer);
+        EXPECT_TRUE(MainMenuBar::Instance().Dispatch("FileOpen"));
+
+        EXPECT_EQ(services.dialogs->messages, QStringList{"Could not connect to MainDatabase"});
+        EXPECT_TRUE(services.quitter->exitCodes.isEmpty());
+        EXPECT_FALSE(app->isQuitRequested());
+        EXPECT_EQ(Module_Database::MainDatabase(), before);
+        EXPECT_TRUE(app->RecentFiles.isEmpty());
+    }
+    ASSERT_EQ(services.dialogs->openRequests.size(), 2);
+    EXPECT_EQ(services.dialogs->openRequests[0].title, "Select a Kestrovane file");
+    EXPECT_EQ(services.dialogs->openRequests[0].filter, "KestrovaneDatabase (*.kvdblite)");
+}
+
+TEST_F(ShellTest, FileOpenReplacesAnUnsavedDocumentWithoutAsking)
+{
+    ASSERT_TRUE(startWith());
+    const QString file = makeDocument("Spring.kvdblite");
+    MainWindow* window = MainWindow::Existing();
+    window->GoToPage(Module_Navigation::Layouts::Shifts);
+    window->NavigationSegmentedButton()->setSelectedIndex(3);
+
+    services.dialogs->openAnswers.push_back(file);
+    EXPECT_TRUE(MainMenuBar::Instance().Dispatch("FileOpen"));
+
+    EXPECT_TRUE(services.dialogs->dialogs.isEmpty());
+    EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(window->NavigationSegmentedButton()->selectedIndex(), 0);
+    EXPECT_EQ(window->SelectedLayout(), Module_Navigation::Layouts::Registrars);
+}
+
+namespace {
+
+class ThrowingPage final : public NavigationPage {
+public:
+    ThrowingPage()
+    {
+        auto* raw = new QPushButton(QStringLiteral("Raw"), this);
+        raw->setObjectName(QStringLiteral("btn_Raw"));
+        raw->setGeometry(10, 10, 100, 30);
+        connect(raw, &QPushButton::clicked, this, [] { throw IOException(QStringLiteral("disk gone")); });
+        auto* guarded = new QPushButton(QStringLiteral("Guarded"), this);
+        guarded->setObjectName(QStringLiteral("btn_Guarded"));
+        guarded->setGeometry(10, 50, 100, 30);
+        connect(guarded, &QPushButton::clicked, this, [] {
+            Platform::guard([] { throw KeyNotFoundException(QStringLiteral("no such key")); });
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(ShellTest, ExceptionFromAButtonIsReportedAndTheRunGoesOn)
+{
+    Module_Navigation::SetPageFactory(Module_Navigation::Layouts::Registrars, [] { return new ThrowingPage; });
+    ASSERT_TRUE(startWith());
+    MainWindow* window = MainWindow::Existing();
+    const auto document = Module_Database::MainDatabase();
+
+    struct Case {
+        const char* button;
+        const char* className;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"btn_Raw", "IOException", "disk gone"},
+        {"btn_Guarded", "KeyNotFoundException", "no such key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        services.dialogs->dialogs.clear();
+        auto* button = window->CurrentPage()->findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        // "OK" on the reporter's caution dialog: no report, the run goes on.
+        services.dialogs->buttons = {Platform::DialogButton::Action};
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        ASSERT_EQ(services.dialogs->dialogs.size(), 1);
+        EXPECT_EQ(services.dialogs->dialogs[0].message, "An Error Occurred");
+        EXPECT_EQ(services.dialogs->dialogs[0].alternateCaption, "Report Error") << c.className << c.message;
+        EXPECT_FALSE(app->isQuitRequested());
+        EXPECT_EQ(Module_Database::MainDatabase(), document);
+    }
+
+    // Still answering: another page can be shown.
+    SegmentedButton* bar = window->NavigationSegmentedButton();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->segmentRect(1).center());
+    EXPECT_EQ(window->SelectedLayout(), Module_Navigation::Layouts::Terms);
+}

@@ -1,0 +1,173 @@
+#include "core/FileTypes.h"
+#include "core/Module_Database.h"
+#include "tests/support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace TestSupport;
+
+namespace {
+
+QStringList tableNames(SQLiteDatabase& db)
+{
+    QStringList names;
+    for (const auto& row : db.SelectSQL("SELECT name FROM sqlite_master ORDER BY name"))
+        names << row.text("name");
+    return names;
+}
+
+int rowCount(SQLiteDatabase& db, const QString& table)
+{
+    return static_cast<int>(db.SelectSQL("SELECT count(*) AS n FROM " + table).row(0).integer("n"));
+}
+
+class DatabaseTest : public DocumentTest {};
+
+TEST_F(DatabaseTest, NewDocumentHasExactlySixEmptyTablesWithTheirDefaults)
+{
+    auto& db = Module_Database::db();
+    EXPECT_EQ(tableNames(db), QStringList({"Leave", "PublicHolidays", "Registrars", "ShiftRules", "Shifts", "Terms"}));
+    for (const QString& t : tableNames(db))
+        EXPECT_EQ(rowCount(db, t), 0) << t.toStdString();
+    EXPECT_EQ(db.SelectSQL("PRAGMA page_size").row(0).integer("page_size"), 8192);
+    EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
+
+    db.ExecuteSQL("INSERT INTO Shifts DEFAULT VALUES");
+    const auto shift = db.SelectSQL("SELECT * FROM Shifts").row(0);
+    EXPECT_EQ(shift.integer("Shift_ID"), 1);
+    EXPECT_EQ(shift.text("Name"), "New Shift");
+    EXPECT_EQ(shift.integer("Type"), 496);
+    EXPECT_EQ(shift.integer("Duration"), 1);
+    for (const char* c : {"BlockStartDay", "BlockDaysPre", "BlockDaysPost", "Participants"})
+        EXPECT_EQ(shift.integer(c), 0) << c;
+    EXPECT_TRUE(shift.isNull("ShortName"));
+
+    db.ExecuteSQL("INSERT INTO Registrars DEFAULT VALUES");
+    const auto reg = db.SelectSQL("SELECT * FROM Registrars").row(0);
+    EXPECT_EQ(reg.integer("Level"), 1);
+    EXPECT_EQ(reg.text("Transition"), "start");
+}
+
+TEST_F(DatabaseTest, SchemaStatementsAreExact)
+{
+    const QStringList s = Module_Database::SchemaStatements();
+    ASSERT_EQ(s.size(), 6);
+    EXPECT_EQ(s[1], "CREATE TABLE Shifts (Shift_ID INTEGER, Name TEXT DEFAULT 'New Shift', ShortName TEXT, "
+                    "Type INTEGER DEFAULT 496, ShiftTime TEXT, BlockStartDay INTEGER DEFAULT 0, Duration INTEGER "
+                    "DEFAULT 1, BlockDaysPre INTEGER DEFAULT 0, BlockDaysPost INTEGER DEFAULT 0, Participants "
+                    "INTEGER DEFAULT 0, PRIMARY KEY(Shift_ID))");
+    EXPECT_EQ(s[3], "CREATE TABLE Leave (Leave_ID INTEGER, Reg_fID INTEGER, Type STRING, StartSQLDate TEXT, "
+                    "EndSQLDate TEXT, PRIMARY KEY(Leave_ID))");
+}
+
+TEST_F(DatabaseTest, RunningTheSchemaTwiceFailsAndChangesNothing)
+{
+    auto& db = Module_Database::db();
+    db.ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 1)");
+    EXPECT_FALSE(Module_Database::CreateMainDatabaseSchema());
+    EXPECT_EQ(tableNames(db).size(), 6);
+    EXPECT_EQ(rowCount(db, "Terms"), 1);
+}
+
+TEST_F(DatabaseTest, ExportThenReopenGivesEveryRowAndThePageSize)
+{
+    auto& db = Module_Database::db();
+    db.ExecuteSQL("INSERT INTO Registrars(LastName, FirstName) VALUES(?, ?)", {QString("Nguyen"), QString("Ana")});
+    db.ExecuteSQL("INSERT INTO PublicHolidays(SQLDate, Name) VALUES('2026-01-26', 'Australia Day')");
+    const QString file = temp.filePath("March.kvdblite");
+    ASSERT_TRUE(Module_Database::ExportDatabase(file));
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    // The open document stays the in-memory one.
+    EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
+
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    auto& reopened = Module_Database::db();
+    EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(reopened.SelectSQL("SELECT LastName FROM Registrars").row(0).text("LastName"), "Nguyen");
+    EXPECT_EQ(rowCount(reopened, "PublicHolidays"), 1);
+    EXPECT_EQ(reopened.SelectSQL("PRAGMA page_size").row(0).integer("page_size"), 8192);
+}
+
+TEST_F(DatabaseTest, ExportOverAnExistingDocumentReplacesIt)
+{
+    const QString file = temp.filePath("old.kvdblite");
+    {
+        SQLiteDatabase other(file);
+        other.CreateDatabase();
+        other.ExecuteSQL("CREATE TABLE Stale (x INTEGER)");
+    }
+    Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
+    ASSERT_TRUE(Module_Database::ExportDatabase(file));
+    SQLiteDatabase check(file);
+    check.Connect();
+    EXPECT_FALSE(tableNames(check).contains("Stale"));
+    EXPECT_EQ(rowCount(check, "Terms"), 1);
+}
+
+TEST_F(DatabaseTest, FailedExportAnswersFalseWithTheMessage)
+{
+    struct Case { const char* name; QString target; } cases[] = {
+        {"non-database file", temp.filePath("notes.kvdblite")},
+        {"unwritable folder", "/proc/kestrovane-nowhere/x.kvdblite"},
+    };
+    writeFile(cases[0].target, QByteArray("this is not a database, just some words to fill a page").repeated(200));
+    for (const auto& c : cases) {
+        services.dialogs->messages.clear();
+        EXPECT_FALSE(Module_Database::ExportDatabase(c.target)) << c.name;
+        ASSERT_EQ(services.dialogs->messages.size(), 1) << c.name;
+        EXPECT_TRUE(services.dialogs->messages[0].startsWith("An error occurred. Error: ")) << c.name;
+    }
+    services.dialogs->messages.clear();
+    EXPECT_FALSE(Module_Database::ExportDatabase(QString()));
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+}
+
+TEST_F(DatabaseTest, FailedOpenLeavesTheOpenDocumentUntouched)
+{
+    const auto before = Module_Database::MainDatabase();
+    before->ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 3)");
+    const QString garbage = temp.filePath("garbage.kvdblite");
+    writeFile(garbage, QByteArray("definitely not sqlite").repeated(100));
+    for (const QString& file : {temp.filePath("missing.kvdblite"), garbage, QString()}) {
+        EXPECT_FALSE(Module_Database::OpenMainDatabase(file)) << file.toStdString();
+        EXPECT_EQ(Module_Database::MainDatabase(), before);
+        EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
+    }
+    EXPECT_EQ(rowCount(*before, "Terms"), 1);
+}
+
+TEST_F(DatabaseTest, ForeignSqliteFileOpensWithoutASchemaCheck)
+{
+    const QString file = temp.filePath("foreign.db");
+    {
+        SQLiteDatabase other(file);
+        other.CreateDatabase();
+        other.ExecuteSQL("CREATE TABLE Something (x INTEGER)");
+    }
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    EXPECT_THROW(Module_Database::db().SelectSQL("SELECT * FROM Registrars"), DatabaseException);
+}
+
+TEST_F(DatabaseTest, ReplacingTheDocumentTellsTheListeners)
+{
+    int calls = 0;
+    const int id = Module_Database::addReplacementListener([&] { ++calls; });
+    ASSERT_TRUE(Module_Database::OpenMainDatabaseInMemory());
+    EXPECT_FALSE(Module_Database::OpenMainDatabase(temp.filePath("missing")));
+    Module_Database::removeReplacementListener(id);
+    ASSERT_TRUE(Module_Database::OpenMainDatabaseInMemory());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(FileTypesTest, DialogFilters)
+{
+    EXPECT_EQ(FileTypes1::KestrovaneDatabase().filter(), "KestrovaneDatabase (*.kvdblite)");
+    EXPECT_EQ(FileTypes1::KestrovaneDatabase().defaultSuffix(), "kvdblite");
+    EXPECT_EQ(FileTypes1::CSV().filter(), "csv (*.csv)");
+    EXPECT_EQ(FileTypes1::Text().extensions.size(), 17);
+    EXPECT_EQ(DocFileTypes::Text().extensions, FileTypes1::Text().extensions);
+    EXPECT_EQ(FileTypes1::All().size(), 4);
+}
+
+} // namespace

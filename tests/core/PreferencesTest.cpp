@@ -1,0 +1,140 @@
+#include "core/Module_Preferences.h"
+#include "tests/support/Fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace TestSupport;
+using namespace Module_Preferences;
+
+namespace {
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        setApplicationDataFolder(root.path());
+    }
+    QString prefFile() const { return root.filePath("Kestrovane/Kestrovane.pref"); }
+    void writePrefs(const QByteArray& text)
+    {
+        QDir().mkpath(root.filePath("Kestrovane"));
+        writeFile(prefFile(), text);
+    }
+    Platform::Json savedJson()
+    {
+        return Platform::parseJson(QString::fromUtf8(readFile(prefFile())));
+    }
+    QTemporaryDir root;
+};
+
+TEST_F(PreferencesTest, FirstStartGivesDefaultsAndTheCloseWritesBothKeysIndented)
+{
+    InitializePreferences("Kestrovane");
+    EXPECT_TRUE(QFileInfo(root.filePath("Kestrovane")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(prefFile()));
+    EXPECT_EQ(Preferences()->GetString("RecentFiles"), "[]");
+    EXPECT_EQ(Preferences()->GetString("LastUpdateCheck"), "2000-01-01");
+    ASSERT_TRUE(Preferences()->Save());
+    const QByteArray text = readFile(prefFile());
+    EXPECT_TRUE(text.contains("\n  \"RecentFiles\": \"[]\"")) << text.toStdString();
+    EXPECT_EQ(savedJson()["LastUpdateCheck"], "2000-01-01");
+}
+
+TEST_F(PreferencesTest, FileContentCases)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool loadAnswer;
+        const char* lastUpdate;
+    } cases[] = {
+        {"only RecentFiles", R"({"RecentFiles": "[\"/a.kvdblite\"]"})", true, "2000-01-01"},
+        {"truncated", "{", false, "2000-01-01"},
+        {"empty", "", true, "2000-01-01"},
+        {"white space", "  \n\t ", true, "2000-01-01"},
+        {"array, not an object", "[1, 2]", false, "2000-01-01"},
+        {"a bare string", "\"text\"", false, "2000-01-01"},
+        {"full", R"({"RecentFiles": "[]", "LastUpdateCheck": "2026-12-01"})", true, "2026-12-01"},
+    };
+    for (const auto& c : cases) {
+        writePrefs(c.content);
+        Initialize("Kestrovane");
+        SetDefaultPreferences();
+        EXPECT_EQ(Preferences()->Load(), c.loadAnswer) << c.name;
+        InitializePreferences("Kestrovane");
+        EXPECT_EQ(Preferences()->GetString("LastUpdateCheck"), c.lastUpdate) << c.name;
+        EXPECT_TRUE(Preferences()->Get("RecentFiles").is_string()) << c.name;
+        ASSERT_TRUE(Preferences()->Save()) << c.name;
+        const auto saved = savedJson();
+        EXPECT_TRUE(saved.contains("RecentFiles") && saved.contains("LastUpdateCheck")) << c.name;
+    }
+}
+
+TEST_F(PreferencesTest, UnknownKeysAreKeptOnSave)
+{
+    writePrefs(R"({"Theme": {"dark": true}, "RecentFiles": "[]"})");
+    InitializePreferences("Kestrovane");
+    Preferences()->Set("LastUpdateCheck", "2026-12-21");
+    ASSERT_TRUE(Preferences()->Save());
+    EXPECT_EQ(savedJson()["Theme"]["dark"], true);
+    EXPECT_EQ(savedJson()["LastUpdateCheck"], "2026-12-21");
+}
+
+TEST_F(PreferencesTest, MissingKeyWithoutDefaultRaisesWithTheMessage)
+{
+    InitializePreferences("Kestrovane");
+    try {
+        Preferences()->Get("Colour");
+        FAIL();
+    } catch (const PreferenceNotFoundException& e) {
+        EXPECT_EQ(e.Message(), "Preference value 'Colour' does not exist.");
+    }
+}
+
+TEST_F(PreferencesTest, SaveBeforeLoadWritesNothing)
+{
+    Initialize("Kestrovane");
+    EXPECT_FALSE(Preferences()->Save());
+    EXPECT_FALSE(QFileInfo::exists(prefFile()));
+}
+
+TEST_F(PreferencesTest, FailedSaveLeavesTheOldFileWhole)
+{
+    writePrefs(R"({"RecentFiles": "[]", "LastUpdateCheck": "2026-01-01"})");
+    InitializePreferences("Kestrovane");
+    // A folder where the file's temporary sibling cannot be made.
+    QFile::setPermissions(root.filePath("Kestrovane"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool saved = Preferences()->Save();
+    QFile::setPermissions(root.filePath("Kestrovane"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (saved)
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_EQ(savedJson()["LastUpdateCheck"], "2026-01-01");
+}
+
+TEST_F(PreferencesTest, RecentFilesTextRoundTripsThroughTheFile)
+{
+    InitializePreferences("Kestrovane");
+    const QString path = R"(C:\Rosters\"Team" March.kvdblite)";
+    Platform::Json list = Platform::Json::array({path.toStdString()});
+    Preferences()->Set("RecentFiles", Platform::dumpJson(list).toStdString());
+    ASSERT_TRUE(Preferences()->Save());
+    // Escaped a second time in the file: each backslash of the path is four.
+    EXPECT_TRUE(readFile(prefFile()).contains(R"(C:\\\\Rosters)"));
+
+    InitializePreferences("Kestrovane");
+    const auto back = Platform::parseJson(Preferences()->GetString("RecentFiles"));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(Platform::jsonString(back[0]), path);
+}
+
+TEST_F(PreferencesTest, ProductFolderIsCreatedOnce)
+{
+    const QString folder = ProductFolder("Kestrovane");
+    EXPECT_EQ(folder, root.filePath("Kestrovane"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(ProductFolder("Kestrovane"), folder);
+}
+
+} // namespace
