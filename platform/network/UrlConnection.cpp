@@ -1,0 +1,343 @@
+#include "platform/network/UrlConnection.h"
+
+#include "platform/Log.h"
+#include "platform/network/TlsSettings.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <algorithm>
+
+namespace Platform {
+
+namespace {
+bool isSecure(const QUrl& url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           !url.host().isEmpty();
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
+}
+} // namespace
+
+UrlConnection::UrlConnection(QObject* parent) : QObject(parent), mManager(new QNetworkAccessManager(this))
+{
+    mSilence.setSingleShot(true);
+    mOverall.setSingleShot(true);
+    connect(&mSilence, &QTimer::timeout, this, [this] {
+        fail(UrlErrorTimeout, tr("The server did not answer within %1 seconds.").arg(mLimits.transferTimeoutMs / 1000.0));
+    });
+    connect(&mOverall, &QTimer::timeout, this, [this] {
+        fail(UrlErrorTimeout, tr("The request took longer than %1 seconds.").arg(mLimits.overallTimeoutMs / 1000.0));
+    });
+}
+
+UrlConnection::~UrlConnection()
+{
+    release();
+}
+
+void UrlConnection::setRequestHeader(const QByteArray& name, const QByteArray& value)
+{
+    for (auto& header : mHeaders) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    mHeaders.append({name, value});
+}
+
+void UrlConnection::clearRequestHeaders()
+{
+    mHeaders.clear();
+}
+
+QByteArray UrlConnection::requestHeader(const QByteArray& name) const
+{
+    for (const auto& header : mHeaders) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return {};
+}
+
+void UrlConnection::setRequestContent(const QByteArray& body, const QByteArray& mimeType)
+{
+    mContent = body;
+    mContentType = mimeType;
+}
+
+void UrlConnection::send(const QByteArray& method, const QUrl& url)
+{
+    begin(method, url, QString(), false);
+}
+
+void UrlConnection::send(const QByteArray& method, const QUrl& url, const QString& filePath)
+{
+    begin(method, url, filePath, true);
+}
+
+void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QString& filePath, bool toFile)
+{
+    cancel();
+    mBusy = true;
+    const quint64 generation = ++mGeneration;
+    mMethod = method.toUpper();
+    mFirstUrl = url.adjusted(QUrl::RemoveUserInfo);
+    mUrl = mFirstUrl;
+    mHops = 0;
+    mToFile = toFile;
+    mFilePath = filePath;
+
+    // Refusals still arrive from the event loop, like every other outcome.
+    auto refuse = [this, generation](int code, const QString& message) {
+        QTimer::singleShot(0, this, [this, generation, code, message] {
+            if (generation == mGeneration && mBusy)
+                fail(code, message);
+        });
+    };
+    if (!isSecure(url)) {
+        refuse(UrlErrorNotSecure, tr("Only secure (https) addresses can be used: %1").arg(displayAddress(url)));
+        return;
+    }
+    if (toFile) {
+        mFile = std::make_unique<QFile>(filePath);
+        if (!mFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const QString reason = mFile->errorString();
+            mFile.reset();
+            refuse(UrlErrorFile, tr("Could not write %1: %2").arg(filePath, reason));
+            return;
+        }
+    }
+    if (mLimits.overallTimeoutMs > 0)
+        mOverall.start(mLimits.overallTimeoutMs);
+    startHop();
+}
+
+void UrlConnection::startHop()
+{
+    mRedirecting = false;
+    mBody.clear();
+    mReceived = 0;
+    if (mFile) {
+        mFile->resize(0);
+        mFile->seek(0);
+    }
+
+    QNetworkRequest request(mUrl);
+    request.setSslConfiguration(tlsConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto& header : mHeaders)
+        request.setRawHeader(header.first, header.second);
+    const bool withBody = mMethod == "POST" || mMethod == "PUT";
+    if (withBody && !mContentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, mContentType);
+
+    qCDebug(lcNetwork) << mMethod << displayAddress(mUrl);
+    QNetworkReply* reply = withBody ? mManager->sendCustomRequest(request, mMethod, mContent)
+                                    : mManager->sendCustomRequest(request, mMethod);
+    mReply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &UrlConnection::onMetaData);
+    connect(reply, &QNetworkReply::readyRead, this, &UrlConnection::onReadyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this, &UrlConnection::onProgress);
+    connect(reply, &QNetworkReply::uploadProgress, this, [this] {
+        if (mLimits.transferTimeoutMs > 0)
+            mSilence.start(mLimits.transferTimeoutMs);
+    });
+    connect(reply, &QNetworkReply::finished, this, &UrlConnection::onFinished);
+    if (mLimits.transferTimeoutMs > 0)
+        mSilence.start(mLimits.transferTimeoutMs);
+}
+
+void UrlConnection::onMetaData()
+{
+    if (!mReply)
+        return;
+    const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    mRedirecting = status >= 300 && status < 400 && status != 304 && mReply->hasRawHeader("Location");
+    if (mRedirecting)
+        return;
+    const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+    if (mLimits.maxBodyBytes >= 0 && length.isValid() && length.toLongLong() > mLimits.maxBodyBytes) {
+        fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
+        return;
+    }
+    emit headersReceived(mUrl, status);
+}
+
+void UrlConnection::onReadyRead()
+{
+    if (!mReply)
+        return;
+    if (mLimits.transferTimeoutMs > 0)
+        mSilence.start(mLimits.transferTimeoutMs);
+    const QByteArray chunk = mReply->readAll();
+    if (mRedirecting)
+        return;
+    mReceived += chunk.size();
+    if (mLimits.maxBodyBytes >= 0 && mReceived > mLimits.maxBodyBytes) {
+        fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
+        return;
+    }
+    if (mFile) {
+        if (mFile->write(chunk) != chunk.size())
+            fail(UrlErrorFile, tr("Could not write %1: %2").arg(mFilePath, mFile->errorString()));
+    } else {
+        mBody += chunk;
+    }
+}
+
+void UrlConnection::onProgress(qint64 received, qint64 total)
+{
+    if (mLimits.transferTimeoutMs > 0)
+        mSilence.start(mLimits.transferTimeoutMs);
+    if (!mRedirecting)
+        emit receivingProgressed(received, total);
+}
+
+void UrlConnection::onFinished()
+{
+    if (!mReply)
+        return;
+    onReadyRead();
+    if (!mReply)
+        return; // the last bytes broke a limit
+    const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (mRedirecting) {
+        redirect(QUrl::fromEncoded(mReply->rawHeader("Location")), status);
+        return;
+    }
+    const int code = static_cast<int>(mReply->error());
+    // Qt flags 4xx and 5xx answers as errors too; those are answers. A
+    // connection lost after the headers is not: the body is incomplete.
+    const bool transportFailed = (code > 0 && code < 200) || (code >= 300 && code < 400);
+    if (status > 0 && !transportFailed) {
+        answer(status);
+        return;
+    }
+    fail(code, redacted(mReply->errorString()));
+}
+
+void UrlConnection::redirect(const QUrl& location, int status)
+{
+    if (++mHops > mLimits.maxRedirects) {
+        fail(UrlErrorRedirect, tr("The server redirected the request more than %1 times.").arg(mLimits.maxRedirects));
+        return;
+    }
+    const QUrl next = mUrl.resolved(location).adjusted(QUrl::RemoveUserInfo);
+    if (!isSecure(next)) {
+        fail(UrlErrorRedirect, tr("The server redirected the request to an address that is not secure: %1")
+                                   .arg(displayAddress(next)));
+        return;
+    }
+    // Credentials are meant for the server they were given for.
+    if (!sameOrigin(next, mFirstUrl)) {
+        mHeaders.erase(std::remove_if(mHeaders.begin(), mHeaders.end(),
+                                      [](const auto& h) {
+                                          return h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
+                                      }),
+                       mHeaders.end());
+    }
+    if (status == 303 || ((status == 301 || status == 302) && mMethod == "POST")) {
+        mMethod = "GET";
+        mContent.clear();
+    }
+    QNetworkReply* old = mReply;
+    mReply = nullptr;
+    old->disconnect(this);
+    old->deleteLater();
+    mUrl = next;
+    startHop();
+}
+
+void UrlConnection::answer(int status)
+{
+    const QUrl url = mUrl;
+    const QByteArray body = mBody;
+    QString filePath;
+    if (mFile) {
+        mFile->flush();
+        const bool ok = mFile->error() == QFileDevice::NoError;
+        const QString reason = mFile->errorString();
+        mFile->close();
+        if (!ok) {
+            fail(UrlErrorFile, tr("Could not write %1: %2").arg(mFilePath, reason));
+            return;
+        }
+        filePath = mFilePath;
+    }
+    const bool toFile = mToFile;
+    release();
+    if (toFile)
+        emit fileReceived(url, status, filePath);
+    else
+        emit contentReceived(url, status, body);
+}
+
+void UrlConnection::fail(int code, const QString& message)
+{
+    qCDebug(lcNetwork) << "request failed" << code << message;
+    release();
+    emit errorOccurred(code, message);
+}
+
+void UrlConnection::cancel()
+{
+    release();
+}
+
+void UrlConnection::release()
+{
+    mSilence.stop();
+    mOverall.stop();
+    if (QNetworkReply* reply = mReply) {
+        mReply = nullptr;
+        // Disconnect before aborting, so the old reply's error cannot end a
+        // request started after it.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (mFile) {
+        mFile->close();
+        mFile.reset();
+    }
+    mBody.clear();
+    mBusy = false;
+    ++mGeneration;
+}
+
+QString UrlConnection::displayAddress(const QUrl& url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+QString UrlConnection::redacted(QString text) const
+{
+    for (const QUrl& url : {mUrl, mFirstUrl}) {
+        const QString shown = displayAddress(url);
+        for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
+            if (!form.isEmpty())
+                text.replace(form, shown);
+        }
+        const QString query = url.query(QUrl::FullyEncoded);
+        if (!query.isEmpty())
+            text.replace(query, QStringLiteral("…"));
+        const QString plainQuery = url.query(QUrl::FullyDecoded);
+        if (!plainQuery.isEmpty())
+            text.replace(plainQuery, QStringLiteral("…"));
+    }
+    return text;
+}
+
+} // namespace Platform

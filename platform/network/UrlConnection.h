@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace Platform {
+
+// Error numbers of the failures the connection decides itself; every other
+// error number is a QNetworkReply::NetworkError.
+enum UrlConnectionError : int {
+    UrlErrorNotSecure = 1001,
+    UrlErrorTooLarge = 1002,
+    UrlErrorTimeout = 1003,
+    UrlErrorRedirect = 1004,
+    UrlErrorFile = 1005,
+};
+
+struct UrlLimits {
+    int transferTimeoutMs = 60000;          // this long without a byte ends the request
+    int overallTimeoutMs = 0;               // 0: the whole request may take any time
+    qint64 maxBodyBytes = 2 * 1024 * 1024;  // below 0: no cap (downloads to a file)
+    int maxRedirects = 5;
+};
+
+// One HTTPS request at a time, the program's only way onto the web. Only
+// https addresses are sent, certificates are always checked, redirects are
+// followed by hand (3xx only, https only, credentials kept to the first host),
+// and every request has a silence timeout and a size cap. An answer with an
+// HTTP status is an answer whatever the status; the caller judges it.
+// Exactly one of contentReceived, fileReceived or errorOccurred ends each
+// request, always from the event loop, never from inside send(); cancel()
+// ends it with none.
+class UrlConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlConnection(QObject* parent = nullptr);
+    ~UrlConnection() override;
+
+    void setLimits(const UrlLimits& limits) { mLimits = limits; }
+    const UrlLimits& limits() const { return mLimits; }
+
+    // A header of the same name is replaced.
+    void setRequestHeader(const QByteArray& name, const QByteArray& value);
+    void clearRequestHeaders();
+    QByteArray requestHeader(const QByteArray& name) const;
+    const QList<QPair<QByteArray, QByteArray>>& requestHeaders() const { return mHeaders; }
+    // The body of the next POST (or PUT) and its MIME type.
+    void setRequestContent(const QByteArray& body, const QByteArray& mimeType);
+
+    // Starts a request, cancelling the one in progress. The body arrives in
+    // memory, or is streamed into the file at filePath (created or truncated).
+    // A user name and password in the address are never sent from it: callers
+    // that want them sent set their own Authorization header.
+    void send(const QByteArray& method, const QUrl& url);
+    void send(const QByteArray& method, const QUrl& url, const QString& filePath);
+    // Stops the request in progress; no outcome follows for it.
+    void cancel();
+    bool isBusy() const { return mBusy; }
+
+    // The address without credentials, query or fragment: what messages and
+    // the debug log may show.
+    static QString displayAddress(const QUrl& url);
+
+signals:
+    void headersReceived(const QUrl& url, int status);
+    void receivingProgressed(qint64 received, qint64 total);
+    void contentReceived(const QUrl& url, int status, const QByteArray& content);
+    void fileReceived(const QUrl& url, int status, const QString& filePath);
+    void errorOccurred(int code, const QString& message);
+
+private:
+    void begin(const QByteArray& method, const QUrl& url, const QString& filePath, bool toFile);
+    void startHop();
+    void onMetaData();
+    void onReadyRead();
+    void onProgress(qint64 received, qint64 total);
+    void onFinished();
+    void redirect(const QUrl& location, int status);
+    // Both end the request: the state is released before the signal, so a
+    // handler may start the next request or delete this connection.
+    void fail(int code, const QString& message);
+    void answer(int status);
+    void release();
+    QString redacted(QString text) const;
+
+    QNetworkAccessManager* mManager;
+    QPointer<QNetworkReply> mReply;
+    QList<QPair<QByteArray, QByteArray>> mHeaders;
+    QByteArray mContent;
+    QByteArray mContentType;
+    UrlLimits mLimits;
+
+    bool mBusy = false;
+    quint64 mGeneration = 0;
+    QByteArray mMethod;
+    QUrl mFirstUrl;
+    QUrl mUrl;
+    int mHops = 0;
+    bool mRedirecting = false;
+    QByteArray mBody;
+    qint64 mReceived = 0;
+    bool mToFile = false;
+    QString mFilePath;
+    std::unique_ptr<QFile> mFile;
+    QTimer mSilence;
+    QTimer mOverall;
+};
+
+} // namespace Platform

@@ -1,0 +1,300 @@
+#include "platform/network/UrlConnection.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/TlsTestServer.h"
+#include "tests/support/Wait.h"
+
+#include <QFile>
+#include <QNetworkReply>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace TestSupport;
+using Platform::UrlConnection;
+
+namespace {
+
+// Everything one request ended with.
+struct Outcome {
+    int ends = 0;
+    int status = 0;
+    QByteArray content;
+    QString filePath;
+    QUrl url;
+    int errorCode = 0;
+    QString errorMessage;
+    bool isError = false;
+};
+
+void record(UrlConnection& connection, Outcome& outcome)
+{
+    QObject::connect(&connection, &UrlConnection::contentReceived, [&outcome](const QUrl& url, int status, const QByteArray& c) {
+        ++outcome.ends;
+        outcome.url = url;
+        outcome.status = status;
+        outcome.content = c;
+    });
+    QObject::connect(&connection, &UrlConnection::fileReceived, [&outcome](const QUrl& url, int status, const QString& p) {
+        ++outcome.ends;
+        outcome.url = url;
+        outcome.status = status;
+        outcome.filePath = p;
+    });
+    QObject::connect(&connection, &UrlConnection::errorOccurred, [&outcome](int code, const QString& message) {
+        ++outcome.ends;
+        outcome.isError = true;
+        outcome.errorCode = code;
+        outcome.errorMessage = message;
+    });
+}
+
+class UrlConnectionTest : public ::testing::Test {
+protected:
+    TrustTestCa trust;
+    TlsTestServer server;
+    UrlConnection connection;
+    Outcome outcome;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        record(connection, outcome);
+    }
+    bool finished(int timeoutMs = 10000)
+    {
+        return waitUntil([this] { return outcome.ends > 0; }, timeoutMs);
+    }
+};
+
+} // namespace
+
+TEST_F(UrlConnectionTest, AnAnswerOfAnyStatusIsContentWithItsBody)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+    };
+    for (const Case& c : {Case{200, "{\"ok\":true}"}, Case{401, "no key"}, Case{404, ""}, Case{500, "boom"}}) {
+        SCOPED_TRACE(c.status);
+        outcome = {};
+        HttpResponse response;
+        response.status = c.status;
+        response.body = c.body;
+        server.route("/api", response);
+        connection.send("GET", server.url("/api?year=2026&type=local"));
+        ASSERT_TRUE(finished());
+        EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.ends, 1);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.content, c.body);
+    }
+    ASSERT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(server.requests().back().target, "/api?year=2026&type=local");
+    EXPECT_EQ(server.requests().back().method, "GET");
+}
+
+TEST_F(UrlConnectionTest, HeadersAreSentAsSetAndCredentialsInTheAddressNever)
+{
+    server.route("/m", HttpResponse{});
+    connection.setRequestHeader("Cache-Control", "no-cache");
+    connection.setRequestHeader("cache-control", "private, no-cache, max-age=0");
+    QUrl url = server.url("/m");
+    url.setUserName("ann");
+    url.setPassword("p@ss");
+    connection.send("GET", url);
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto& request = server.requests().front();
+    EXPECT_EQ(request.header("Cache-Control"), "private, no-cache, max-age=0");
+    EXPECT_FALSE(request.hasHeader("Authorization"));
+    EXPECT_EQ(outcome.url.userInfo(), QString());
+}
+
+TEST_F(UrlConnectionTest, APlainHttpAddressIsRefusedWithoutBeingSent)
+{
+    for (const QString& address : {QStringLiteral("http://127.0.0.1:%1/x"), QStringLiteral("http://u:p@127.0.0.1:%1/x"),
+                                   QStringLiteral("ftp://127.0.0.1:%1/x"), QStringLiteral("not an address")}) {
+        SCOPED_TRACE(address.toStdString());
+        outcome = {};
+        connection.send("GET", QUrl(address.contains("%1") ? address.arg(server.port()) : address));
+        EXPECT_EQ(outcome.ends, 0) << "the outcome must come from the event loop";
+        ASSERT_TRUE(finished());
+        EXPECT_TRUE(outcome.isError);
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorNotSecure);
+        EXPECT_FALSE(outcome.errorMessage.contains("u:p"));
+    }
+    waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(UrlConnectionTest, AServerCertificateFromAForeignAuthorityIsRefused)
+{
+    TlsTestServer foreign(true);
+    foreign.route("/m", HttpResponse{});
+    connection.send("GET", foreign.url("/m"));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(outcome.isError);
+    EXPECT_EQ(outcome.errorCode, static_cast<int>(QNetworkReply::SslHandshakeFailedError));
+    EXPECT_TRUE(foreign.requests().isEmpty());
+}
+
+TEST_F(UrlConnectionTest, LimitsEndTheRequestWithTheirOwnErrors)
+{
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        Platform::UrlLimits limits;
+        int code;
+    };
+    HttpResponse stalled;
+    stalled.stall = true;
+    HttpResponse big;
+    big.body = QByteArray(5000, 'x');
+    HttpResponse slow;
+    slow.delayMs = 3000;
+    Platform::UrlLimits shortSilence;
+    shortSilence.transferTimeoutMs = 200;
+    Platform::UrlLimits smallCap;
+    smallCap.maxBodyBytes = 1000;
+    Platform::UrlLimits shortOverall;
+    shortOverall.overallTimeoutMs = 300;
+    HttpResponse cut;
+    cut.body = QByteArray(4000, 'y');
+    cut.cutBody = true;
+    const Case cases[] = {
+        {"stalled server", stalled, shortSilence, Platform::UrlErrorTimeout},
+        {"body over the cap", big, smallCap, Platform::UrlErrorTooLarge},
+        {"slow answer, overall timer", slow, shortOverall, Platform::UrlErrorTimeout},
+        {"connection lost mid-body", cut, Platform::UrlLimits{}, static_cast<int>(QNetworkReply::RemoteHostClosedError)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        server.route("/m", c.response);
+        connection.setLimits(c.limits);
+        connection.send("GET", server.url("/m"));
+        ASSERT_TRUE(finished());
+        EXPECT_TRUE(outcome.isError);
+        EXPECT_EQ(outcome.errorCode, c.code) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.ends, 1);
+    }
+}
+
+TEST_F(UrlConnectionTest, RedirectsAreFollowedOnlyWithinTheirRules)
+{
+    server.route("/a", HttpResponse::redirect(302, "b"));
+    server.route("/b", HttpResponse::redirect(301, "/final?x=1"));
+    HttpResponse final;
+    final.body = "here";
+    server.route("/final", final);
+    connection.send("GET", server.url("/a"));
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+    EXPECT_EQ(outcome.content, "here");
+    EXPECT_EQ(outcome.url, server.url("/final?x=1"));
+
+    outcome = {};
+    server.route("/loop", HttpResponse::redirect(307, "/loop"));
+    connection.send("GET", server.url("/loop"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.errorCode, Platform::UrlErrorRedirect);
+    const int loopRequests = static_cast<int>(server.requests().size());
+
+    outcome = {};
+    server.route("/down", HttpResponse::redirect(302, QStringLiteral("http://127.0.0.1:%1/final").arg(server.port()).toUtf8()));
+    connection.send("GET", server.url("/down"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.errorCode, Platform::UrlErrorRedirect);
+    EXPECT_EQ(server.requests().size(), loopRequests + 1) << "the http address must not be asked";
+    EXPECT_EQ(loopRequests, 3 + 6) << "five hops after the first request";
+}
+
+TEST_F(UrlConnectionTest, AuthorizationStaysWithTheServerItWasGivenFor)
+{
+    TlsTestServer other;
+    other.route("/elsewhere", HttpResponse{});
+    server.route("/same", HttpResponse::redirect(302, "/here"));
+    server.route("/here", HttpResponse::redirect(302, other.url("/elsewhere").toEncoded()));
+    connection.setRequestHeader("Authorization", "Basic YW5uOnBAc3M=");
+    connection.send("GET", server.url("/same"));
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[1].header("Authorization"), "Basic YW5uOnBAc3M=");
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_FALSE(other.requests()[0].hasHeader("Authorization"));
+}
+
+TEST_F(UrlConnectionTest, ANewRequestCancelsTheOldOneWhoseEndIsNeverHeard)
+{
+    HttpResponse stalled;
+    stalled.stall = true;
+    server.route("/slow", stalled);
+    HttpResponse quick;
+    quick.body = "second";
+    server.route("/quick", quick);
+    connection.send("GET", server.url("/slow"));
+    ASSERT_TRUE(waitUntil([this] { return server.requests().size() == 1; }));
+    connection.send("GET", server.url("/quick"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.content, "second");
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(outcome.ends, 1);
+
+    outcome = {};
+    connection.send("GET", server.url("/slow"));
+    connection.cancel();
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_FALSE(finished(300));
+}
+
+TEST_F(UrlConnectionTest, ABodyGoesIntoTheFileAndAFailedWriteIsAnError)
+{
+    HttpResponse file;
+    file.body = QByteArray(300000, 'z');
+    server.route("/setup.exe", file);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("setup.exe");
+    Platform::UrlLimits unlimited;
+    unlimited.maxBodyBytes = -1;
+    connection.setLimits(unlimited);
+    connection.send("GET", server.url("/setup.exe"), path);
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+    EXPECT_EQ(outcome.filePath, path);
+    EXPECT_EQ(readFile(path), file.body);
+
+    outcome = {};
+    connection.send("GET", server.url("/setup.exe"), folder.filePath("missing/setup.exe"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.errorCode, Platform::UrlErrorFile);
+}
+
+TEST_F(UrlConnectionTest, NoErrorTextRepeatsTheQuery)
+{
+    // Nothing listens on the port of a server that has gone.
+    quint16 closedPort = 0;
+    {
+        TlsTestServer gone;
+        closedPort = gone.port();
+    }
+    connection.send("GET", QUrl(QStringLiteral("https://127.0.0.1:%1/api?api_key=0123456789abcdef").arg(closedPort)));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(outcome.isError);
+    EXPECT_FALSE(outcome.errorMessage.contains("0123456789abcdef")) << outcome.errorMessage.toStdString();
+}
+
+TEST_F(UrlConnectionTest, AHandlerMayDeleteTheConnection)
+{
+    auto* owned = new UrlConnection;
+    bool ended = false;
+    QObject::connect(owned, &UrlConnection::contentReceived, [&ended, owned] {
+        ended = true;
+        delete owned;
+    });
+    server.route("/m", HttpResponse{});
+    owned->send("GET", server.url("/m"));
+    ASSERT_TRUE(waitUntil([&ended] { return ended; }));
+    waitUntil([] { return false; }, 100);
+}

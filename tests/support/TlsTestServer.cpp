@@ -1,0 +1,297 @@
+#include "tests/support/TlsTestServer.h"
+
+#include "platform/network/TlsSettings.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QProcess>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace TestSupport {
+
+bool runOpenssl(const QStringList& arguments, const QString& workingFolder, const QByteArray& input,
+                QByteArray* output)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(workingFolder);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForStarted(10000)) {
+        ADD_FAILURE() << "openssl could not be started: " << openssl.errorString().toStdString();
+        return false;
+    }
+    if (!input.isEmpty())
+        openssl.write(input);
+    openssl.closeWriteChannel();
+    openssl.waitForFinished(60000);
+    const QByteArray out = openssl.readAllStandardOutput();
+    if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        ADD_FAILURE() << "openssl " << arguments.join(' ').toStdString() << " failed: "
+                      << openssl.readAllStandardError().toStdString();
+        return false;
+    }
+    if (output)
+        *output = out;
+    return true;
+}
+
+namespace {
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    return file.readAll();
+}
+
+// A CA and a server certificate it signed, EC keys for speed.
+void makeAuthority(const QString& folder, const QString& prefix, const QString& caName)
+{
+    const QString caKey = prefix + QStringLiteral("ca.key");
+    const QString caPem = prefix + QStringLiteral("ca.pem");
+    const QString key = prefix + QStringLiteral("server.key");
+    const QString csr = prefix + QStringLiteral("server.csr");
+    const QString pem = prefix + QStringLiteral("server.pem");
+    const QString ext = prefix + QStringLiteral("server.ext");
+    runOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                caKey, "-out", caPem, "-days", "3", "-subj", "/CN=" + caName, "-addext",
+                "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+               folder);
+    runOpenssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+                csr, "-subj", "/CN=127.0.0.1"},
+               folder);
+    QFile extFile(folder + '/' + ext);
+    if (extFile.open(QIODevice::WriteOnly)) {
+        extFile.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                      "basicConstraints=CA:FALSE\n"
+                      "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                      "extendedKeyUsage=serverAuth\n");
+        extFile.close();
+    }
+    runOpenssl({"x509", "-req", "-in", csr, "-CA", caPem, "-CAkey", caKey, "-CAcreateserial", "-out", pem, "-days",
+                "2", "-extfile", ext},
+               folder);
+}
+} // namespace
+
+TestCertificates::TestCertificates()
+{
+    const QString folder = mFolder.path();
+    makeAuthority(folder, QString(), QStringLiteral("Kestrovane Test CA"));
+    makeAuthority(folder, QStringLiteral("foreign-"), QStringLiteral("Foreign Test CA"));
+    ca = QSslCertificate(readFile(folder + "/ca.pem"), QSsl::Pem);
+    server = QSslCertificate(readFile(folder + "/server.pem"), QSsl::Pem);
+    serverKey = QSslKey(readFile(folder + "/server.key"), QSsl::Ec, QSsl::Pem);
+    foreignCa = QSslCertificate(readFile(folder + "/foreign-ca.pem"), QSsl::Pem);
+    foreignServer = QSslCertificate(readFile(folder + "/foreign-server.pem"), QSsl::Pem);
+    foreignServerKey = QSslKey(readFile(folder + "/foreign-server.key"), QSsl::Ec, QSsl::Pem);
+    if (ca.isNull() || server.isNull() || serverKey.isNull() || foreignServer.isNull() || foreignServerKey.isNull())
+        ADD_FAILURE() << "the test certificates could not be made";
+}
+
+const TestCertificates& TestCertificates::instance()
+{
+    static const TestCertificates certificates;
+    return certificates;
+}
+
+QSslConfiguration TestCertificates::trustingConfiguration() const
+{
+    QSslConfiguration configuration = Platform::tlsConfiguration();
+    configuration.setCaCertificates({ca});
+    return configuration;
+}
+
+TrustTestCa::TrustTestCa()
+    : mPrevious(Platform::setTlsConfiguration(TestCertificates::instance().trustingConfiguration()))
+{
+}
+
+TrustTestCa::~TrustTestCa()
+{
+    Platform::setTlsConfiguration(mPrevious);
+}
+
+QByteArray HttpRequestRecord::header(const QByteArray& name) const
+{
+    for (const auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return {};
+}
+
+bool HttpRequestRecord::hasHeader(const QByteArray& name) const
+{
+    for (const auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString HttpRequestRecord::path() const
+{
+    return QUrl::fromEncoded("https://host" + target).path();
+}
+
+QString HttpRequestRecord::queryItem(const QString& key) const
+{
+    return QUrlQuery(QUrl::fromEncoded("https://host" + target)).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+HttpResponse HttpResponse::redirect(int status, const QByteArray& location)
+{
+    HttpResponse response;
+    response.status = status;
+    response.headers.append({"Location", location});
+    return response;
+}
+
+TlsTestServer::TlsTestServer(bool foreignCertificate) : mServer(new QSslServer(this))
+{
+    const auto& certificates = TestCertificates::instance();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (foreignCertificate) {
+        configuration.setLocalCertificateChain({certificates.foreignServer, certificates.foreignCa});
+        configuration.setPrivateKey(certificates.foreignServerKey);
+    } else {
+        configuration.setLocalCertificateChain({certificates.server, certificates.ca});
+        configuration.setPrivateKey(certificates.serverKey);
+    }
+    mServer->setSslConfiguration(configuration);
+    connect(mServer, &QSslServer::pendingConnectionAvailable, this, &TlsTestServer::accept);
+    connect(mServer, &QSslServer::errorOccurred, this, [this](QSslSocket*, QAbstractSocket::SocketError) {
+        ++mHandshakeFailures;
+    });
+    if (!mServer->listen(QHostAddress::LocalHost, 0))
+        ADD_FAILURE() << "the test server cannot listen: " << mServer->errorString().toStdString();
+}
+
+TlsTestServer::~TlsTestServer() = default;
+
+bool TlsTestServer::isListening() const
+{
+    return mServer->isListening();
+}
+
+quint16 TlsTestServer::port() const
+{
+    return mServer->serverPort();
+}
+
+QUrl TlsTestServer::url(const QString& pathAndQuery) const
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+}
+
+void TlsTestServer::route(const QString& path, const HttpResponse& response)
+{
+    mRoutes[path] = response;
+}
+
+void TlsTestServer::setHandler(std::function<HttpResponse(const HttpRequestRecord&)> handler)
+{
+    mHandler = std::move(handler);
+}
+
+void TlsTestServer::accept()
+{
+    while (mServer->hasPendingConnections()) {
+        auto* socket = qobject_cast<QSslSocket*>(mServer->nextPendingConnection());
+        if (!socket)
+            continue;
+        socket->setParent(this);
+        socket->setProperty("kvBuffer", QByteArray());
+        connect(socket, &QSslSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
+    }
+}
+
+void TlsTestServer::readFrom(QSslSocket* socket)
+{
+    if (socket->property("kvAnswered").toBool()) {
+        socket->readAll();
+        return;
+    }
+    QByteArray buffer = socket->property("kvBuffer").toByteArray() + socket->readAll();
+    socket->setProperty("kvBuffer", buffer);
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    HttpRequestRecord request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    qint64 length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            length = value.toLongLong();
+    }
+    const QByteArray body = buffer.mid(headEnd + 4);
+    if (body.size() < length)
+        return;
+    request.body = body.left(length);
+    socket->setProperty("kvAnswered", true);
+    mRequests.append(request);
+    emit requestReceived(request);
+    respond(socket, request);
+}
+
+void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request)
+{
+    HttpResponse response;
+    const auto routed = mRoutes.find(request.path());
+    if (routed != mRoutes.end()) {
+        response = routed->second;
+    } else if (mHandler) {
+        response = mHandler(request);
+    } else {
+        response.status = 404;
+        response.body = "not found";
+    }
+    if (response.stall)
+        return;
+    QPointer<QSslSocket> target(socket);
+    auto send = [target, response] {
+        if (!target)
+            return;
+        if (response.drop) {
+            target->abort();
+            return;
+        }
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        head += "Connection: close\r\n";
+        for (const auto& h : response.headers)
+            head += h.first + ": " + h.second + "\r\n";
+        head += "\r\n";
+        target->write(head);
+        target->write(response.cutBody ? response.body.left(response.body.size() / 2) : response.body);
+        target->disconnectFromHost();
+    };
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, this, send);
+    else
+        send();
+}
+
+} // namespace TestSupport

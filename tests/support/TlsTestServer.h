@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+
+class QSslServer;
+class QSslSocket;
+
+namespace TestSupport {
+
+// Keys and certificates made at test time with the openssl command-line tool,
+// nothing committed: a CA with a server certificate for 127.0.0.1 and
+// localhost, and a foreign CA with a server certificate of its own. Made once
+// per test binary.
+class TestCertificates {
+public:
+    static const TestCertificates& instance();
+
+    QSslCertificate ca;
+    QSslCertificate server;
+    QSslKey serverKey;
+    QSslCertificate foreignCa;
+    QSslCertificate foreignServer;
+    QSslKey foreignServerKey;
+    // The PEM files ("ca.pem", "server.pem", ...), for tests that run openssl themselves.
+    QString folder() const { return mFolder.path(); }
+
+    // The program's TLS settings with only the test CA trusted.
+    QSslConfiguration trustingConfiguration() const;
+
+private:
+    TestCertificates();
+    QTemporaryDir mFolder;
+};
+
+// Runs the openssl command-line tool in `workingFolder`; on failure records a
+// test failure with openssl's own words and answers false.
+bool runOpenssl(const QStringList& arguments, const QString& workingFolder, const QByteArray& input = {},
+                QByteArray* output = nullptr);
+
+// While alive, every request of the program trusts the test CA (and only it).
+class TrustTestCa {
+public:
+    TrustTestCa();
+    ~TrustTestCa();
+    TrustTestCa(const TrustTestCa&) = delete;
+    TrustTestCa& operator=(const TrustTestCa&) = delete;
+
+private:
+    QSslConfiguration mPrevious;
+};
+
+struct HttpRequestRecord {
+    QByteArray method;
+    QByteArray target; // path and query, as sent
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    QString path() const;
+    QString queryItem(const QString& key) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int delayMs = 0;            // wait this long before answering
+    bool stall = false;         // read the request, never answer
+    bool drop = false;          // close the connection without an answer
+    bool cutBody = false;       // promise the whole body, send half of it, close
+
+    static HttpResponse redirect(int status, const QByteArray& location);
+};
+
+// A loopback HTTPS server on a free port that answers each request from a
+// script and records what it was sent. One request per connection.
+class TlsTestServer : public QObject {
+    Q_OBJECT
+public:
+    // With `foreignCertificate` it presents the foreign CA's certificate,
+    // which the program must refuse.
+    explicit TlsTestServer(bool foreignCertificate = false);
+    ~TlsTestServer() override;
+
+    bool isListening() const;
+    quint16 port() const;
+    // "https://127.0.0.1:<port>" followed by `pathAndQuery`.
+    QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
+
+    // Answers requests for `path` (query ignored); other paths get 404 unless
+    // a handler is set, which then answers everything not routed.
+    void route(const QString& path, const HttpResponse& response);
+    void setHandler(std::function<HttpResponse(const HttpRequestRecord&)> handler);
+
+    const QList<HttpRequestRecord>& requests() const { return mRequests; }
+    int handshakeFailures() const { return mHandshakeFailures; }
+
+signals:
+    void requestReceived(const HttpRequestRecord& request);
+
+private:
+    void accept();
+    void readFrom(QSslSocket* socket);
+    void respond(QSslSocket* socket, const HttpRequestRecord& request);
+
+    QSslServer* mServer;
+    std::map<QString, HttpResponse> mRoutes;
+    std::function<HttpResponse(const HttpRequestRecord&)> mHandler;
+    QList<HttpRequestRecord> mRequests;
+    int mHandshakeFailures = 0;
+};
+
+} // namespace TestSupport
