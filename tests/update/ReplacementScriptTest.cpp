@@ -233,6 +233,17 @@ TEST(ReplacementScript, WindowsScriptHasNoBlocksAndTestsEachCommandAtOnce)
     for (const char* step : {"COPY ", "MOVE ", "\"!SYSTEM_FOLDER!\\xcopy.exe\"", "RMDIR "})
         EXPECT_GT(firstLine(QString::fromLatin1(step)), check) << step;
 
+    // A folder item is backed up whole under its own name; COPY would flatten
+    // its files into the backup, and the restore could not bring it back.
+    const qsizetype folderTest = all.indexOf(QStringLiteral("IF EXIST \"!THIS_PATH!\\*\" GOTO copy_folder_0"));
+    EXPECT_GE(folderTest, 0);
+    EXPECT_EQ(all.value(folderTest + 1), QStringLiteral("IF EXIST \"!THIS_PATH!\" GOTO copy_file_0"));
+    EXPECT_TRUE(all.contains(QStringLiteral(
+        "\"!SYSTEM_FOLDER!\\xcopy.exe\" /g /y /e /k /h /i \"!THIS_PATH!\" \"!BACKUP_PARENT!\\!THIS_ITEM!\" >> \"!LOGGER!\" 2>&1")));
+    // Non-ASCII paths are read as the UTF-8 they are written in, and the temp
+    // folder is not the working folder when it is removed.
+    EXPECT_EQ(all.value(1), QStringLiteral("CHCP 65001 >NUL"));
+    EXPECT_LT(firstLine(QStringLiteral("CD /D \"!APP_PARENT!\"")), firstLine(QStringLiteral("RMDIR /S /Q \"!TEMP_FOLDER_PATH!\"")));
     EXPECT_TRUE(all.contains(QStringLiteral("START \"\" \"!APP_PARENT!\\!NEW_APP_NAME!\" --vane-success !APP_VERSION!")));
     EXPECT_TRUE(all.contains(QStringLiteral("START \"\" \"!APP_PATH!\" --vane-fail")));
     EXPECT_TRUE(all.contains(QStringLiteral("ECHO \"...FAILED^! (Error !ERRORLEVEL!)\" >> \"!LOGGER!\" 2>&1")));
