@@ -77,12 +77,14 @@ App::App(int& argc, char** argv)
     });
 
     Platform::setUnhandledExceptionHandler([this](const RuntimeException& e) { return UnhandledException(e); });
+    Vane::SetApplicationInitiater(&UpdateInitiater);
     Module_Navigation::RegisterPages();
 }
 
 App::~App()
 {
     Platform::setUnhandledExceptionHandler({});
+    Vane::SetApplicationInitiater(nullptr);
     win_About::Destroy();
     win_TextArea::Destroy();
     MainWindow::Destroy();

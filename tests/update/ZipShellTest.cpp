@@ -1,0 +1,216 @@
+#include "update/ZipShell.h"
+
+#include "platform/Exceptions.h"
+#include "tests/support/Fixtures.h"
+#include "tests/update/ZipTestArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestSupport::treeOf;
+using TestSupport::writeZip;
+using Entry = TestSupport::ZipTestEntry;
+using Kind = Entry::Kind;
+using Vane::ZipShell;
+
+class ZipShellTest : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const { return QDir(temp.path()).filePath(relative); }
+
+    QTemporaryDir temp;
+};
+
+struct RefusedCase {
+    const char* what;
+    std::vector<Entry> entries;
+    std::int64_t maxEntries = ZipShell::kDefaultMaximumEntries;
+    std::int64_t maxBytes = ZipShell::kDefaultMaximumTotalBytes;
+};
+
+TEST_F(ZipShellTest, HostileArchivesAreRefusedAndNothingIsWritten)
+{
+    // The archive sits two levels down so that "../" and "../../" both land
+    // inside the temporary folder, where the tree check would see them.
+    QDir().mkpath(path(QStringLiteral("download/inner")));
+    const QString absoluteTarget = path(QStringLiteral("absolute.txt"));
+    const Entry good{QStringLiteral("Kestrovane/good.txt"), "fine"};
+    const std::vector<RefusedCase> cases = {
+        {"parent", {good, {QStringLiteral("../escaped.txt"), "x"}}},
+        {"parent deep", {good, {QStringLiteral("Kestrovane/../../escaped.txt"), "x"}}},
+        {"parent backslash", {good, {QStringLiteral("..\\escaped.txt"), "x"}}},
+        {"parent with trailing dot", {good, {QStringLiteral(".../escaped.txt"), "x"}}},
+        {"absolute", {good, {absoluteTarget, "x"}}},
+        {"drive letter", {good, {QStringLiteral("C:/escaped.txt"), "x"}}},
+        {"drive relative", {good, {QStringLiteral("C:escaped.txt"), "x"}}},
+        {"link", {good, {QStringLiteral("Kestrovane/link"), "../../escaped.txt", Kind::Link, 0777}}},
+        {"too many entries", {good, {QStringLiteral("b"), "1"}, {QStringLiteral("c"), "2"}}, 2},
+        {"too large", {{QStringLiteral("a"), QByteArray(600, 'a')}, {QStringLiteral("b"), QByteArray(600, 'b')}},
+         ZipShell::kDefaultMaximumEntries, 1000},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("download/inner/update.zip"));
+        writeZip(archive, c.entries);
+        const QStringList before = treeOf(temp.path());
+
+        ZipShell shell;
+        shell.setExecuteMode(ZipShell::ExecuteMode::Asynchronous);
+        shell.setMaximumEntries(c.maxEntries);
+        shell.setMaximumTotalBytes(c.maxBytes);
+        QSignalSpy errors(&shell, &ZipShell::Error);
+        QSignalSpy completed(&shell, &ZipShell::DecompressCompleted);
+        shell.Decompress(archive, path(QStringLiteral("download/inner/unpacked")));
+
+        EXPECT_EQ(errors.count(), 1);
+        EXPECT_EQ(completed.count(), 0);
+        EXPECT_FALSE(shell.ErrorMessage().isEmpty());
+        EXPECT_EQ(treeOf(temp.path()), before);
+        EXPECT_FALSE(QFileInfo::exists(absoluteTarget));
+        QFile::remove(archive);
+    }
+}
+
+TEST_F(ZipShellTest, UnpacksIntoANewFolderAndAnnouncesIt)
+{
+    const QString archive = path(QStringLiteral("update.zip"));
+    writeZip(archive, {
+                          {QStringLiteral("Kestrovane/"), {}, Kind::Folder, 0755},
+                          {QStringLiteral("Kestrovane/Kestrovane"), "#!/bin/sh\n", Kind::File, 0755},
+                          {QStringLiteral("Kestrovane/Libs/libkv.so"), "lib", Kind::File, 0644},
+                          {QStringLiteral("./Kestrovane/./notes.txt"), "n"},
+                      });
+
+    ZipShell shell;
+    shell.setExecuteMode(ZipShell::ExecuteMode::Asynchronous);
+    QSignalSpy completed(&shell, &ZipShell::DecompressCompleted);
+    QSignalSpy errors(&shell, &ZipShell::Error);
+    shell.Decompress(archive);
+
+    ASSERT_EQ(errors.count(), 0) << shell.ErrorMessage().toStdString();
+    ASSERT_EQ(completed.count(), 1);
+    EXPECT_EQ(completed.at(0).at(0).toString(), archive);
+    const QString folder = completed.at(0).at(1).toString();
+    // A new folder beside the archive, never the archive's own folder.
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(archive).absolutePath());
+    EXPECT_NE(QFileInfo(folder).absoluteFilePath(), QFileInfo(archive).absolutePath());
+    EXPECT_EQ(treeOf(folder), (QStringList{QStringLiteral("Kestrovane/"), QStringLiteral("Kestrovane/Kestrovane"),
+                                           QStringLiteral("Kestrovane/Libs/"), QStringLiteral("Kestrovane/Libs/libkv.so"),
+                                           QStringLiteral("Kestrovane/notes.txt")}));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Kestrovane/Kestrovane")).isExecutable());
+    EXPECT_FALSE(QFileInfo(folder + QStringLiteral("/Kestrovane/Libs/libkv.so")).isExecutable());
+    EXPECT_EQ(TestSupport::readFile(folder + QStringLiteral("/Kestrovane/Libs/libkv.so")), "lib");
+    EXPECT_EQ(shell.CurrentOperation(), ZipShell::Operation::None);
+    EXPECT_TRUE(ZipShell::IsUnpackedFolder(folder));
+    EXPECT_FALSE(ZipShell::IsUnpackedFolder(temp.path()));
+    EXPECT_EQ(shell.ContentsOf(archive), QStringLiteral("Kestrovane"));
+}
+
+TEST_F(ZipShellTest, SynchronousUnpackRaisesNoEvent)
+{
+    const QString archive = path(QStringLiteral("update.zip"));
+    writeZip(archive, {{QStringLiteral("a.txt"), "a"}});
+    ZipShell shell;
+    QSignalSpy completed(&shell, &ZipShell::DecompressCompleted);
+    QSignalSpy errors(&shell, &ZipShell::Error);
+    const QString destination = path(QStringLiteral("made/here"));
+    shell.Decompress(archive, destination);
+    EXPECT_EQ(completed.count(), 0);
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(TestSupport::readFile(destination + QStringLiteral("/a.txt")), "a");
+    EXPECT_EQ(shell.CurrentOperation(), ZipShell::Operation::None);
+}
+
+TEST_F(ZipShellTest, AnExistingDestinationIsNeverTakenOver)
+{
+    const QString archive = path(QStringLiteral("update.zip"));
+    writeZip(archive, {{QStringLiteral("keep.txt"), "from the archive"}});
+    const QString destination = path(QStringLiteral("Documents"));
+    QDir().mkpath(destination);
+    TestSupport::writeFile(destination + QStringLiteral("/keep.txt"), "mine");
+
+    ZipShell shell;
+    QSignalSpy errors(&shell, &ZipShell::Error);
+    shell.Decompress(archive, destination);
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(TestSupport::readFile(destination + QStringLiteral("/keep.txt")), "mine");
+    EXPECT_FALSE(ZipShell::IsUnpackedFolder(destination));
+}
+
+TEST_F(ZipShellTest, ADamagedEntryLeavesNoHalfUnpackedFolder)
+{
+    const QString archive = path(QStringLiteral("update.zip"));
+    const QByteArray marker("DAMAGE-ME-PLEASE");
+    writeZip(archive, {{QStringLiteral("first.txt"), "ok"}, {QStringLiteral("second.txt"), marker}}, true);
+    QByteArray bytes = TestSupport::readFile(archive);
+    const qsizetype at = bytes.indexOf(marker);
+    ASSERT_GE(at, 0);
+    bytes[at] = 'X'; // the stored data no longer matches its checksum
+    TestSupport::writeFile(archive, bytes);
+
+    ZipShell shell;
+    QSignalSpy errors(&shell, &ZipShell::Error);
+    const QString destination = path(QStringLiteral("unpacked"));
+    shell.Decompress(archive, destination);
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
+TEST_F(ZipShellTest, FailuresEndInTheErrorEventNotInTheCaller)
+{
+    ZipShell shell;
+    shell.setExecuteMode(ZipShell::ExecuteMode::Asynchronous);
+    QSignalSpy errors(&shell, &ZipShell::Error);
+    EXPECT_NO_THROW(shell.Decompress(path(QStringLiteral("missing.zip")), path(QStringLiteral("out"))));
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out"))));
+    EXPECT_THROW(shell.Decompress(QString(), QString()), NilObjectException);
+
+    // A handler that throws turns the completion into an error.
+    const QString archive = path(QStringLiteral("update.zip"));
+    writeZip(archive, {{QStringLiteral("a.txt"), "a"}});
+    QObject::connect(&shell, &ZipShell::DecompressCompleted, &shell,
+                     [](const QString&, const QString&) { throw IOException(QStringLiteral("handler failed")); });
+    errors.clear();
+    EXPECT_NO_THROW(shell.Decompress(archive, path(QStringLiteral("second"))));
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(shell.ErrorMessage(), QStringLiteral("handler failed"));
+}
+
+TEST_F(ZipShellTest, CompressChoosesTheArchiveAndRoundTrips)
+{
+    const QString report = path(QStringLiteral("Report"));
+    QDir().mkpath(report + QStringLiteral("/sub"));
+    TestSupport::writeFile(report + QStringLiteral("/a.txt"), "a");
+    TestSupport::writeFile(report + QStringLiteral("/sub/run"), "#!/bin/sh\n");
+    QFile::setPermissions(report + QStringLiteral("/sub/run"), QFile::permissions(report + QStringLiteral("/sub/run"))
+                                                                 | QFileDevice::ExeOwner);
+    QDir().mkpath(path(QStringLiteral("out")));
+
+    ZipShell shell;
+    shell.setExecuteMode(ZipShell::ExecuteMode::Asynchronous);
+    QSignalSpy completed(&shell, &ZipShell::CompressCompleted);
+    shell.Compress(report);
+    shell.Compress(report, path(QStringLiteral("out")));
+    shell.Compress(report, path(QStringLiteral("named.zip")));
+    ASSERT_EQ(completed.count(), 3);
+    EXPECT_EQ(completed.at(0).at(0).toString(), path(QStringLiteral("Report.zip")));
+    EXPECT_EQ(completed.at(1).at(0).toString(), path(QStringLiteral("out/Report.zip")));
+    EXPECT_EQ(completed.at(2).at(0).toString(), path(QStringLiteral("named.zip")));
+    EXPECT_THROW(shell.Compress(QString()), NilObjectException);
+
+    shell.setExecuteMode(ZipShell::ExecuteMode::Synchronous);
+    const QString unpacked = path(QStringLiteral("unpacked"));
+    shell.Decompress(path(QStringLiteral("named.zip")), unpacked);
+    EXPECT_EQ(treeOf(unpacked), (QStringList{QStringLiteral("Report/"), QStringLiteral("Report/a.txt"),
+                                             QStringLiteral("Report/sub/"), QStringLiteral("Report/sub/run")}));
+    EXPECT_TRUE(QFileInfo(unpacked + QStringLiteral("/Report/sub/run")).isExecutable());
+}
+
+} // namespace

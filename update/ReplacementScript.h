@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/DetachedScript.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace Vane {
+
+// The script that puts an unpacked new version in place once the program has
+// ended: it backs up what it replaces, copies the new files in, restores the
+// backup when a step fails, and starts the program again with "--vane-success"
+// and the old version, or with "--vane-fail".
+//
+// Values reach the script only as quoted assignments at its top (SET "NAME=…"
+// for cmd.exe, NAME='…' for sh) and are read back only through variables, so
+// no character of a path or name can end a quote or start a command.
+class ReplacementScript {
+public:
+    QString AppName;            // file name of the running executable
+    QString AppParent;          // the folder that holds it, native, no trailing separator
+    QString AppVersion;         // written after "--vane-success"
+    qint64 AppProcessId = 0;    // the script waits for this process to end
+    QString NewAppName;         // file name of the new executable
+    QString NewAppParent;       // the folder that holds the new version's files
+    QString TempFolder;         // holds the script itself; removed last
+    QString DecompressedFolder; // removed after a success; empty: left alone
+    QDateTime StartedAt;        // heads the log and names the backup folder
+    int ExitWaitSeconds = 60;   // how long the program may take to end
+    QStringList OtherItems;     // the new version's items besides its executable
+
+    // The whole script, with CR LF line ends for cmd.exe and LF for sh.
+    // IOException when a value holds a character no such script can carry.
+    QString Text(Platform::ScriptKind kind) const;
+
+    // "vane_updater.bat" or "vane_updater.sh".
+    static QString FileName(Platform::ScriptKind kind);
+
+    // `value` as cmd.exe must read it between SET "NAME= and the line's last
+    // quote: every % doubled, and once an embedded quote has ended the quoted
+    // part, every character that cmd.exe treats specially escaped with ^.
+    // Delayed expansion is off where these lines stand, so ! needs nothing.
+    static QString BatchValue(const QString& value);
+
+    // `value` as one single-quoted sh word.
+    static QString ShellQuote(const QString& value);
+
+    // One sh assignment per item, "<name>_<index>='<item>'", indices from 0.
+    static QString ShellArray(const QStringList& items, const QString& variableName);
+
+    static QString WindowsTemplate();
+    static QString PosixTemplate();
+};
+
+} // namespace Vane
