@@ -267,7 +267,8 @@ void cc_Registrars::InsertNewRecord()
     db.ExecuteSQL(QStringLiteral("INSERT INTO Registrars DEFAULT VALUES"));
     // A document whose keys may be handed out again can still hold leave of a
     // registrar deleted before it went with them; it is not the new one's.
-    db.ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Reg_fID = ?"), {SqlValue(static_cast<long long>(db.LastRowID()))});
+    db.ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Reg_fID = ?"),
+                  {SqlValue(static_cast<long long>(db.LastRowID()))});
     transaction.commit();
 }
 
@@ -463,7 +464,8 @@ void cc_Registrars::LevelUp()
                               {SqlValue(static_cast<long long>(key))});
         }
         // Their leave goes with them, as it does for a single delete.
-        db.ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Reg_fID IN (SELECT Reg_ID FROM Registrars WHERE Level > 5)"));
+        db.ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Reg_fID IN ")
+                      + QStringLiteral("(SELECT Reg_ID FROM Registrars WHERE Level > 5)"));
         db.ExecuteSQL(QStringLiteral("DELETE FROM Registrars WHERE Level > 5"));
         transaction.commit();
     });

@@ -401,8 +401,8 @@ void cc_ShiftRules::AddNew()
     if (kind.isEmpty())
         return;
     const bool inserted = RecordEditorPage::WriteDocument(this, [&] {
-        Module_Database::db().ExecuteSQL(QStringLiteral("INSERT INTO ") + TableName() + QStringLiteral("(Type) VALUES(?)"),
-                                         {SqlValue(kind)});
+        Module_Database::db().ExecuteSQL(
+            QStringLiteral("INSERT INTO ") + TableName() + QStringLiteral("(Type) VALUES(?)"), {SqlValue(kind)});
     });
     if (!inserted)
         return;
@@ -447,8 +447,9 @@ void cc_ShiftRules::SaveRecord()
 
     // Refused, the form keeps the user's choices for another try.
     const bool saved = RecordEditorPage::WriteDocument(this, [&] {
-        Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE ") + TableName() + QStringLiteral(" SET Rule = ? WHERE ")
-                                             + PrimaryKeyName() + QStringLiteral(" = ?"),
+        Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE ") + TableName()
+                                             + QStringLiteral(" SET Rule = ? WHERE ") + PrimaryKeyName()
+                                             + QStringLiteral(" = ?"),
                                          {SqlValue(text), SqlValue(static_cast<long long>(key))});
     });
     if (!saved)

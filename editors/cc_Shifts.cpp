@@ -53,7 +53,8 @@ std::int64_t integer(const RecordEditorPage::Record& record, const QString& colu
 
 } // namespace
 
-const QString cc_Shifts::kDeleteExplanation = QStringLiteral("The shift rules that name this shift are deleted with it.");
+const QString cc_Shifts::kDeleteExplanation
+    = QStringLiteral("The shift rules that name this shift are deleted with it.");
 
 cc_Shifts::cc_Shifts(QWidget* parent) : RecordEditorPage(parent)
 {

@@ -351,7 +351,8 @@ TEST_F(RegistrarsPage, TrashDeletesTheRegistrarWithItsLeave)
     EXPECT_EQ(count("SELECT count(*) FROM Registrars WHERE Reg_ID = " + QString::number(gone)), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Registrars WHERE Reg_ID = " + QString::number(kept)), 1);
     EXPECT_EQ(count("SELECT count(*) FROM Leave WHERE Reg_fID = " + QString::number(gone)), 0);
-    EXPECT_EQ(count("SELECT Leave_ID FROM Leave WHERE Reg_fID = " + QString::number(kept)), keptLeave);
+    EXPECT_EQ(count("SELECT max(Leave_ID) FROM Leave WHERE Reg_fID = " + QString::number(kept)), keptLeave);
+    EXPECT_EQ(count("SELECT count(*) FROM Leave"), 1);
     EXPECT_EQ(page->lbl_RegCount()->text(), "Total: 1");
     EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "No Selection");
     EXPECT_EQ(page->SelectedID(), -1);

@@ -545,7 +545,8 @@ TEST_F(ShiftsPage, DeletingAShiftDeletesTheRulesThatNameIt)
 
     EXPECT_EQ(count("SELECT count(*) FROM Shifts WHERE Shift_ID = " + QString::number(gone)), 0);
     for (const Rule& r : rules)
-        EXPECT_EQ(count("SELECT count(*) FROM ShiftRules WHERE Rule_ID = " + QString::number(r.id)), r.namesGone ? 0 : 1)
+        EXPECT_EQ(count("SELECT count(*) FROM ShiftRules WHERE Rule_ID = " + QString::number(r.id)),
+                  r.namesGone ? 0 : 1)
             << "rule " << r.id;
     EXPECT_FALSE(Roster::MinSumLevelDict()->HasShift(gone)) << "the roster checks read the rules afresh";
     EXPECT_TRUE(unhandled.messages().isEmpty());
