@@ -137,11 +137,11 @@ private:
 
 TestSupport::ShiftSpec shift(const QString& name, std::int64_t type)
 {
-    TestSupport::ShiftSpec spec;
-    spec.name = name;
-    spec.shortName = name.left(1);
-    spec.type = type;
-    return spec;
+    TestSupport::ShiftSpec made;
+    made.name = name;
+    made.shortName = name.left(1);
+    made.type = type;
+    return made;
 }
 
 // Two registrars (the first with leave), a term, two shifts with a rule, a holiday.
