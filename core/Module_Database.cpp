@@ -53,6 +53,8 @@ QString MainDatabaseFile()
     return state().file;
 }
 
+// The keys that other rows and term rosters name (registrars, shifts, terms,
+// rules) are AUTOINCREMENT, so SQLite never hands a deleted key to a new row.
 QStringList SchemaStatements()
 {
     QString shifts = QStringLiteral("CREATE TABLE Shifts (");
@@ -66,19 +68,20 @@ QStringList SchemaStatements()
     shifts += QStringLiteral("BlockDaysPre INTEGER DEFAULT 0, ");
     shifts += QStringLiteral("BlockDaysPost INTEGER DEFAULT 0, ");
     shifts += QStringLiteral("Participants INTEGER DEFAULT 0, ");
-    shifts += QStringLiteral("PRIMARY KEY(Shift_ID))");
+    shifts += QStringLiteral("PRIMARY KEY(Shift_ID AUTOINCREMENT))");
 
     return {
         QStringLiteral("CREATE TABLE Registrars (Reg_ID INTEGER, LastName TEXT, FirstName TEXT, "
-                       "Level INTEGER DEFAULT 1, Transition TEXT DEFAULT 'start', Notes TEXT, PRIMARY KEY(Reg_ID))"),
+                       "Level INTEGER DEFAULT 1, Transition TEXT DEFAULT 'start', Notes TEXT, "
+                       "PRIMARY KEY(Reg_ID AUTOINCREMENT))"),
         shifts,
         QStringLiteral("CREATE TABLE ShiftRules (Rule_ID INTEGER, Type TEXT DEFAULT 'MinSumLevel', Rule TEXT, "
-                       "PRIMARY KEY(Rule_ID))"),
+                       "PRIMARY KEY(Rule_ID AUTOINCREMENT))"),
         QStringLiteral("CREATE TABLE Leave (Leave_ID INTEGER, Reg_fID INTEGER, Type STRING, StartSQLDate TEXT, "
                        "EndSQLDate TEXT, PRIMARY KEY(Leave_ID))"),
         QStringLiteral("CREATE TABLE Terms (Term_ID INTEGER, Year INTEGER, TermNo INTEGER, StartDate TEXT, "
                        "EndDate TEXT, Participants TEXT, Shifts TEXT, ShiftRules TEXT, DailyRoster TEXT, "
-                       "PRIMARY KEY(Term_ID))"),
+                       "PRIMARY KEY(Term_ID AUTOINCREMENT))"),
         QStringLiteral("CREATE TABLE PublicHolidays (PubHol_ID INTEGER, SQLDate TEXT, Name TEXT, "
                        "PRIMARY KEY(PubHol_ID))"),
     };

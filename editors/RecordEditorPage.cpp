@@ -7,6 +7,7 @@
 #include "platform/Services.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -150,11 +151,38 @@ void RecordEditorPage::RefreshSingleSelection()
 
 void RecordEditorPage::AddNew()
 {
-    InsertNewRecord();
+    if (!WriteDocument(this, [&] { InsertNewRecord(); }))
+        return;
     RefreshListbox();
     mList->setSelectedRow(mList->lastRowIndex());
-    if (QWidget* focus = NewRecordFocus())
+    if (QWidget* focus = NewRecordFocus()) {
         focus->setFocus(Qt::OtherFocusReason);
+        // A default name is there to be typed over.
+        if (auto* edit = qobject_cast<QLineEdit*>(focus))
+            edit->selectAll();
+    }
+}
+
+QString RecordEditorPage::FailedWriteMessage(const DatabaseException& e)
+{
+    return QStringLiteral("An error occurred. ") + e.Message();
+}
+
+bool RecordEditorPage::WriteDocument(QWidget* page, const std::function<void()>& write,
+                                     const std::function<void()>& restore)
+{
+    try {
+        write();
+        return true;
+    } catch (const DatabaseException& e) {
+        Module_ErrorHandling::LogReport(e, QString());
+        // The stored value is back on show before the message opens, so the
+        // page never shows a value the document does not hold.
+        if (restore)
+            restore();
+        Platform::dialogs().messageBox(FailedWriteMessage(e), page);
+    }
+    return false;
 }
 
 bool RecordEditorPage::UpdateRecordInfo(const QString& column, std::int64_t value)
@@ -184,12 +212,11 @@ bool RecordEditorPage::updateRecordInfo(const QString& column, ColumnKind kind, 
     const QString sql = QStringLiteral("UPDATE ") + TableName() + QStringLiteral(" SET ") + column
         + QStringLiteral(" = ? WHERE ") + PrimaryKeyName() + QStringLiteral(" = ?");
     const SqlValue bound = kind == ColumnKind::Integer ? SqlValue(value.toLongLong()) : SqlValue(value.toString());
-    try {
-        Module_Database::db().ExecuteSQL(sql, {bound, SqlValue(static_cast<long long>(*key))});
-    } catch (const DatabaseException& e) {
-        Module_ErrorHandling::LogReport(e, QString());
+    const bool written = WriteDocument(
+        this, [&] { Module_Database::db().ExecuteSQL(sql, {bound, SqlValue(static_cast<long long>(*key))}); },
+        [&] { ShowStored(column); });
+    if (!written)
         return false;
-    }
     if (const auto it = mSourceDict.find(*key); it != mSourceDict.end())
         it->second[column] = value;
     return true;
@@ -202,13 +229,22 @@ void RecordEditorPage::lb_List_ChangeTriggered()
 
 void RecordEditorPage::lb_List_ButtonPressed(const QString& name, int row, int /*column*/)
 {
-    if (name.compare(QStringLiteral("trash"), Qt::CaseInsensitive) != 0)
+    // A release outside the rows names no record.
+    if (name.compare(QStringLiteral("trash"), Qt::CaseInsensitive) != 0 || row < 0 || row >= mList->rowCount())
+        return;
+    if (!ConfirmDelete())
         return;
     const std::int64_t key = mList->rowTag(row).toLongLong();
+    if (!WriteDocument(this, [&] { DeleteRecord(key); }))
+        return;
+    RefreshListbox();
+}
+
+void RecordEditorPage::DeleteRecord(std::int64_t key)
+{
     Module_Database::db().ExecuteSQL(
         QStringLiteral("DELETE FROM ") + TableName() + QStringLiteral(" WHERE ") + PrimaryKeyName() + QStringLiteral(" = ?"),
         {SqlValue(static_cast<long long>(key))});
-    RefreshListbox();
 }
 
 void RecordEditorPage::lb_List_MouseUp(int /*x*/, int /*y*/) {}

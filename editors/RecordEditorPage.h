@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 class CaptionHeaderView;
+class DatabaseException;
 class EditableListBox;
 class QLabel;
 class QPushButton;
@@ -64,10 +66,22 @@ public:
 
     // Writes one of the page's own columns of the selected row and patches the
     // cached row. True when the document now holds the value; false when no
-    // row is selected or the database refused it (handed to the logging hook).
+    // row is selected or the database refused it, in which case the form and
+    // the list show the stored value again and the user has been told why.
     // A column that is not one of RecordColumns() is a programming error and throws.
     bool UpdateRecordInfo(const QString& column, std::int64_t value);
     bool UpdateRecordInfo(const QString& column, const QString& value);
+
+    // Runs one change of the document (an UPDATE, INSERT or DELETE, or several
+    // in one transaction). When SQLite refuses it (a locked or read-only
+    // document, a full disk), `restore` puts the stored values back on show,
+    // then one message with SQLite's reason is shown over `page`, and the
+    // answer is false. Every page that writes the document goes through here;
+    // failures other than the database's pass on.
+    static bool WriteDocument(QWidget* page, const std::function<void()>& write,
+                              const std::function<void()>& restore = {});
+    // "An error occurred. " and SQLite's reason.
+    static QString FailedWriteMessage(const DatabaseException& e);
 
     EditableListBox* lb_List() const { return mList; }
     QLabel* lbl_TitleList() const { return mTitleList; }
@@ -80,11 +94,20 @@ protected:
     virtual QStringList ListRowTexts(const Record& record) const = 0;
     // Inserts a row with the page's default values.
     virtual void InsertNewRecord() = 0;
+    // Deletes the row of `key`; a page whose rows others name deletes those too,
+    // in the same transaction.
+    virtual void DeleteRecord(std::int64_t key);
+    // Asked before a trash press deletes a row; the list has asked already
+    // unless the page turned its ConfirmTrash off to ask in its own words.
+    virtual bool ConfirmDelete() { return true; }
     virtual QString RecordTitle(const Record& record) const = 0;
     // Loads the form with the no-event setters.
     virtual void ShowRecord(const Record& record) = 0;
     // Empties the form with the no-event setters.
     virtual void ShowNoSelection() = 0;
+    // Puts the cached value of one column back into the form and the list row,
+    // where a write did not reach the document.
+    virtual void ShowStored(const QString& column) = 0;
     // Where the keyboard goes after a new row is added; null leaves it.
     virtual QWidget* NewRecordFocus() const = 0;
 

@@ -89,6 +89,26 @@ Values decode(Kind kind, const QString& ruleText)
     return read;
 }
 
+bool namesShift(const QString& ruleText, std::int64_t shiftID)
+{
+    if (ruleText.isEmpty())
+        return false;
+    Platform::Json object;
+    try {
+        object = Platform::parseJson(ruleText);
+    } catch (const JSONException&) {
+        return false;
+    }
+    if (!object.is_object())
+        return false;
+    for (const char* key : {"Shift1", "Shift2", "Shift3"}) {
+        std::int64_t id = 0;
+        if (readInteger(object, key, id) && id != 0 && id == shiftID)
+            return true;
+    }
+    return false;
+}
+
 QString encodeMinSumLevel(std::int64_t shift1, std::int64_t shift2, std::int64_t minSumLevel)
 {
     Platform::Json j = Platform::Json::object();

@@ -29,6 +29,10 @@ struct Values {
 // An empty text is a rule without parameters yet, not an error.
 Values decode(Kind kind, const QString& ruleText);
 
+// True when the rule text, of whatever kind, names the shift in "Shift1",
+// "Shift2" or "Shift3". A text that is not a JSON object names none.
+bool namesShift(const QString& ruleText, std::int64_t shiftID);
+
 QString encodeMinSumLevel(std::int64_t shift1, std::int64_t shift2, std::int64_t minSumLevel);
 QString encodeAllowTogether(std::int64_t shift1, std::int64_t shift2);
 // A missing value is written as null.

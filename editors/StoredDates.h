@@ -9,6 +9,9 @@
 // text that is not an SQL date reads as no date, so one bad row never stops a list.
 namespace EditorDates {
 
+// Refusal of a period whose last day comes before its first.
+inline const QString kEndBeforeStart = QStringLiteral("The end date cannot be before the start date.");
+
 inline QDate storedDate(const QString& text)
 {
     return text.isEmpty() ? QDate() : Platform::fromSQLDate(text);

@@ -2,13 +2,13 @@
 #include "editors/StoredDates.h"
 
 #include "core/Module_Database.h"
-#include "core/Module_ErrorHandling.h"
 #include "core/Module_Global.h"
 #include "controls/CalendarChooserButton.h"
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"
 #include "editors/CaptionHeaderView.h"
+#include "editors/RecordEditorPage.h"
 #include "platform/Conventions.h"
 #include "platform/Exceptions.h"
 #include "platform/Services.h"
@@ -16,6 +16,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
+#include <set>
 
 namespace cc_PublicHolidays {
 
@@ -246,9 +249,14 @@ void cc_PublicHolidays::ToggleControls(bool enable, bool clear)
 
 void cc_PublicHolidays::AddNew()
 {
-    Module_Database::db().ExecuteSQL(QStringLiteral("INSERT INTO ") + TableName() + QStringLiteral("(Name) ")
-                                     + QStringLiteral("VALUES('New Holiday')"));
-    const std::int64_t added = Module_Database::db().LastRowID();
+    std::int64_t added = 0;
+    const bool inserted = RecordEditorPage::WriteDocument(this, [&] {
+        Module_Database::db().ExecuteSQL(QStringLiteral("INSERT INTO ") + TableName() + QStringLiteral("(Name) ")
+                                         + QStringLiteral("VALUES('New Holiday')"));
+        added = Module_Database::db().LastRowID();
+    });
+    if (!inserted)
+        return;
     RefreshListbox();
     // Older undated rows sort beside the new one: pick the new row by its key,
     // so the name typed next does not land on another holiday.
@@ -261,6 +269,8 @@ void cc_PublicHolidays::AddNew()
     }
     mList->setSelectedRow(line);
     mName->setFocus(Qt::OtherFocusReason);
+    // The default name is there to be typed over.
+    mName->selectAll();
 }
 
 bool cc_PublicHolidays::UpdateRecordInfo(const QString& column, const QString& value)
@@ -277,12 +287,11 @@ bool cc_PublicHolidays::UpdateRecordInfo(const QString& column, const QString& v
 
     const QString sql = QStringLiteral("UPDATE ") + TableName() + QStringLiteral(" SET ") + column
         + QStringLiteral(" = ? WHERE ") + PrimaryKeyName() + QStringLiteral(" = ?");
-    try {
-        Module_Database::db().ExecuteSQL(sql, {SqlValue(value), SqlValue(static_cast<long long>(*key))});
-    } catch (const DatabaseException& e) {
-        Module_ErrorHandling::LogReport(e, QString());
+    const bool written = RecordEditorPage::WriteDocument(
+        this, [&] { Module_Database::db().ExecuteSQL(sql, {SqlValue(value), SqlValue(static_cast<long long>(*key))}); },
+        [&] { showStored(column); });
+    if (!written)
         return false;
-    }
     if (const auto it = mSourceDict.find(*key); it != mSourceDict.end())
         it->second[column] = value;
     return true;
@@ -320,12 +329,17 @@ void cc_PublicHolidays::lb_List_MouseUp(int /*x*/, int /*y*/) {}
 
 void cc_PublicHolidays::lb_List_ButtonPressed(const QString& name, int row, int /*column*/)
 {
-    if (name.compare(QStringLiteral("trash"), Qt::CaseInsensitive) != 0)
+    // A release outside the rows names no holiday.
+    if (name.compare(QStringLiteral("trash"), Qt::CaseInsensitive) != 0 || row < 0 || row >= mList->rowCount())
         return;
     const std::int64_t key = mList->rowTag(row).toLongLong();
-    Module_Database::db().ExecuteSQL(
-        QStringLiteral("DELETE FROM ") + TableName() + QStringLiteral(" WHERE ") + PrimaryKeyName() + QStringLiteral(" = ?"),
-        {SqlValue(static_cast<long long>(key))});
+    const bool deleted = RecordEditorPage::WriteDocument(this, [&] {
+        Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM ") + TableName() + QStringLiteral(" WHERE ")
+                                             + PrimaryKeyName() + QStringLiteral(" = ?"),
+                                         {SqlValue(static_cast<long long>(key))});
+    });
+    if (!deleted)
+        return;
     RefreshListbox();
     mList->setSelectedRow(-1);
 }
@@ -346,8 +360,6 @@ void cc_PublicHolidays::tf_SQLDate_TextChange()
     const QString value = text.isEmpty() ? QString() : Platform::toSQLDate(d);
     if (UpdateRecordInfo(kSQLDate, value))
         mList->setCellText(row, kDateColumn, text);
-    else
-        showStored(kSQLDate);
 }
 
 void cc_PublicHolidays::tf_Name_TextChange()
@@ -358,8 +370,6 @@ void cc_PublicHolidays::tf_Name_TextChange()
     const QString text = mName->text();
     if (UpdateRecordInfo(kName, text))
         mList->setCellText(row, kNameColumn, text);
-    else
-        showStored(kName);
 }
 
 void cc_PublicHolidays::ccb_PubHolDate_PostClick()
@@ -399,10 +409,33 @@ void cc_PublicHolidays::btn_New_Action()
     AddNew();
 }
 
+std::vector<int> cc_PublicHolidays::MenuYears() const
+{
+    // A holiday in a year the menu does not list can no longer be found to be
+    // edited or deleted: the menu covers every year the date picker offers
+    // and every year a stored holiday has.
+    const int current = Module_Global::TodaysDate().year();
+    std::set<int> years;
+    for (int y = std::min(kFirstYear, current - kPickerYearsBack); y <= current + kPickerYearsAhead; ++y)
+        years.insert(y);
+    try {
+        // The same text test as the list's: a date is listed under the year its
+        // first four digits spell.
+        const RowSet rows = Module_Database::db().SelectSQL(
+            QStringLiteral("SELECT DISTINCT substr(SQLDate, 1, 4) AS y FROM ") + TableName()
+            + QStringLiteral(" WHERE SQLDate GLOB '[1-9][0-9][0-9][0-9]*'"));
+        for (const auto& row : rows)
+            years.insert(row.text(QStringLiteral("y")).toInt());
+    } catch (const DatabaseException&) {
+        // The list's own query reports an unreadable table right after.
+    }
+    return {years.begin(), years.end()};
+}
+
 void cc_PublicHolidays::pum_Year_Open()
 {
     const int current = Module_Global::TodaysDate().year();
-    for (int y = kFirstYear; y <= current + 1; ++y) {
+    for (const int y : MenuYears()) {
         mYear->AddRow(QString::number(y));
         // The ordinary setter, so the list follows the chosen year.
         if (y == current)

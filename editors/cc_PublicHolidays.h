@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class CaptionHeaderView;
 class CalendarChooserButton;
@@ -37,6 +38,9 @@ public:
     static constexpr int kPageWidth = 1100;
     static constexpr int kPageHeight = 550;
     static constexpr int kFirstYear = 2020;
+    // The years the date picker offers around this year.
+    static constexpr int kPickerYearsBack = 1;
+    static constexpr int kPickerYearsAhead = 4;
 
     explicit cc_PublicHolidays(QWidget* parent = nullptr);
     ~cc_PublicHolidays() override;
@@ -55,14 +59,17 @@ public:
     std::optional<std::int64_t> SelectedKey() const;
     // The year whose holidays are listed; 0 while the year menu has no row.
     int ChosenYear() const;
+    // The year menu's rows, ascending.
+    std::vector<int> MenuYears() const;
 
     void AddNew();
     void RefreshListbox();
     void RefreshSingleSelection();
     void ToggleControls(bool enable, bool clear);
     // Writes one column ("SQLDate" or "Name") of the selected row and patches
-    // the cached row. False when no row is selected or the database refused it
-    // (handed to the logging hook); any other column throws.
+    // the cached row. False when no row is selected or the database refused
+    // it, in which case the form and the line show the stored value again and
+    // the user has been told why; any other column throws.
     bool UpdateRecordInfo(const QString& column, const QString& value);
     void SearchForPublicHolidays();
 

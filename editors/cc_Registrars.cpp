@@ -2,7 +2,6 @@
 #include "editors/StoredDates.h"
 
 #include "core/Module_Database.h"
-#include "core/Module_ErrorHandling.h"
 #include "core/Module_Global.h"
 #include "controls/CalendarChooserButton.h"
 #include "controls/EditableListBox.h"
@@ -263,7 +262,24 @@ QStringList cc_Registrars::ListRowTexts(const Record& record) const
 
 void cc_Registrars::InsertNewRecord()
 {
-    Module_Database::db().ExecuteSQL(QStringLiteral("INSERT INTO Registrars DEFAULT VALUES"));
+    SQLiteDatabase& db = Module_Database::db();
+    SQLiteTransaction transaction(db);
+    db.ExecuteSQL(QStringLiteral("INSERT INTO Registrars DEFAULT VALUES"));
+    // A document whose keys may be handed out again can still hold leave of a
+    // registrar deleted before it went with them; it is not the new one's.
+    db.ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Reg_fID = ?"),
+                  {SqlValue(static_cast<long long>(db.LastRowID()))});
+    transaction.commit();
+}
+
+void cc_Registrars::DeleteRecord(std::int64_t key)
+{
+    SQLiteDatabase& db = Module_Database::db();
+    // Leave left naming the key would pass to whoever is given it next.
+    SQLiteTransaction transaction(db);
+    db.ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Reg_fID = ?"), {SqlValue(static_cast<long long>(key))});
+    RecordEditorPage::DeleteRecord(key);
+    transaction.commit();
 }
 
 QString cc_Registrars::RecordTitle(const Record& record) const
@@ -291,11 +307,15 @@ void cc_Registrars::ShowRecord(const Record& record)
     mFirstName->SetValueOnly(record.value(kFirstName).toString());
     showLevel(record.value(kLevel).toLongLong());
     showTransition(record.value(kTransition).toString());
-    {
-        QScopedValueRollback quiet(mNotesQuiet, true);
-        mNotes->setPlainText(record.value(kNotes).toString());
-    }
+    showNotes(record.value(kNotes).toString());
     RefreshLeaveListbox();
+}
+
+void cc_Registrars::showNotes(const QString& notes)
+{
+    QScopedValueRollback quiet(mNotesQuiet, true);
+    mNotes->setPlainText(notes);
+    mNotes->moveCursor(QTextCursor::End);
 }
 
 void cc_Registrars::ShowNoSelection()
@@ -303,10 +323,7 @@ void cc_Registrars::ShowNoSelection()
     mSelectedID = -1;
     mLastName->SetValueOnly(QString());
     mFirstName->SetValueOnly(QString());
-    {
-        QScopedValueRollback quiet(mNotesQuiet, true);
-        mNotes->clear();
-    }
+    showNotes(QString());
     mLevel->SetListIndexOnly(-1);
     mTransition->SetListIndexOnly(-1);
     RefreshLeaveListbox();
@@ -375,8 +392,6 @@ void cc_Registrars::pum_level_ChangeTriggered()
     const std::int64_t level = mLevel->RowTag(index).toLongLong();
     if (UpdateRecordInfo(kLevel, level))
         lb_List()->setCellText(row, kLevelColumn, level == kLastLevel ? QStringLiteral("PF") : QString::number(level));
-    else
-        showStored(kLevel);
 }
 
 void cc_Registrars::pum_Transition_ChangeTriggered()
@@ -388,19 +403,26 @@ void cc_Registrars::pum_Transition_ChangeTriggered()
     const QString value = mTransition->RowTag(index).toString();
     if (UpdateRecordInfo(kTransition, value))
         lb_List()->setCellText(row, kTransitionColumn, value);
-    else
-        showStored(kTransition);
 }
 
-void cc_Registrars::showStored(const QString& column)
+void cc_Registrars::ShowStored(const QString& column)
 {
+    // The list cells and the title change only after a write, so the form
+    // alone can be showing what the document refused.
     const std::optional<Record> record = SelectedRecord();
     if (!record)
         return;
-    if (column == kLevel)
-        showLevel(record->value(kLevel).toLongLong());
+    const QVariant value = record->value(column);
+    if (column == kLastName)
+        mLastName->SetValueOnly(value.toString());
+    else if (column == kFirstName)
+        mFirstName->SetValueOnly(value.toString());
+    else if (column == kLevel)
+        showLevel(value.toLongLong());
     else if (column == kTransition)
-        showTransition(record->value(kTransition).toString());
+        showTransition(value.toString());
+    else if (column == kNotes)
+        showNotes(value.toString());
 }
 
 void cc_Registrars::btn_LevelUp_Action()
@@ -419,7 +441,7 @@ void cc_Registrars::btn_LevelUp_Action()
 void cc_Registrars::LevelUp()
 {
     SQLiteDatabase& db = Module_Database::db();
-    try {
+    const bool advanced = WriteDocument(this, [&] {
         // Any failure, not only the database's, leaves the document as it was.
         SQLiteTransaction transaction(db);
         db.ExecuteSQL(QStringLiteral("UPDATE Registrars SET Level = Level + 1 WHERE Transition = 'start'"));
@@ -441,13 +463,14 @@ void cc_Registrars::LevelUp()
                 db.ExecuteSQL(QStringLiteral("UPDATE Registrars SET Level = Level + 1 WHERE Reg_ID = ?"),
                               {SqlValue(static_cast<long long>(key))});
         }
+        // Their leave goes with them, as it does for a single delete.
+        db.ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Reg_fID IN ")
+                      + QStringLiteral("(SELECT Reg_ID FROM Registrars WHERE Level > 5)"));
         db.ExecuteSQL(QStringLiteral("DELETE FROM Registrars WHERE Level > 5"));
         transaction.commit();
-    } catch (const DatabaseException& e) {
-        Platform::dialogs().messageBox(QStringLiteral("An error occurred. ") + e.Message(), this);
-        return;
-    }
-    RefreshRegistrarListbox();
+    });
+    if (advanced)
+        RefreshRegistrarListbox();
 }
 
 bool cc_Registrars::formShown() const
@@ -503,8 +526,12 @@ void cc_Registrars::lb_Leave_ButtonPressed(const QString& name, int row, int /*c
     if (name.compare(QStringLiteral("Trash"), Qt::CaseInsensitive) != 0 || row < 0 || row >= mLeave->rowCount())
         return;
     const std::int64_t key = mLeave->rowTag(row).toLongLong();
-    Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Leave_ID = ?"),
-                                     {SqlValue(static_cast<long long>(key))});
+    const bool deleted = WriteDocument(this, [&] {
+        Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Leave_ID = ?"),
+                                         {SqlValue(static_cast<long long>(key))});
+    });
+    if (!deleted)
+        return;
     RefreshLeaveListbox();
     mLeave->setSelectedRow(-1);
 }
@@ -552,15 +579,19 @@ void cc_Registrars::InsertNewLeave()
         Platform::dialogs().messageBox(QStringLiteral("Please fill in all fields"), this);
         return;
     }
-    try {
+    if (end < start) {
+        Platform::dialogs().messageBox(EditorDates::kEndBeforeStart, this);
+        return;
+    }
+    // Refused, the form stays open with what was entered.
+    const bool inserted = WriteDocument(this, [&] {
         Module_Database::db().ExecuteSQL(
             QStringLiteral("INSERT INTO Leave (Reg_fID, StartSQLDate, EndSQLDate, Type) VALUES (?, ?, ?, ?)"),
             {SqlValue(static_cast<long long>(mSelectedID)), SqlValue(Platform::toSQLDate(start)),
              SqlValue(Platform::toSQLDate(end)), SqlValue(mType->currentText())});
-    } catch (const DatabaseException& e) {
-        Module_ErrorHandling::LogReport(e, QString());
+    });
+    if (!inserted)
         return;
-    }
     ToggleNewLeaveControls(false, true);
     RefreshLeaveListbox();
 }

@@ -70,7 +70,9 @@ protected:
     QString RecordTitle(const Record& record) const override;
     void ShowRecord(const Record& record) override;
     void ShowNoSelection() override;
+    void ShowStored(const QString& column) override;
     QWidget* NewRecordFocus() const override;
+    void DeleteRecord(std::int64_t key) override;
 
     void tf_LastName_TextChange();
     void tf_FirstName_TextChange();
@@ -88,8 +90,7 @@ protected:
 
 private:
     void nameChanged(const QString& column);
-    // Shows the cached value again where a write did not reach the document.
-    void showStored(const QString& column);
+    void showNotes(const QString& notes);
     void showLevel(std::int64_t level);
     void showTransition(const QString& transition);
     bool formShown() const;

@@ -4,6 +4,7 @@
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "editors/CaptionHeaderView.h"
+#include "editors/RecordEditorPage.h"
 #include "platform/Services.h"
 #include "roster/model/Roster.h"
 
@@ -399,8 +400,12 @@ void cc_ShiftRules::AddNew()
     const QString kind = shownKind();
     if (kind.isEmpty())
         return;
-    Module_Database::db().ExecuteSQL(QStringLiteral("INSERT INTO ") + TableName() + QStringLiteral("(Type) VALUES(?)"),
-                                     {SqlValue(kind)});
+    const bool inserted = RecordEditorPage::WriteDocument(this, [&] {
+        Module_Database::db().ExecuteSQL(
+            QStringLiteral("INSERT INTO ") + TableName() + QStringLiteral("(Type) VALUES(?)"), {SqlValue(kind)});
+    });
+    if (!inserted)
+        return;
     RefreshListbox();
     mList->setSelectedRow(mList->lastRowIndex());
 }
@@ -440,20 +445,31 @@ void cc_ShiftRules::SaveRecord()
         return;
     }
 
-    Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE ") + TableName() + QStringLiteral(" SET Rule = ? WHERE ")
-                                         + PrimaryKeyName() + QStringLiteral(" = ?"),
-                                     {SqlValue(text), SqlValue(static_cast<long long>(key))});
+    // Refused, the form keeps the user's choices for another try.
+    const bool saved = RecordEditorPage::WriteDocument(this, [&] {
+        Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE ") + TableName()
+                                             + QStringLiteral(" SET Rule = ? WHERE ") + PrimaryKeyName()
+                                             + QStringLiteral(" = ?"),
+                                         {SqlValue(text), SqlValue(static_cast<long long>(key))});
+    });
+    if (!saved)
+        return;
     RefreshListbox();
 }
 
 void cc_ShiftRules::lb_List_ButtonPressed(const QString& name, int row, int /*column*/)
 {
-    if (name != QLatin1String("trash"))
+    // A release outside the rows names no rule.
+    if (name != QLatin1String("trash") || row < 0 || row >= mList->rowCount())
         return;
     const std::int64_t key = mList->rowTag(row).toLongLong();
-    Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM ") + TableName() + QStringLiteral(" WHERE ")
-                                         + PrimaryKeyName() + QStringLiteral(" = ?"),
-                                     {SqlValue(static_cast<long long>(key))});
+    const bool deleted = RecordEditorPage::WriteDocument(this, [&] {
+        Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM ") + TableName() + QStringLiteral(" WHERE ")
+                                             + PrimaryKeyName() + QStringLiteral(" = ?"),
+                                         {SqlValue(static_cast<long long>(key))});
+    });
+    if (!deleted)
+        return;
     RefreshListbox();
     mList->setSelectedRow(-1);
 }

@@ -2,12 +2,16 @@
 
 #include "core/Module_Database.h"
 #include "core/Module_Global.h"
+#include "core/modAlerts.h"
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"
+#include "editors/ShiftRuleRecord.h"
+#include "platform/SQLiteDatabase.h"
 #include "platform/Services.h"
 #include "roster/model/Dictionaries.h"
 #include "roster/model/Shift.h"
+#include "roster/model/ShiftRules.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +53,9 @@ std::int64_t integer(const RecordEditorPage::Record& record, const QString& colu
 
 } // namespace
 
+const QString cc_Shifts::kDeleteExplanation
+    = QStringLiteral("The shift rules that name this shift are deleted with it.");
+
 cc_Shifts::cc_Shifts(QWidget* parent) : RecordEditorPage(parent)
 {
     setObjectName(QStringLiteral("cc_Shifts"));
@@ -59,6 +66,8 @@ cc_Shifts::cc_Shifts(QWidget* parent) : RecordEditorPage(parent)
                QStringLiteral("Blocked Pre"), QStringLiteral("Blocked Post"), QStringLiteral("Start Day"),
                QStringLiteral("Dur (days)"), QStringLiteral(" ")},
               QStringLiteral("90,*,60,140,80,80,80,70,20"), QStringLiteral(",,,,,,,,trash"));
+    // The page asks itself, so the question can say what goes with the shift.
+    lb_List()->ConfirmTrash = false;
     buildTitles(QRect(20, 20, 130, 20), QStringLiteral("Shift Type List"), QRect(kFormLeft, 20, 250, 20),
                 QStringLiteral("Shift"));
 
@@ -238,8 +247,49 @@ QStringList cc_Shifts::ListRowTexts(const Record& record) const
 
 void cc_Shifts::InsertNewRecord()
 {
-    Module_Database::db().ExecuteSQL(QStringLiteral("INSERT INTO ") + TableName() + QStringLiteral("(Name) ")
-                                     + QStringLiteral("VALUES('New Shift')"));
+    SQLiteDatabase& db = Module_Database::db();
+    SQLiteTransaction transaction(db);
+    db.ExecuteSQL(QStringLiteral("INSERT INTO ") + TableName() + QStringLiteral("(Name) ")
+                  + QStringLiteral("VALUES('New Shift')"));
+    // A document whose keys may be handed out again can still hold rules of a
+    // shift deleted before they went with it; they are not the new shift's.
+    const bool rulesGone = deleteRulesNaming(db.LastRowID()) > 0;
+    transaction.commit();
+    if (rulesGone)
+        Roster::setMinSumLevelDict(nullptr);
+}
+
+void cc_Shifts::DeleteRecord(std::int64_t key)
+{
+    SQLiteDatabase& db = Module_Database::db();
+    // A rule left naming the key would name whatever shift is given it next.
+    SQLiteTransaction transaction(db);
+    const bool rulesGone = deleteRulesNaming(key) > 0;
+    RecordEditorPage::DeleteRecord(key);
+    transaction.commit();
+    if (rulesGone)
+        Roster::setMinSumLevelDict(nullptr);
+}
+
+int cc_Shifts::deleteRulesNaming(std::int64_t shiftID)
+{
+    SQLiteDatabase& db = Module_Database::db();
+    int deleted = 0;
+    for (const auto& row : db.SelectSQL(QStringLiteral("SELECT Rule_ID, Rule FROM ShiftRules"))) {
+        if (!ShiftRuleRecord::namesShift(row.text(QStringLiteral("Rule")), shiftID))
+            continue;
+        db.ExecuteSQL(QStringLiteral("DELETE FROM ShiftRules WHERE Rule_ID = ?"),
+                      {SqlValue(static_cast<long long>(row.integer(QStringLiteral("Rule_ID"))))});
+        ++deleted;
+    }
+    return deleted;
+}
+
+bool cc_Shifts::ConfirmDelete()
+{
+    return modAlerts::Alert(modAlerts::AlertTypes::Caution, EditableListBox::kTrashConfirmation, kDeleteExplanation,
+                            QStringLiteral("Proceed"), QStringLiteral("Cancel"), QString(), nullptr)
+        == 1;
 }
 
 QString cc_Shifts::RecordTitle(const Record& record) const
@@ -314,8 +364,6 @@ void cc_Shifts::textChanged(ProgramTextField* field, const QString& column, int 
     const QString text = field->text();
     if (UpdateRecordInfo(column, text))
         lb_List()->setCellText(row, listColumn, text);
-    else
-        showStored(column);
 }
 
 void cc_Shifts::tf_Name_TextChange()
@@ -341,10 +389,8 @@ void cc_Shifts::popupChosen(ProgramPopupMenu* menu, const QString& column, int l
     if (index < 0 || row < 0)
         return;
     const std::int64_t value = menu->RowTag(index).toLongLong();
-    if (!UpdateRecordInfo(column, value)) {
-        showStored(column);
+    if (!UpdateRecordInfo(column, value))
         return;
-    }
     lb_List()->setCellText(row, listColumn,
                            listColumn == kTypeColumn ? ShiftTypeToShortName(value) : menu->itemText(index));
 }
@@ -391,11 +437,10 @@ void cc_Shifts::chk_Participants_Action(ParticipantBox* sender)
         set = checked ? (current | sender->mask()) : (current & ~sender->mask());
     }
     mBoxes[0]->SetValueOnly(set == ParticipantBox::kAllLevels);
-    if (!UpdateRecordInfo(kParticipants, set))
-        showStored(kParticipants);
+    UpdateRecordInfo(kParticipants, set);
 }
 
-void cc_Shifts::showStored(const QString& column)
+void cc_Shifts::ShowStored(const QString& column)
 {
     const std::optional<Record> record = SelectedRecord();
     const int row = lb_List()->selectedRow();

@@ -32,6 +32,8 @@ public:
     void ToggleParticipantCheckboxes(bool value);
 
     static QString ShiftTypeToShortName(std::int64_t type);
+    // Added to the delete question: the rules go with the shift.
+    static const QString kDeleteExplanation;
 
     QLabel* lbl_Field1() const { return mLabels[0]; }
     ProgramTextField* tf_Name() const { return mName; }
@@ -59,7 +61,10 @@ protected:
     QString RecordTitle(const Record& record) const override;
     void ShowRecord(const Record& record) override;
     void ShowNoSelection() override;
+    void ShowStored(const QString& column) override;
     QWidget* NewRecordFocus() const override;
+    void DeleteRecord(std::int64_t key) override;
+    bool ConfirmDelete() override;
 
     void tf_Name_TextChange();
     void tf_ShortName_TextChange();
@@ -79,8 +84,8 @@ private:
     void textChanged(ProgramTextField* field, const QString& column, int listColumn);
     void popupChosen(ProgramPopupMenu* menu, const QString& column, int listColumn);
     void showParticipants(std::int64_t set);
-    // Shows the cached value again where a write did not reach the document.
-    void showStored(const QString& column);
+    // Deletes the shift rules that name the shift; the number deleted.
+    static int deleteRulesNaming(std::int64_t shiftID);
 
     std::array<QLabel*, 8> mLabels{};
     ProgramTextField* mName = nullptr;

@@ -211,8 +211,6 @@ void cc_Terms::popupChosen(ProgramPopupMenu* menu, const QString& column, int li
     const std::int64_t n = firstValue + index;
     if (UpdateRecordInfo(column, n))
         lb_List()->setCellText(row, listColumn, QString::number(n));
-    else
-        showStored(column);
 }
 
 void cc_Terms::pum_Year_ChangeTriggered()
@@ -246,14 +244,12 @@ void cc_Terms::dateTextChanged(const DateField& f)
     const QString text = f.field->text();
     const QDate d = f.field->DateValue();
     if (!text.isEmpty() && !d.isValid()) {
-        showStored(f.column);
+        ShowStored(f.column);
         return;
     }
     const QString value = text.isEmpty() ? QString() : Platform::toSQLDate(d);
-    if (!UpdateRecordInfo(f.column, value)) {
-        showStored(f.column);
+    if (!UpdateRecordInfo(f.column, value))
         return;
-    }
     mLastDateWritten = true;
     lb_List()->setCellText(row, f.listColumn, text);
 }
@@ -283,7 +279,7 @@ bool cc_Terms::pickerBelongsToSelection() const
 
 void cc_Terms::dateReceived(const DateField& f, const QDate& d, int wantedWeekday, const QString& advisory)
 {
-    if (!pickerBelongsToSelection() || !d.isValid())
+    if (!pickerBelongsToSelection() || !d.isValid() || !keepsTheTermInOrder(f, d))
         return;
     mLastDateWritten = false;
     f.field->SetDateValue(d);
@@ -292,6 +288,20 @@ void cc_Terms::dateReceived(const DateField& f, const QDate& d, int wantedWeekda
     const bool stored = mLastDateWritten || (record && storedDate(record->value(f.column).toString()) == d);
     if (stored && Platform::weekdayNumber(d) != wantedWeekday)
         Platform::dialogs().messageBox(advisory, this);
+}
+
+bool cc_Terms::keepsTheTermInOrder(const DateField& f, const QDate& d)
+{
+    const std::optional<Record> record = SelectedRecord();
+    if (!record)
+        return true;
+    const bool isStart = f.column == kStartDate;
+    // The other end as stored; a missing one sets no bound.
+    const QDate other = storedDate(record->value(isStart ? kEndDate : kStartDate).toString());
+    if (!other.isValid() || (isStart ? d <= other : d >= other))
+        return true;
+    Platform::dialogs().messageBox(EditorDates::kEndBeforeStart, this);
+    return false;
 }
 
 void cc_Terms::ccb_StartDate_ReceivedDate(const QDate& d)
@@ -326,7 +336,7 @@ void cc_Terms::ccb_EndDate_ReceivedClear()
     dateCleared(endField());
 }
 
-void cc_Terms::showStored(const QString& column)
+void cc_Terms::ShowStored(const QString& column)
 {
     const std::optional<Record> record = SelectedRecord();
     const int row = lb_List()->selectedRow();

@@ -47,6 +47,7 @@ protected:
     QString RecordTitle(const Record& record) const override;
     void ShowRecord(const Record& record) override;
     void ShowNoSelection() override;
+    void ShowStored(const QString& column) override;
     QWidget* NewRecordFocus() const override;
 
     void pum_Year_Open();
@@ -71,8 +72,8 @@ private:
     void dateTextChanged(const DateField& f);
     void dateCleared(const DateField& f);
     void dateReceived(const DateField& f, const QDate& d, int wantedWeekday, const QString& advisory);
-    // Shows the cached value again where a write did not reach the document.
-    void showStored(const QString& column);
+    // False, with the message, when d would end the selected term before it starts.
+    bool keepsTheTermInOrder(const DateField& f, const QDate& d);
     void selectPopupValue(ProgramPopupMenu* menu, std::int64_t value, int firstValue) const;
     bool pickerBelongsToSelection() const;
     DateField startField() const;

@@ -9,12 +9,18 @@ using namespace TestSupport;
 
 namespace {
 
+// The document's own tables; SQLite keeps its key counters in sqlite_sequence.
 QStringList tableNames(SQLiteDatabase& db)
 {
     QStringList names;
-    for (const auto& row : db.SelectSQL("SELECT name FROM sqlite_master ORDER BY name"))
+    for (const auto& row : db.SelectSQL("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"))
         names << row.text("name");
     return names;
+}
+
+long long count(SQLiteDatabase& db, const QString& sql)
+{
+    return db.SelectSQL(sql).row(0).at(0).toInteger();
 }
 
 int rowCount(SQLiteDatabase& db, const QString& table)
@@ -28,6 +34,7 @@ TEST_F(DatabaseTest, NewDocumentHasExactlySixEmptyTablesWithTheirDefaults)
 {
     auto& db = Module_Database::db();
     EXPECT_EQ(tableNames(db), QStringList({"Leave", "PublicHolidays", "Registrars", "ShiftRules", "Shifts", "Terms"}));
+    EXPECT_EQ(count(db, "SELECT count(*) FROM sqlite_master WHERE type <> 'table'"), 0) << "no indexes or triggers";
     for (const QString& t : tableNames(db))
         EXPECT_EQ(rowCount(db, t), 0) << t.toStdString();
     EXPECT_EQ(db.SelectSQL("PRAGMA page_size").row(0).integer("page_size"), 8192);
@@ -56,9 +63,38 @@ TEST_F(DatabaseTest, SchemaStatementsAreExact)
     EXPECT_EQ(s[1], "CREATE TABLE Shifts (Shift_ID INTEGER, Name TEXT DEFAULT 'New Shift', ShortName TEXT, "
                     "Type INTEGER DEFAULT 496, ShiftTime TEXT, BlockStartDay INTEGER DEFAULT 0, Duration INTEGER "
                     "DEFAULT 1, BlockDaysPre INTEGER DEFAULT 0, BlockDaysPost INTEGER DEFAULT 0, Participants "
-                    "INTEGER DEFAULT 0, PRIMARY KEY(Shift_ID))");
+                    "INTEGER DEFAULT 0, PRIMARY KEY(Shift_ID AUTOINCREMENT))");
+    EXPECT_EQ(s[0], "CREATE TABLE Registrars (Reg_ID INTEGER, LastName TEXT, FirstName TEXT, Level INTEGER DEFAULT 1, "
+                    "Transition TEXT DEFAULT 'start', Notes TEXT, PRIMARY KEY(Reg_ID AUTOINCREMENT))");
     EXPECT_EQ(s[3], "CREATE TABLE Leave (Leave_ID INTEGER, Reg_fID INTEGER, Type STRING, StartSQLDate TEXT, "
                     "EndSQLDate TEXT, PRIMARY KEY(Leave_ID))");
+}
+
+TEST_F(DatabaseTest, KeysOthersNameAreNeverHandedOutAgain)
+{
+    struct Case {
+        const char* table;
+        const char* key;
+        bool reused;
+    } cases[] = {
+        {"Registrars", "Reg_ID", false}, {"Shifts", "Shift_ID", false},     {"ShiftRules", "Rule_ID", false},
+        {"Terms", "Term_ID", false},     {"Leave", "Leave_ID", true},       {"PublicHolidays", "PubHol_ID", true},
+    };
+    auto& db = Module_Database::db();
+    for (const Case& c : cases) {
+        const QString table = c.table;
+        db.ExecuteSQL("INSERT INTO " + table + " DEFAULT VALUES");
+        db.ExecuteSQL("INSERT INTO " + table + " DEFAULT VALUES");
+        const long long last = db.LastRowID();
+        db.ExecuteSQL("DELETE FROM " + table + " WHERE " + QString(c.key) + " = ?", {last});
+        db.ExecuteSQL("INSERT INTO " + table + " DEFAULT VALUES");
+        EXPECT_EQ(db.LastRowID() == last, c.reused) << c.table;
+        // The key is still the row id that an insert hands back.
+        EXPECT_EQ(count(db, "SELECT count(*) FROM " + table + " WHERE " + QString(c.key) + " = "
+                                + QString::number(db.LastRowID())),
+                  1)
+            << c.table;
+    }
 }
 
 TEST_F(DatabaseTest, RunningTheSchemaTwiceFailsAndChangesNothing)

@@ -174,21 +174,31 @@ TEST_F(HolidaysPage, ListsTheChosenYearAfterEveryUndatedRowAndLoadsRowsWithoutWr
     EXPECT_TRUE(unhandled.messages().isEmpty());
 }
 
+QStringList years(int first, int last)
+{
+    QStringList out;
+    for (int y = first; y <= last; ++y)
+        out << QString::number(y);
+    return out;
+}
+
 struct YearMenuCase {
     const char* name;
     QDate today;
+    std::vector<QString> dates; // stored besides an undated row
     QStringList rows;
     QString selected;
 };
 
 class YearMenu : public HolidaysPage, public ::testing::WithParamInterface<YearMenuCase> {};
 
-TEST_P(YearMenu, OffersTheYearsFrom2020ToNextYearWithThisYearChosen)
+TEST_P(YearMenu, OffersEveryYearThePickerOffersAndEveryYearWithAHoliday)
 {
     const YearMenuCase& c = GetParam();
     services.clock->time = QDateTime(c.today, QTime(9, 0));
-    const long long undated = addHoliday(nullptr, "Undated");
-    addHoliday("2020-01-01", "2020");
+    addHoliday(nullptr, "Undated");
+    for (const QString& d : c.dates)
+        addHoliday(d, "Dated " + d);
     open();
 
     QStringList rows;
@@ -196,20 +206,41 @@ TEST_P(YearMenu, OffersTheYearsFrom2020ToNextYearWithThisYearChosen)
         rows << page->pum_Year()->itemText(i);
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(page->pum_Year()->currentText(), c.selected);
-    if (c.selected.isEmpty()) {
-        EXPECT_EQ(page->ChosenYear(), 0);
-        EXPECT_EQ(tags(), QStringList({key(undated)}));
-    }
+
+    // Every year the picker can date a holiday in is one the menu lists.
+    page->lb_List()->setSelectedRow(0);
+    EditorTesting::click(page->ccb_PubHolDate(), page->ccb_PubHolDate()->rect().center());
+    const win_DatePicker::win_DatePicker* picker = page->ccb_PubHolDate()->DatePicker();
+    ASSERT_NE(picker, nullptr);
+    for (int y = picker->StartYear(); y <= picker->EndYear(); ++y)
+        EXPECT_TRUE(rows.contains(QString::number(y))) << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, YearMenu,
-    ::testing::Values(YearMenuCase{"March2026", QDate(2026, 3, 16),
-                                   {"2020", "2021", "2022", "2023", "2024", "2025", "2026", "2027"}, "2026"},
-                      YearMenuCase{"Year2020", QDate(2020, 6, 1), {"2020", "2021"}, "2020"},
-                      YearMenuCase{"Year2019", QDate(2019, 6, 1), {"2020"}, ""},
-                      YearMenuCase{"Year2018", QDate(2018, 6, 1), {}, ""}),
+    ::testing::Values(YearMenuCase{"March2026", QDate(2026, 3, 16), {"2020-01-01"}, years(2020, 2030), "2026"},
+                      YearMenuCase{"Year2019", QDate(2019, 6, 1), {}, years(2018, 2023), "2019"},
+                      YearMenuCase{"HolidaysOutsideTheRange", QDate(2026, 3, 16),
+                                   {"2012-12-25", "2041-01-01", "2041-04-25", "not a date"},
+                                   QStringList{"2012"} + years(2020, 2030) + QStringList{"2041"}, "2026"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HolidaysPage, AHolidayDatedYearsAheadCanBeFoundAndDeletedAgain)
+{
+    services.clock->time = QDateTime(QDate(2026, 3, 16), QTime(9, 0));
+    open();
+    page->btn_New()->click();
+    const long long k = *page->SelectedKey();
+    pick(*page, QDate(2030, 1, 1));
+    ASSERT_EQ(stored(k, "SQLDate").text, "2030-01-01");
+
+    page->pum_Year()->setCurrentIndex(page->pum_Year()->findText("2030"));
+    ASSERT_EQ(tags(), QStringList({key(k)}));
+    services.dialogs->buttons = {Platform::DialogButton::Action};
+    clickTrash(0);
+    EXPECT_EQ(count("SELECT count(*) FROM PublicHolidays"), 0);
+    EXPECT_TRUE(unhandled.messages().isEmpty());
+}
 
 struct NewCase {
     const char* name;
@@ -241,6 +272,9 @@ TEST_P(NewHoliday, InsertsOneUndatedRowAndSelectsThatRow)
     EXPECT_EQ(page->tf_Name()->text(), "New Holiday");
     EXPECT_EQ(page->tf_SQLDate()->text(), "");
     EXPECT_EQ(page->focusWidget(), page->tf_Name());
+    // The default name is selected, so what is typed replaces it.
+    QTest::keyClicks(page->tf_Name(), "Show Day");
+    EXPECT_EQ(stored(added, "Name").text, "Show Day");
     if (older) {
         EXPECT_EQ(stored(older, "Name").text, "Older");
     }
@@ -438,7 +472,7 @@ TEST_P(RefusedWrite, IsLoggedAndTheFormAndLineShowWhatIsStored)
     ASSERT_FALSE(log.lines().isEmpty());
     EXPECT_TRUE(log.lines()[0].contains("holidays are locked"));
     EXPECT_TRUE(unhandled.messages().isEmpty());
-    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. holidays are locked"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedWrite,

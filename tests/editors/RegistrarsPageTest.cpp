@@ -302,47 +302,86 @@ TEST_F(RegistrarsPage, EveryFieldIsWrittenAsItChanges)
     EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "Smith, Jo");
 }
 
-TEST_F(RegistrarsPage, RefusedWritesChangeNothingShown)
+TEST_F(RegistrarsPage, EachRefusedWriteIsToldOnceAndTheFieldShowsTheStoredValue)
 {
-    const long long key = addRegistrar("Ng", "Ada", 2, "start");
+    const long long key = addRegistrar("Ng", "Ada", 2, "start", "kept");
     open();
     page->lb_Registrars()->setSelectedRow(0);
     refuseWrites();
 
     QTest::keyClicks(page->tf_LastName(), "x");
+    EXPECT_EQ(page->tf_LastName()->text(), "Ng");
+    QTest::keyClicks(page->tf_FirstName(), "y");
+    EXPECT_EQ(page->tf_FirstName()->text(), "Ada");
     page->pum_level()->setCurrentIndex(4);
+    EXPECT_EQ(page->pum_level()->currentIndex(), 1);
     page->pum_Transition()->setCurrentIndex(1);
-    page->ta_Notes()->setPlainText("n");
-
-    EXPECT_EQ(stored(key, "LastName"), "Ng");
-    EXPECT_EQ(row(0), QStringList({"Ng, Ada", "2", "start", ""}));
-    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "Ng, Ada");
-    EXPECT_EQ(page->pum_level()->currentIndex(), 1) << "the stored level is shown again";
     EXPECT_EQ(page->pum_Transition()->currentIndex(), 0);
-    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    QTest::keyClicks(page->ta_Notes(), "n");
+    EXPECT_EQ(page->ta_Notes()->toPlainText(), "kept");
+
+    EXPECT_EQ(services.dialogs->messages, QStringList(5, "An error occurred. read only"));
+    EXPECT_EQ(stored(key, "LastName"), "Ng");
+    EXPECT_EQ(stored(key, "Notes"), "kept");
+    EXPECT_EQ(row(0), QStringList({"Ng, Ada", "2", "start", "*"}));
+    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "Ng, Ada");
     EXPECT_TRUE(unhandled.messages().isEmpty());
+
+    // Once the document takes writes again, the next keystroke is stored whole.
+    Module_Database::db().ExecuteSQL("DROP TRIGGER NoWrites");
+    QTest::keyClicks(page->tf_LastName(), "o");
+    EXPECT_EQ(stored(key, "LastName"), "Ngo");
 }
 
-TEST_F(RegistrarsPage, TrashDeletesTheRegistrarButKeepsItsLeave)
+TEST_F(RegistrarsPage, TrashDeletesTheRegistrarWithItsLeave)
 {
     const long long gone = addRegistrar("Gone", "A", 1, "start");
     const long long kept = addRegistrar("Kept", "B", 1, "start");
     addLeave(gone, "2026-01-01", "2026-01-02", "ADO");
+    addLeave(gone, "2026-02-01", "2026-02-02", "Study");
+    const long long keptLeave = addLeave(kept, "2026-03-01", "2026-03-02", "ADO");
     open();
     services.dialogs->buttons = {DialogButton::Cancel, DialogButton::Action};
 
     clickTrash(page->lb_Registrars(), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Registrars"), 2) << "Cancel deletes nothing";
+    EXPECT_EQ(count("SELECT count(*) FROM Leave"), 3);
 
     clickTrash(page->lb_Registrars(), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Registrars WHERE Reg_ID = " + QString::number(gone)), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Registrars WHERE Reg_ID = " + QString::number(kept)), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Leave WHERE Reg_fID = " + QString::number(gone)), 0);
+    EXPECT_EQ(count("SELECT max(Leave_ID) FROM Leave WHERE Reg_fID = " + QString::number(kept)), keptLeave);
     EXPECT_EQ(count("SELECT count(*) FROM Leave"), 1);
     EXPECT_EQ(page->lbl_RegCount()->text(), "Total: 1");
     EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "No Selection");
     EXPECT_EQ(page->SelectedID(), -1);
     EXPECT_FALSE(fieldsEnabled());
     EXPECT_EQ(page->lb_Leave()->rowCount(), 0);
+
+    page->btn_NewRegistrar()->click();
+    EXPECT_GT(page->SelectedID(), kept);
+    EXPECT_EQ(page->lb_Leave()->rowCount(), 0) << "a new registrar starts without leave";
+}
+
+TEST_F(RegistrarsPage, ARefusedDeleteKeepsTheRegistrarAndTheLeave)
+{
+    const long long key = addRegistrar("Kept", "A", 1, "start");
+    addLeave(key, "2026-01-01", "2026-01-02", "ADO");
+    Module_Database::db().ExecuteSQL("CREATE TRIGGER NoDeletes BEFORE DELETE ON Registrars BEGIN "
+                                     "SELECT RAISE(ABORT, 'deletes refused'); END");
+    open();
+    services.dialogs->buttons = {DialogButton::Action};
+
+    clickTrash(page->lb_Registrars(), 0);
+
+    EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. deletes refused"}));
+    EXPECT_EQ(count("SELECT count(*) FROM Registrars"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Leave"), 1) << "the leave goes only with its registrar";
+    EXPECT_FALSE(Module_Database::db().inTransaction());
+    EXPECT_EQ(page->lb_Registrars()->rowCount(), 1);
+    EXPECT_EQ(page->lb_Leave()->rowCount(), 1);
+    EXPECT_TRUE(unhandled.messages().isEmpty());
 }
 
 // ---------------------------------------------------------------- leave
@@ -437,6 +476,30 @@ TEST_F(RegistrarsPage, SavingWithoutBothDatesAsksForThem)
     EXPECT_EQ(page->tf_StartDate()->text(), Platform::displayDate(QDate(2026, 3, 2)));
 }
 
+TEST_F(RegistrarsPage, LeaveEndingBeforeItStartsIsRefused)
+{
+    const long long key = addRegistrar("A", "A", 1, "start");
+    open();
+    page->lb_Registrars()->setSelectedRow(0);
+    page->btn_NewLeave()->click();
+    pick(page->ccb_StartDate(), QDate(2026, 3, 10));
+    pick(page->ccb_EndDate(), QDate(2026, 3, 9));
+
+    page->btn_SaveLeave()->click();
+
+    EXPECT_EQ(services.dialogs->messages, QStringList({"The end date cannot be before the start date."}));
+    EXPECT_EQ(count("SELECT count(*) FROM Leave"), 0);
+    EXPECT_TRUE(formShown()) << "the entered period stays to be mended";
+    EXPECT_EQ(page->tf_EndDate()->DateValue(), QDate(2026, 3, 9));
+
+    // One day, start and end the same, is a period.
+    pick(page->ccb_EndDate(), QDate(2026, 3, 10));
+    page->btn_SaveLeave()->click();
+    EXPECT_EQ(count("SELECT count(*) FROM Leave WHERE Reg_fID = " + QString::number(key)), 1);
+    ASSERT_EQ(page->lb_Leave()->rowCount(), 1);
+    EXPECT_EQ(leaveRow(0)[2], "1");
+}
+
 TEST_F(RegistrarsPage, SelectionChangeDropsTheOpenFormAndLateDays)
 {
     addRegistrar("A", "A", 1, "start");
@@ -487,6 +550,7 @@ struct LevelUpCase {
     std::vector<DialogButton> answers; // the confirmation first, then one per 'mid' registrar
     const char* levels;                // Reg_ID:Level after the advance
     int questions;
+    const char* leaveOf;               // the Reg_fID of every leave row left
 };
 
 class LevelUp : public RegistrarsPage, public ::testing::WithParamInterface<LevelUpCase> {};
@@ -499,7 +563,9 @@ TEST_P(LevelUp, AdvancesEveryoneAndRemovesPastTheLastLevel)
     addRegistrar("M2", "C", 2, "mid");    // 3
     addRegistrar("M5", "", 5, "mid");     // 4
     addRegistrar("X3", "D", 3, "other");  // 5
+    addLeave(1, "2026-01-01", "2026-01-01", "ADO");
     addLeave(2, "2026-01-01", "2026-01-01", "ADO");
+    addLeave(4, "2026-01-01", "2026-01-01", "ADO");
     open();
     services.dialogs->buttons = std::deque<DialogButton>(c.answers.begin(), c.answers.end());
 
@@ -517,18 +583,21 @@ TEST_P(LevelUp, AdvancesEveryoneAndRemovesPastTheLastLevel)
         EXPECT_EQ(services.dialogs->dialogs[1].actionCaption, "Yes");
         EXPECT_EQ(services.dialogs->dialogs[2].message, "Do you want to advance  M5 to Year 6?");
     }
-    EXPECT_EQ(count("SELECT count(*) FROM Leave"), 1);
+    QStringList leaveOf;
+    for (const auto& row : Module_Database::db().SelectSQL("SELECT Reg_fID FROM Leave ORDER BY Reg_fID"))
+        leaveOf << row.text("Reg_fID");
+    EXPECT_EQ(leaveOf.join(' '), c.leaveOf) << "the removed registrars' leave goes with them";
     EXPECT_EQ(page->lb_Registrars()->rowCount(), count("SELECT count(*) FROM Registrars"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Registrars, LevelUp,
     ::testing::Values(
-        LevelUpCase{"Cancelled", {DialogButton::Cancel}, "1:1 2:5 3:2 4:5 5:3", 1},
+        LevelUpCase{"Cancelled", {DialogButton::Cancel}, "1:1 2:5 3:2 4:5 5:3", 1, "1 2 4"},
         LevelUpCase{"MidYearAnsweredYes", {DialogButton::Action, DialogButton::Action, DialogButton::Action},
-                    "1:2 3:3 5:3", 3},
+                    "1:2 3:3 5:3", 3, "1"},
         LevelUpCase{"MidYearAnsweredNo", {DialogButton::Action, DialogButton::Cancel, DialogButton::Cancel},
-                    "1:2 3:2 4:5 5:3", 3}),
+                    "1:2 3:2 4:5 5:3", 3, "1 4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrarsPage, FailedLevelUpIsRolledBackWithItsMessage)
@@ -536,6 +605,7 @@ TEST_F(RegistrarsPage, FailedLevelUpIsRolledBackWithItsMessage)
     addRegistrar("S1", "A", 1, "start");
     addRegistrar("M2", "C", 2, "mid");
     addRegistrar("S5", "B", 5, "start");
+    addLeave(3, "2026-01-01", "2026-01-01", "ADO");
     Module_Database::db().ExecuteSQL("CREATE TRIGGER NoDeletes BEFORE DELETE ON Registrars BEGIN "
                                      "SELECT RAISE(ABORT, 'deletes refused'); END");
     open();
@@ -545,6 +615,7 @@ TEST_F(RegistrarsPage, FailedLevelUpIsRolledBackWithItsMessage)
     page->btn_LevelUp()->click();
 
     EXPECT_EQ(levels(), "1:1 2:2 3:5");
+    EXPECT_EQ(count("SELECT count(*) FROM Leave"), 1) << "the leave delete is undone with the rest";
     ASSERT_EQ(services.dialogs->messages.size(), 1);
     EXPECT_TRUE(services.dialogs->messages[0].startsWith("An error occurred. "));
     EXPECT_TRUE(services.dialogs->messages[0].contains("deletes refused"));

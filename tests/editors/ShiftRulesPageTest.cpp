@@ -326,7 +326,7 @@ TEST_F(ShiftRulesPage, SavingAnEarlierRuleLeavesTheLastOneSelected)
     EXPECT_EQ(cell(0, 3), "9");
 }
 
-TEST_F(ShiftRulesPage, ARefusedSaveIsReportedAndKeepsTheStoredRule)
+TEST_F(ShiftRulesPage, ARefusedSaveIsToldAndKeepsTheStoredRule)
 {
     const std::int64_t key = doc.addMinSumLevelRule(holiday, night, 3);
     const QString before = stored(key).rule;
@@ -336,7 +336,8 @@ TEST_F(ShiftRulesPage, ARefusedSaveIsReportedAndKeepsTheStoredRule)
     pick(page->pum_MinSumLevel(), 8);
     clickButton(page->btn_Save());
 
-    ASSERT_EQ(unhandled.messages().size(), 1);
+    EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. refused"}));
+    EXPECT_TRUE(unhandled.messages().isEmpty());
     EXPECT_EQ(stored(key).rule, before);
     EXPECT_EQ(page->SelectedID(), key);
     EXPECT_EQ(chosen(page->pum_MinSumLevel()), 8) << "the list is not rebuilt over the user's choice";

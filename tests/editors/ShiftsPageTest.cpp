@@ -5,7 +5,9 @@
 #include "editors/cc_Shifts.h"
 #include "roster/model/Dictionaries.h"
 #include "roster/model/Shift.h"
+#include "roster/model/ShiftRules.h"
 #include "tests/editors/EditorTestSupport.h"
+#include "tests/support/SampleDocument.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -265,6 +267,11 @@ TEST_F(ShiftsPage, NewAddsADefaultShiftAtTheEndAndSelectsIt)
     EXPECT_EQ(checkedBoxes(), 0);
     EXPECT_EQ(page->focusWidget(), page->tf_Name());
     EXPECT_TRUE(unhandled.messages().isEmpty());
+
+    // The default name is selected, so what is typed replaces it.
+    QTest::keyClicks(page->tf_Name(), "Night");
+    EXPECT_EQ(stored(key, "Name").text, "Night");
+    EXPECT_EQ(cell(1, 1), "Night");
 }
 
 // ---------------------------------------------------------------- field edits
@@ -484,6 +491,9 @@ TEST_P(Trash, DeletesTheClickedRowOnlyAfterProceed)
 
     ASSERT_EQ(services.dialogs->dialogs.size(), 1);
     EXPECT_EQ(services.dialogs->dialogs[0].message, EditableListBox::kTrashConfirmation);
+    EXPECT_EQ(services.dialogs->dialogs[0].explanation, "The shift rules that name this shift are deleted with it.");
+    EXPECT_EQ(services.dialogs->dialogs[0].actionCaption, "Proceed");
+    EXPECT_TRUE(services.dialogs->dialogs[0].cancelVisible);
     EXPECT_EQ(count("SELECT count(*) FROM Shifts WHERE Shift_ID = " + QString::number(gone)), c.deleted ? 0 : 1);
     EXPECT_EQ(count("SELECT count(*) FROM Shifts WHERE Shift_ID = " + QString::number(keep)), 1);
     if (c.deleted) {
@@ -506,6 +516,62 @@ INSTANTIATE_TEST_SUITE_P(Table, Trash,
                          ::testing::Values(TrashCase{"Proceed", Platform::DialogButton::Action, true},
                                            TrashCase{"Cancel", Platform::DialogButton::Cancel, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShiftsPage, DeletingAShiftDeletesTheRulesThatNameIt)
+{
+    TestSupport::SampleDocument doc;
+    const long long gone = addShift({"Gone", "G", 496, "", 0, 1, 0, 0, 31});
+    const long long keep = addShift({"Keep", "K", 496, "", 0, 1, 0, 0, 31});
+    const long long weekend = addShift({"Weekend", "WE", 12, "", 0, 1, 0, 0, 31});
+    struct Rule {
+        long long id;
+        bool namesGone;
+    };
+    const std::vector<Rule> rules{
+        {doc.addMinSumLevelRule(gone, keep, 4), true},
+        {doc.addMinSumLevelRule(keep, gone, 3), true},
+        {doc.addAllowTogetherRule(keep, gone), true},
+        {doc.addEquivalentShiftsRule(keep, weekend, gone), true},
+        {doc.addEquivalentShiftsRule(keep, weekend), false},
+        {doc.addMinSumLevelRule(keep, weekend, 2), false},
+        {doc.addRule("Custom", "not json"), false},
+        {doc.addRule("MinSumLevel", QString()), false},
+    };
+    ASSERT_TRUE(Roster::MinSumLevelDict()->HasShift(gone));
+    open();
+    services.dialogs->buttons = {Platform::DialogButton::Action};
+
+    clickTrash(0);
+
+    EXPECT_EQ(count("SELECT count(*) FROM Shifts WHERE Shift_ID = " + QString::number(gone)), 0);
+    for (const Rule& r : rules)
+        EXPECT_EQ(count("SELECT count(*) FROM ShiftRules WHERE Rule_ID = " + QString::number(r.id)),
+                  r.namesGone ? 0 : 1)
+            << "rule " << r.id;
+    EXPECT_FALSE(Roster::MinSumLevelDict()->HasShift(gone)) << "the roster checks read the rules afresh";
+    EXPECT_TRUE(unhandled.messages().isEmpty());
+}
+
+TEST_F(ShiftsPage, ARefusedShiftDeleteKeepsItsRules)
+{
+    TestSupport::SampleDocument doc;
+    const long long gone = addPlainShift();
+    const long long other = addPlainShift();
+    doc.addAllowTogetherRule(other, gone);
+    Module_Database::db().ExecuteSQL(
+        "CREATE TRIGGER Refuse BEFORE DELETE ON Shifts BEGIN SELECT RAISE(ABORT, 'shifts are kept'); END");
+    open();
+    services.dialogs->buttons = {Platform::DialogButton::Action};
+
+    clickTrash(0);
+
+    EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. shifts are kept"}));
+    EXPECT_EQ(count("SELECT count(*) FROM Shifts"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM ShiftRules"), 1) << "the rules go only with their shift";
+    EXPECT_FALSE(Module_Database::db().inTransaction());
+    EXPECT_EQ(page->lb_List()->rowCount(), 2);
+    EXPECT_TRUE(unhandled.messages().isEmpty());
+}
 
 // ---------------------------------------------------------------- failures
 
@@ -545,6 +611,7 @@ TEST_P(RefusedWrite, IsLoggedAndTheFormShowsWhatIsStored)
     EXPECT_EQ(page->SourceDict().at(key).value("Participants").toLongLong(), 5);
     ASSERT_GE(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].contains("shifts are locked"));
+    EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. shifts are locked"}));
     EXPECT_TRUE(unhandled.messages().isEmpty());
     EXPECT_TRUE(formEnabled());
 }
@@ -563,16 +630,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"All", [](Page& p) { p.chk_Participants(0)->click(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShiftsPage, AFailedAddReachesTheUnhandledPathAndKeepsTheList)
+TEST_F(ShiftsPage, AFailedAddIsToldAndKeepsTheList)
 {
     addPlainShift();
     open();
     Module_Database::db().ExecuteSQL(
         "CREATE TRIGGER Refuse BEFORE INSERT ON Shifts BEGIN SELECT RAISE(ABORT, 'no more shifts'); END");
     page->btn_New()->click();
-    ASSERT_EQ(unhandled.messages().size(), 1);
-    EXPECT_TRUE(unhandled.messages()[0].contains("no more shifts"));
+    EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. no more shifts"}));
+    EXPECT_TRUE(unhandled.messages().isEmpty());
     EXPECT_EQ(page->lb_List()->rowCount(), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Shifts"), 1);
 }
 
 // ---------------------------------------------------------------- closing

@@ -281,10 +281,56 @@ INSTANTIATE_TEST_SUITE_P(
                  Platform::displayDate(QDate(2026, 6, 14)), {}},
         EditCase{"EndOnMonday", [](Page& p) { pickEnd(p, QDate(2026, 6, 15)); }, "EndDate", {"text", "2026-06-15"}, 3,
                  Platform::displayDate(QDate(2026, 6, 15)), {cc_Terms::cc_Terms::kEndAdvisory}},
-        EditCase{"StartAfterEndIsStored", [](Page& p) { pickStart(p, QDate(2027, 1, 4)); }, "StartDate",
-                 {"text", "2027-01-04"}, 2, Platform::displayDate(QDate(2027, 1, 4)), {}},
+        EditCase{"StartOnTheLastDay", [](Page& p) { pickStart(p, QDate(2026, 4, 5)); }, "StartDate",
+                 {"text", "2026-04-05"}, 2, Platform::displayDate(QDate(2026, 4, 5)),
+                 {cc_Terms::cc_Terms::kStartAdvisory}},
         EditCase{"StartCleared", [](Page& p) { clearWith(p.ccb_StartDate()); }, "StartDate", {"text", ""}, 2, "", {}},
         EditCase{"EndCleared", [](Page& p) { clearWith(p.ccb_EndDate()); }, "EndDate", {"text", ""}, 3, "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OrderCase {
+    const char* name;
+    SqlValue start, end;
+    std::function<void(Page&)> act;
+    bool refused;
+};
+
+class DateOrder : public TermsPage, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(DateOrder, AnEndBeforeTheStartIsRefusedWithNothingStored)
+{
+    const OrderCase& c = GetParam();
+    const long long key = addTerm(2026, 1, c.start, c.end);
+    open();
+    page->lb_List()->setSelectedRow(0);
+    const QStringList cellsBefore{cell(0, 2), cell(0, 3)};
+    countUpdates();
+
+    c.act(*page);
+
+    EXPECT_EQ(updates(), c.refused ? 0 : 1);
+    EXPECT_EQ(services.dialogs->messages.contains("The end date cannot be before the start date."), c.refused);
+    if (c.refused) {
+        EXPECT_EQ(services.dialogs->messages.size(), 1) << "no weekday advisory for a refused day";
+        EXPECT_EQ(stored(key, "StartDate").text, c.start.toText());
+        EXPECT_EQ(stored(key, "EndDate").text, c.end.toText());
+        EXPECT_EQ(QStringList({cell(0, 2), cell(0, 3)}), cellsBefore);
+        EXPECT_EQ(page->tf_StartDate()->text(), cellsBefore[0]);
+        EXPECT_EQ(page->tf_EndDate()->text(), cellsBefore[1]);
+    }
+    EXPECT_TRUE(unhandled.messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DateOrder,
+    ::testing::Values(
+        OrderCase{"EndBeforeStart", "2026-01-05", "2026-04-05", [](Page& p) { pickEnd(p, QDate(2026, 1, 4)); }, true},
+        OrderCase{"StartAfterEnd", "2026-01-05", "2026-04-05", [](Page& p) { pickStart(p, QDate(2026, 4, 6)); }, true},
+        OrderCase{"EndOnTheFirstDay", "2026-01-05", "2026-04-05", [](Page& p) { pickEnd(p, QDate(2026, 1, 5)); },
+                  false},
+        OrderCase{"EndWithoutAStart", nullptr, nullptr, [](Page& p) { pickEnd(p, QDate(2026, 1, 4)); }, false},
+        OrderCase{"StartWithTheEndCleared", "2026-01-05", "", [](Page& p) { pickStart(p, QDate(2027, 1, 4)); },
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TermsPage, ClearOfAnEmptyDateStillStoresTheEmptyText)
@@ -434,7 +480,8 @@ TEST_P(RefusedWrite, IsLoggedAndTheFormShowsWhatIsStored)
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].contains("terms are locked"));
     EXPECT_TRUE(unhandled.messages().isEmpty());
-    EXPECT_TRUE(services.dialogs->messages.isEmpty()) << "no advisory for a day that was not stored";
+    // One message with the reason, and no advisory for a day that was not stored.
+    EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. terms are locked"}));
     EXPECT_TRUE(formEnabled());
 }
 
@@ -461,14 +508,15 @@ TEST_F(TermsPage, OnlyThePagesOwnColumnsCanBeWritten)
     EXPECT_EQ(stored(key, "Year").text, "2030");
 }
 
-TEST_F(TermsPage, AFailedInsertReachesTheUnhandledPathAndLeavesTheListAsItWas)
+TEST_F(TermsPage, AFailedInsertIsToldAndLeavesTheListAsItWas)
 {
     addTerm(2025, 2, nullptr, nullptr);
     open();
     page->lb_List()->setSelectedRow(0);
     Module_Database::db().ExecuteSQL("ALTER TABLE Terms RENAME TO OldTerms");
     page->btn_New()->click();
-    EXPECT_EQ(unhandled.messages().size(), 1);
+    EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. no such table: Terms"}));
+    EXPECT_TRUE(unhandled.messages().isEmpty());
     EXPECT_EQ(page->lb_List()->rowCount(), 1) << "a failed insert leaves the list as it was";
     EXPECT_EQ(page->lbl_TitleSingle()->text(), "2025 Term 2");
 }
