@@ -197,8 +197,7 @@ TEST_F(RequestWindow, EscapeInTheRealModalLoopCancelsAndAbortsTheRequest)
         EXPECT_TRUE(w.URLConnectionProgressWheel()->isSpinning());
         EXPECT_TRUE(w.ModalURLConnection()->isBusy());
         EXPECT_GT(w.ModalURLConnection()->limits().overallTimeoutMs, 0) << "a request must not wait forever";
-        EXPECT_EQ(server.requests().size(), 1);
-    });
+    }, [this] { return server.requests().size() == 1; });
     const auto result = request("GET", "x=1", "/q");
     EXPECT_TRUE(escape.pressed());
     EXPECT_TRUE(looked);
