@@ -8,6 +8,7 @@
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"
 #include "editors/CaptionHeaderView.h"
+#include "editors/PublicHolidayDownload.h"
 #include "editors/RecordEditorPage.h"
 #include "platform/Conventions.h"
 #include "platform/Exceptions.h"
@@ -30,9 +31,14 @@ constexpr int kNameColumn = 1;
 const QString kSQLDate = QStringLiteral("SQLDate");
 const QString kName = QStringLiteral("Name");
 
+void downloadHolidays(cc_PublicHolidays& page)
+{
+    PublicHolidayDownload(page).run();
+}
+
 cc_PublicHolidays::SearchHandler& searchHandler()
 {
-    static cc_PublicHolidays::SearchHandler handler;
+    static cc_PublicHolidays::SearchHandler handler = &downloadHolidays;
     return handler;
 }
 
@@ -103,7 +109,6 @@ cc_PublicHolidays::cc_PublicHolidays(QWidget* parent) : QWidget(parent)
     mSearch = button(QStringLiteral("btn_SearchPubHol"), QStringLiteral("Check for Pub Hol"), QRect(20, 510, 130, 20),
                      PageAnchors::Left | PageAnchors::Bottom);
     mSearch->setToolTip(QStringLiteral("Search online for public holiday list"));
-    mSearch->setEnabled(static_cast<bool>(searchHandler()));
 
     setTabOrder(mList, mDate);
     setTabOrder(mDate, mName);
@@ -136,7 +141,7 @@ cc_PublicHolidays::~cc_PublicHolidays()
 
 void cc_PublicHolidays::setSearchHandler(SearchHandler handler)
 {
-    searchHandler() = std::move(handler);
+    searchHandler() = handler ? std::move(handler) : SearchHandler(&downloadHolidays);
 }
 
 void cc_PublicHolidays::Opened()

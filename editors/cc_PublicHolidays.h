@@ -49,8 +49,8 @@ public:
     void Opened();
     void Closing();
 
-    // Pages made after this enable "Check for Pub Hol"; without a handler it
-    // stays disabled.
+    // What "Check for Pub Hol" runs: the web download, unless a test puts
+    // its own handler in; nullptr puts the download back.
     static void setSearchHandler(SearchHandler handler);
 
     QString TableName() const { return QStringLiteral("PublicHolidays"); }

@@ -526,9 +526,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Leaving,
                          ::testing::Values(LeaveCase{"Closing", true}, LeaveCase{"Destroyed", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HolidaysPage, SearchButtonWaitsForADownloadHandler)
+TEST_F(HolidaysPage, SearchButtonRunsTheSearchHandler)
 {
-    EXPECT_FALSE(page->btn_SearchPubHol()->isEnabled());
+    EXPECT_TRUE(page->btn_SearchPubHol()->isEnabled());
     EXPECT_EQ(page->btn_SearchPubHol()->toolTip(), "Search online for public holiday list");
 
     QStringList seen;

@@ -1,0 +1,54 @@
+#include "editors/ProgramURLConnection.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Services.h"
+
+namespace {
+
+template <typename Fn>
+void relay(Fn&& raise) noexcept
+{
+    Platform::guard([&] {
+        try {
+            raise();
+        } catch (const NilObjectException&) {
+            // A handler that lost its window after the outcome was read.
+        }
+    });
+}
+
+} // namespace
+
+ProgramURLConnection::ProgramURLConnection(QObject* parent) : Platform::UrlConnection(parent)
+{
+    connect(this, &UrlConnection::contentReceived, this, &ProgramURLConnection::ContentReceived);
+    connect(this, &UrlConnection::errorOccurred, this, &ProgramURLConnection::Error);
+    connect(this, &UrlConnection::fileReceived, this, &ProgramURLConnection::FileReceived);
+    connect(this, &UrlConnection::headersReceived, this, &ProgramURLConnection::HeadersReceived);
+    connect(this, &UrlConnection::receivingProgressed, this, &ProgramURLConnection::ReceivingProgressed);
+}
+
+void ProgramURLConnection::ContentReceived(const QUrl& url, int httpStatus, const QByteArray& content)
+{
+    relay([&] { emit PostContentReceived(url, httpStatus, content); });
+}
+
+void ProgramURLConnection::Error(int errorNumber, const QString& message)
+{
+    relay([&] { emit PostError(errorNumber, message); });
+}
+
+void ProgramURLConnection::FileReceived(const QUrl& url, int httpStatus, const QString& filePath)
+{
+    relay([&] { emit PostFileReceived(url, httpStatus, filePath); });
+}
+
+void ProgramURLConnection::HeadersReceived(const QUrl& url, int httpStatus)
+{
+    relay([&] { emit PostHeadersReceived(url, httpStatus); });
+}
+
+void ProgramURLConnection::ReceivingProgressed(qint64 bytesReceived, qint64 totalBytes)
+{
+    relay([&] { emit PostReceivingProgressed(bytesReceived, totalBytes); });
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Platform {
+
+// The calling thread's last operating-system error code: GetLastError() on
+// Windows, errno elsewhere. Read at the moment of the call, never cached.
+std::uint32_t lastErrorCode();
+
+} // namespace Platform

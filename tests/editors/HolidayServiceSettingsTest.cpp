@@ -1,0 +1,142 @@
+#include "editors/HolidayServiceSettings.h"
+#include "platform/Json.h"
+#include "tests/support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+
+class ServiceSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv(HolidayServiceSettings::kKeyVariable);
+        qunsetenv(HolidayServiceSettings::kAddressVariable);
+        QFile::remove(HolidayServiceSettings::filePath());
+        QDir().mkpath(QFileInfo(HolidayServiceSettings::filePath()).path());
+    }
+    void TearDown() override
+    {
+        qunsetenv(HolidayServiceSettings::kKeyVariable);
+        qunsetenv(HolidayServiceSettings::kAddressVariable);
+        QFile::remove(HolidayServiceSettings::filePath());
+    }
+
+    static void writeSettings(const QByteArray& json, QFileDevice::Permissions permissions)
+    {
+        const QString path = HolidayServiceSettings::filePath();
+        QFile::remove(path);
+        writeFile(path, json);
+        ASSERT_TRUE(QFile::setPermissions(path, permissions));
+    }
+    static constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+};
+
+} // namespace
+
+TEST_F(ServiceSettings, ThePrivateFileGivesBothAndTheEnvironmentOverridesIt)
+{
+    writeSettings(R"({"ServiceAddress": "https://holidays.example.org/", "APIKey": " )" + kKey.toUtf8() + R"( "})",
+                  kPrivate);
+    HolidayServiceSettings s = HolidayServiceSettings::read();
+    ASSERT_TRUE(s.isUsable()) << s.problem().toStdString();
+    EXPECT_EQ(s.apiKey(), kKey);
+    EXPECT_EQ(s.requestAddress(), "https://holidays.example.org/api/v2/holidays");
+
+    const QString other = QStringLiteral("ABCDEF0123456789ABCDEF0123456789ABCDEF01");
+    qputenv(HolidayServiceSettings::kKeyVariable, other.toUtf8());
+    s = HolidayServiceSettings::read();
+    ASSERT_TRUE(s.isUsable()) << s.problem().toStdString();
+    EXPECT_EQ(s.apiKey(), other);
+    EXPECT_EQ(s.serviceAddress(), "https://holidays.example.org/");
+
+    // Read at every call: a changed file counts at once.
+    qunsetenv(HolidayServiceSettings::kKeyVariable);
+    writeSettings(R"({"APIKey": ")" + kKey.toUtf8() + R"("})", kPrivate);
+    s = HolidayServiceSettings::read();
+    ASSERT_TRUE(s.isUsable());
+    EXPECT_EQ(s.requestAddress(), "https://calendarific.com/api/v2/holidays");
+}
+
+TEST_F(ServiceSettings, AFileOthersCanReadIsRefusedNotUsed)
+{
+    for (const auto extra : {QFileDevice::ReadOther, QFileDevice::ReadGroup}) {
+        writeSettings(R"({"APIKey": ")" + kKey.toUtf8() + R"("})", kPrivate | extra);
+        const HolidayServiceSettings s = HolidayServiceSettings::read();
+        EXPECT_FALSE(s.isUsable());
+        EXPECT_TRUE(s.apiKey().isEmpty());
+        EXPECT_TRUE(s.problem().contains("can be read by other users")) << s.problem().toStdString();
+        EXPECT_TRUE(s.problem().contains(QDir::toNativeSeparators(HolidayServiceSettings::filePath())));
+        EXPECT_FALSE(s.problem().contains(kKey));
+    }
+}
+
+TEST_F(ServiceSettings, WithNoKeyAnywhereAPrivateFileToFillInIsMade)
+{
+    const QString path = HolidayServiceSettings::filePath();
+    const HolidayServiceSettings s = HolidayServiceSettings::read();
+    EXPECT_FALSE(s.isUsable());
+    EXPECT_TRUE(s.problem().startsWith("No public-holiday API key is set")) << s.problem().toStdString();
+    EXPECT_TRUE(s.problem().contains(QDir::toNativeSeparators(path)));
+    EXPECT_TRUE(s.problem().contains(HolidayServiceSettings::kKeyVariable));
+
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                               | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    const Platform::Json json = Platform::parseJson(QString::fromUtf8(readFile(path)));
+    EXPECT_EQ(json.value("APIKey", "x"), "");
+    EXPECT_EQ(json.value("ServiceAddress", ""), "https://calendarific.com");
+
+    // A second read finds the template and asks for the key again.
+    EXPECT_TRUE(HolidayServiceSettings::read().problem().startsWith("No public-holiday API key is set"));
+}
+
+TEST_F(ServiceSettings, UnusableValuesAreRefusedInOneSentenceThatNeverShowsTheKey)
+{
+    struct Case {
+        const char* name;
+        QByteArray key;
+        QByteArray address;
+        QByteArray file; // empty: no file
+        const char* problem;
+    };
+    const QByteArray key = kKey.toUtf8();
+    const Case cases[] = {
+        {"39 digits", key.left(39), "", "", "must be 40 hexadecimal digits: check the environment variable"},
+        {"41 digits", key + "0", "", "", "must be 40 hexadecimal digits"},
+        {"not hex", key.left(39) + "g", "", "", "must be 40 hexadecimal digits"},
+        {"bad key in the file", "", "", R"({"APIKey": "1234"})", "must be 40 hexadecimal digits: check \"APIKey\" in"},
+        {"http address", key, "http://calendarific.com", "", "must be a secure https address"},
+        {"address with a query", key, "https://calendarific.com/?k=1", "", "must be a secure https address"},
+        {"not an address", key, "calendarific", "", "must be a secure https address"},
+        {"http address in the file", key, "", R"({"ServiceAddress": "http://x.org"})",
+         "must be a secure https address without a query, so nothing was sent: check \"ServiceAddress\" in"},
+        {"file not JSON", "", "", "{APIKey:", "could not be read as a JSON object"},
+        {"file not an object", "", "", "[1]", "could not be read as a JSON object"},
+        {"key not text", "", "", R"({"APIKey": 5})", "could not be read as a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(HolidayServiceSettings::filePath());
+        if (!c.file.isEmpty())
+            writeSettings(c.file, kPrivate);
+        c.key.isEmpty() ? qunsetenv(HolidayServiceSettings::kKeyVariable)
+                        : qputenv(HolidayServiceSettings::kKeyVariable, c.key);
+        c.address.isEmpty() ? qunsetenv(HolidayServiceSettings::kAddressVariable)
+                            : qputenv(HolidayServiceSettings::kAddressVariable, c.address);
+        const HolidayServiceSettings s = HolidayServiceSettings::read();
+        EXPECT_FALSE(s.isUsable());
+        EXPECT_TRUE(s.problem().contains(QString::fromUtf8(c.problem))) << s.problem().toStdString();
+        EXPECT_TRUE(s.problem().endsWith('.'));
+        EXPECT_FALSE(s.problem().contains(kKey.left(20)));
+    }
+}
