@@ -76,11 +76,6 @@ QString MainDatabaseFile()
     return state().file;
 }
 
-bool MainDatabaseIsReadOnly()
-{
-    return state().db && state().readOnly;
-}
-
 QStringList SchemaStatements()
 {
     QString shifts = QStringLiteral("CREATE TABLE Shifts (");
@@ -184,6 +179,11 @@ bool OpenMainDatabase(const QString& file)
         return false;
     UseMainDatabase(std::move(*document));
     return true;
+}
+
+bool MainDatabaseIsReadOnly()
+{
+    return state().db && state().readOnly;
 }
 
 bool ExportDatabase(const QString& file)
