@@ -244,20 +244,56 @@ void App::NewDocument()
     window.GoToPage(Module_Navigation::Layouts::Registrars);
 }
 
+const QString App::kReadOnlyNotice =
+    QStringLiteral("This document is read-only: you can look through it, but no change you make will be saved.");
+
 void App::OpenDocument(const QString& file)
 {
     const bool hadDocument = Module_Database::MainDatabase() != nullptr;
-    if (!Module_Database::OpenMainDatabase(file)) {
-        Platform::dialogs().messageBox(QStringLiteral("Could not connect to MainDatabase"));
-        // Only a launch without any document ends here; an open document is kept.
-        if (!hadDocument)
-            Quit(0);
+    std::optional<Module_Database::ConnectedDocument> document = Module_Database::ConnectMainDatabase(file);
+    if (!document) {
+        couldNotConnect(hadDocument);
         return;
     }
+    showDocument(std::move(*document));
+}
+
+bool App::OpenChosenDocument(const QString& file)
+{
+    const bool hadDocument = Module_Database::MainDatabase() != nullptr;
+    std::optional<Module_Database::ConnectedDocument> document = Module_Database::ConnectMainDatabase(file);
+    if (!document) {
+        couldNotConnect(hadDocument);
+        return false;
+    }
+    // Asked only now, so a file that cannot be opened costs no question; a new
+    // document lives in memory only and would be lost without it.
+    if (MainWindow* window = MainWindow::Existing(); window && !window->MayLeaveDocument())
+        return false;
+    showDocument(std::move(*document));
+    return true;
+}
+
+void App::couldNotConnect(bool hadDocument)
+{
+    Platform::dialogs().messageBox(QStringLiteral("Could not connect to MainDatabase"));
+    // Only a launch without any document ends here; an open document is kept.
+    if (!hadDocument)
+        Quit(0);
+}
+
+void App::showDocument(Module_Database::ConnectedDocument document)
+{
+    const QString path = QDir::toNativeSeparators(document.file);
+    Module_Database::UseMainDatabase(std::move(document));
     MainWindow& window = MainWindow::Instance();
     window.NavigationSegmentedButton()->setSelectedIndex(0);
     window.GoToPage(Module_Navigation::Layouts::Registrars);
-    AddToRecentFiles(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), true);
+    // SQLite opens such a file without a word and only the first edit would
+    // fail: say it once, up front.
+    if (Module_Database::MainDatabaseIsReadOnly())
+        Platform::dialogs().messageBox(kReadOnlyNotice, &window);
+    AddToRecentFiles(path, true);
 }
 
 void App::Close()
@@ -303,7 +339,7 @@ bool App::FileOpen_Action()
     request.parent = MainWindow::Existing();
     const QString file = Platform::dialogs().chooseOpenFile(request);
     if (!file.isEmpty())
-        OpenDocument(file);
+        OpenChosenDocument(file);
     return true;
 }
 

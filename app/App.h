@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Module_Database.h"
 #include "platform/widgets/QtServices.h"
 
 #include <QDateTime>
@@ -45,6 +46,10 @@ public:
     void Open();
     void NewDocument();
     void OpenDocument(const QString& file);
+    // File > Open and Open Recent: the open-document road, except that a new
+    // document is not thrown away unasked. Once the file has connected, the
+    // window's save question decides; true when `file` became the document.
+    bool OpenChosenDocument(const QString& file);
     void Close();
     // Reports an exception that left an event handler; true: handled, the run goes on.
     bool UnhandledException(const RuntimeException& e);
@@ -75,7 +80,13 @@ public:
     // A pending hand-off to an update installer; released last at shut-down.
     std::shared_ptr<Vane::UpdateInitiater> UpdateInitiater;
 
+    // Said once when a document is opened that SQLite can only read.
+    static const QString kReadOnlyNotice;
+
 private:
+    void couldNotConnect(bool hadDocument);
+    void showDocument(Module_Database::ConnectedDocument document);
+
     QStringList mCommandLine;
     std::optional<QString> mUpdateManifestUrl;
     QString mPrefFolder;

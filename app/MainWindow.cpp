@@ -182,8 +182,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool MainWindow::CancelClose()
 {
-    if (!Module_Database::MainDatabaseFile().isEmpty())
-        return false;
+    return !MayLeaveDocument();
+}
+
+bool MainWindow::MayLeaveDocument()
+{
+    if (!Module_Database::MainDatabase() || !Module_Database::MainDatabaseFile().isEmpty())
+        return true;
     Platform::MessageDialogSpec request;
     request.message = QStringLiteral("This document has not been saved. Save before closing?");
     request.actionCaption = QStringLiteral("&Save");
@@ -193,15 +198,15 @@ bool MainWindow::CancelClose()
     request.parent = this;
     switch (Platform::dialogs().showMessageDialog(request)) {
     case Platform::DialogButton::Action:
-        return !DoSave();
+        return DoSave();
     case Platform::DialogButton::Alternate:
-        return false;
+        return true;
     case Platform::DialogButton::Cancel:
     case Platform::DialogButton::None:
         break;
     }
     // A dialog dismissed without a choice keeps the document, as Cancel does.
-    return true;
+    return false;
 }
 
 bool MainWindow::DoSave()

@@ -40,6 +40,10 @@ public:
     void ResizeNavBar();
     // True keeps the window open: asks to save a new document first.
     bool CancelClose();
+    // True when the open document may give way (to closing or to another
+    // document): it came from a file, or the user saved it or chose not to.
+    // Asks "This document has not been saved. Save before closing?" of a new one.
+    bool MayLeaveDocument();
     // Asks for a file and saves the document into it; true when it was saved.
     bool DoSave();
     bool ExportDatabase(const QString& file);

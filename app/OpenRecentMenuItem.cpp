@@ -1,8 +1,9 @@
 #include "app/OpenRecentMenuItem.h"
 
+#include "app/App.h"
 #include "platform/Services.h"
 
-#include <QUrl>
+#include <QFileInfo>
 
 OpenRecentMenuItem::OpenRecentMenuItem(const QString& path, std::optional<QString> file, QObject* parent)
     : QAction(parent), mPath(path), mFile(std::move(file))
@@ -17,8 +18,15 @@ bool OpenRecentMenuItem::Action()
 {
     if (!mFile)
         return true;
-    // A file that is gone keeps its entry; the system says why it cannot open it.
-    if (!Platform::opener().openUrl(QUrl::fromLocalFile(*mFile)))
-        Platform::dialogs().messageBox(QStringLiteral("Unable to open file ") + mPath);
+    // Opening the document replaces this item in the menu: keep what is needed.
+    const QString file = *mFile;
+    const QString path = mPath;
+    // A file that is gone keeps its entry.
+    if (!QFileInfo(file).isFile()) {
+        Platform::dialogs().messageBox(QStringLiteral("Unable to open file ") + path);
+        return true;
+    }
+    if (App* app = App::Current())
+        app->OpenChosenDocument(file);
     return true;
 }

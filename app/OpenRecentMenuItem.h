@@ -16,7 +16,7 @@ public:
     const QString& caption() const { return mPath; }
     const std::optional<QString>& tag() const { return mFile; }
 
-    // Hands the file to the system's program for its type; always true.
+    // Opens the file in this program, as File > Open does; always true.
     bool Action();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "controls/win_DatePicker.h"
 #include "platform/Exceptions.h"
+#include "platform/Services.h"
 
 namespace win_DatePicker {
 
@@ -18,7 +19,8 @@ CalendarDateButton::CalendarDateButton(win_DatePicker* window)
     if (!window)
         throw NilObjectException(QStringLiteral("A day button needs its date picker."));
     mIndex = 0;
-    connect(this, &CanvasButton::PostClick, window, [window, this] { window->CalendarDateButton_PostClick(this); });
+    connect(this, &CanvasButton::PostClick, window,
+            [window, this] { Platform::guard([&] { window->CalendarDateButton_PostClick(this); }); });
 }
 
 QRect CalendarDateButton::cellGeometry(int index)

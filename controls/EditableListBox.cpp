@@ -181,17 +181,11 @@ bool EditableListBox::Event_CellBackgroundPaint(QPainter& g, int row, int column
         return PostCellBackgroundPaint && PostCellBackgroundPaint(g, row, column, cell);
 
     const bool hovered = row == mHoverRow && column == mHoverColumn;
-    const int w = cell.width();
     switch (kind) {
-    case ButtonKind::Popup: {
-        const QPoint corners[3] = {QPoint(w - 10, 2), QPoint(w, 2), QPoint(w - 5, 10)};
-        g.save();
-        g.setPen(Qt::NoPen);
-        g.setBrush(toQColor(kPopupMarker));
-        g.drawPolygon(corners, 3);
-        g.restore();
+    case ButtonKind::Popup:
+        // The marker is drawn with the text: the selection highlight, which
+        // this answer lets through, would otherwise paint over it.
         return false;
-    }
     case ButtonKind::Caption: paintCaptionButton(g, entryAt(column), cell, hovered); return true;
     default: paintIcon(g, kind, cell, hovered); return true;
     }
@@ -255,7 +249,20 @@ void EditableListBox::paintCaptionButton(QPainter& g, const QString& caption, co
 
 bool EditableListBox::Event_CellTextPaint(QPainter& g, int row, int column, const QRect& cell, int x, int y)
 {
+    if (ButtonKindAt(row, column) == ButtonKind::Popup)
+        paintPopupMarker(g, cell);
     return PreCellTextPaint && PreCellTextPaint(g, row, column, cell, x, y);
+}
+
+void EditableListBox::paintPopupMarker(QPainter& g, const QRect& cell) const
+{
+    const int w = cell.width();
+    const QPoint corners[3] = {QPoint(w - 10, 2), QPoint(w, 2), QPoint(w - 5, 10)};
+    g.save();
+    g.setPen(Qt::NoPen);
+    g.setBrush(toQColor(kPopupMarker));
+    g.drawPolygon(corners, 3);
+    g.restore();
 }
 
 // ---------------------------------------------------------------- pointer

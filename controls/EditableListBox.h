@@ -85,6 +85,8 @@ private:
     QString entryAt(int column) const;
     bool confirmTrash();
     void paintIcon(QPainter& g, ButtonKind kind, const QRect& cell, bool hovered) const;
+    // The small grey triangle in the top right corner of a "popup" cell.
+    void paintPopupMarker(QPainter& g, const QRect& cell) const;
     void paintCaptionButton(QPainter& g, const QString& caption, const QRect& cell, bool hovered) const;
 
     bool mChangeEventEnabled = true;

@@ -274,17 +274,24 @@ void win_DatePicker::CalendarDateButton_PostClick(::win_DatePicker::CalendarDate
     if (!chosen.isValid())
         return;
     mSelectedDate = chosen;
-    // The button may be gone by now (its page closed); then the choice has nowhere to go.
-    if (CalendarChooserButton* owner = mParentCalendarChooserButton.data())
-        owner->SendDate(mSelectedDate);
-    close();
+    deliver([chosen](CalendarChooserButton& owner) { owner.SendDate(chosen); });
 }
 
 void win_DatePicker::ClearButton_Action()
 {
+    deliver([](CalendarChooserButton& owner) { owner.SendClear(); });
+}
+
+void win_DatePicker::deliver(const std::function<void(CalendarChooserButton&)>& send)
+{
+    // The owner's handler may show a modal dialog, in whose loop this window
+    // loses activation, closes and is deleted; or it may delete the window.
+    const QPointer<win_DatePicker> self(this);
+    // The button may be gone by now (its page closed); then the result has nowhere to go.
     if (CalendarChooserButton* owner = mParentCalendarChooserButton.data())
-        owner->SendClear();
-    close();
+        send(*owner);
+    if (self)
+        close();
 }
 
 void win_DatePicker::CancelButton_Action()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class CalendarChooserButton;
 class ProgramPopupMenu;
@@ -77,6 +78,9 @@ private:
     void LoadYearPopup();
     void Update();
     int selectedYear() const;
+    // Hands a result to the owner button, then closes unless the handler
+    // already did away with this window.
+    void deliver(const std::function<void(CalendarChooserButton&)>& send);
 
     QPointer<CalendarChooserButton> mParentCalendarChooserButton;
     QDate mActiveDate;

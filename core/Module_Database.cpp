@@ -7,12 +7,15 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <sqlite3.h>
+
 namespace Module_Database {
 namespace {
 
 struct State {
     std::shared_ptr<SQLiteDatabase> db;
     QString file;
+    bool readOnly = false;
     QMap<int, ReplacementListener> listeners;
     int nextListener = 1;
 };
@@ -23,15 +26,35 @@ State& state()
     return s;
 }
 
-void replace(std::shared_ptr<SQLiteDatabase> db, const QString& file)
+void replace(std::shared_ptr<SQLiteDatabase> db, const QString& file, bool readOnly = false)
 {
     State& s = state();
     s.db = std::move(db);
     s.file = file;
+    s.readOnly = readOnly;
     // Copy first: a listener may remove itself.
     const auto listeners = s.listeners;
     for (const auto& listener : listeners)
         listener();
+}
+
+// SQLite opens a file it may not write read-only without a word, and some
+// files fail only at their first write (a folder that takes no journal):
+// find out now, with one write that is rolled back at once.
+bool canWrite(SQLiteDatabase& db)
+{
+    if (sqlite3_db_readonly(db.handle(), "main") == 1)
+        return false;
+    try {
+        const std::int64_t version = db.SelectSQL(QStringLiteral("PRAGMA user_version")).row(0).at(0).toInteger();
+        SQLiteTransaction probe(db);
+        db.ExecuteSQL(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
+        // Leaving the scope rolls the probe back.
+    } catch (const DatabaseException& e) {
+        // Another program's lock passes; the file itself is not the trouble.
+        return e.ErrorNumber() == SQLITE_BUSY || e.ErrorNumber() == SQLITE_LOCKED;
+    }
+    return true;
 }
 
 } // namespace
@@ -127,22 +150,43 @@ bool OpenMainDatabaseInMemory()
     return true;
 }
 
-bool OpenMainDatabase(const QString& file)
+std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file)
 {
     if (file.isEmpty() || !QFileInfo(file).isFile())
-        return false;
-    auto fresh = std::make_shared<SQLiteDatabase>(QFileInfo(file).absoluteFilePath());
+        return std::nullopt;
+    ConnectedDocument document;
+    document.file = QFileInfo(file).absoluteFilePath();
+    document.db = std::make_shared<SQLiteDatabase>(document.file);
     try {
-        fresh->Connect();
+        document.db->Connect();
         // SQLite reads the file lazily; one cheap query makes a file that is
         // not a database fail here, not at the first page's query.
-        fresh->SelectSQL(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        document.db->SelectSQL(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        document.readOnly = !canWrite(*document.db);
     } catch (const DatabaseException& e) {
         Module_ErrorHandling::LogReport(e, QStringLiteral("Module_Database.OpenMainDatabase"));
-        return false;
+        return std::nullopt;
     }
-    replace(std::move(fresh), QFileInfo(file).absoluteFilePath());
+    return document;
+}
+
+void UseMainDatabase(ConnectedDocument document)
+{
+    replace(std::move(document.db), document.file, document.readOnly);
+}
+
+bool OpenMainDatabase(const QString& file)
+{
+    std::optional<ConnectedDocument> document = ConnectMainDatabase(file);
+    if (!document)
+        return false;
+    UseMainDatabase(std::move(*document));
     return true;
+}
+
+bool MainDatabaseIsReadOnly()
+{
+    return state().db && state().readOnly;
 }
 
 bool ExportDatabase(const QString& file)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The one open document.
 namespace Module_Database {
@@ -24,8 +25,22 @@ QString MainDatabaseFile();
 
 // A new, empty in-memory document with page size 8192 and the six tables.
 bool OpenMainDatabaseInMemory();
-// Opens the file in place. The open document stays as it was when this fails.
+// A document file connected and checked, not yet the open document: the
+// caller may still ask the user something before it replaces the open one.
+struct ConnectedDocument {
+    std::shared_ptr<SQLiteDatabase> db;
+    QString file;          // absolute path
+    bool readOnly = false; // SQLite can read the file but not write it
+};
+// Connects the file aside; nothing when it cannot be connected (logged).
+std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file);
+// Makes a connected document the open one.
+void UseMainDatabase(ConnectedDocument document);
+// Opens the file in place: both steps above. The open document stays as it
+// was when this fails.
 bool OpenMainDatabase(const QString& file);
+// True while the open document is a file that cannot be written.
+bool MainDatabaseIsReadOnly();
 // The six CREATE statements, in order, on `target` (the open document by default).
 bool CreateMainDatabaseSchema();
 bool CreateMainDatabaseSchema(SQLiteDatabase& target);

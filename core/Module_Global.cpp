@@ -88,7 +88,10 @@ void CentreWrapText(QPainter& g, int width, int height, const QString& text, dou
         drawCentred(lines[0], height / 2.0 - kGap / 2.0 - fm.descent());
         drawCentred(lines[1], height / 2.0 + fm.ascent());
     } else {
-        drawCentred(lines.value(0), (height + th) / 2.0 - kGap - fm.descent());
+        // The gap already stands for the descent: (height + th) / 2 - gap is
+        // the baseline. Taking the descent off again pushed one-line captions
+        // against the top edge.
+        drawCentred(lines.value(0), (height + th) / 2.0 - kGap);
     }
     g.restore();
 }

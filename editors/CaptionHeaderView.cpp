@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 CaptionHeaderView::CaptionHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionResizeMode(QHeaderView::Fixed);
@@ -14,7 +16,26 @@ CaptionHeaderView::CaptionHeaderView(QWidget* parent) : QHeaderView(Qt::Horizont
 void CaptionHeaderView::setCaptions(const QStringList& captions)
 {
     mCaptions = captions;
+    publishCaptions();
     viewport()->update();
+}
+
+void CaptionHeaderView::setModel(QAbstractItemModel* model)
+{
+    QHeaderView::setModel(model);
+    mPublished = 0;
+    publishCaptions();
+}
+
+void CaptionHeaderView::publishCaptions()
+{
+    QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    const int sections = std::max({static_cast<int>(mCaptions.size()), m->columnCount(), mPublished});
+    for (int i = 0; i < sections; ++i)
+        m->setHeaderData(i, Qt::Horizontal, mCaptions.value(i, QStringLiteral("")), Qt::DisplayRole);
+    mPublished = sections;
 }
 
 QSize CaptionHeaderView::sizeHint() const

@@ -11,8 +11,12 @@ class CaptionHeaderView : public QHeaderView {
 public:
     explicit CaptionHeaderView(QWidget* parent = nullptr);
 
+    // Also given to the model as header data: assistive tools read a
+    // section's name there, and would otherwise hear its number.
     void setCaptions(const QStringList& captions);
     QString caption(int column) const { return mCaptions.value(column); }
+
+    void setModel(QAbstractItemModel* model) override;
 
     static constexpr int kHeight = 20;
 
@@ -21,5 +25,9 @@ protected:
     QSize sizeHint() const override;
 
 private:
+    void publishCaptions();
+
     QStringList mCaptions;
+    // Sections given a caption so far; those past the new captions are emptied.
+    int mPublished = 0;
 };

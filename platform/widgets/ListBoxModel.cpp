@@ -38,6 +38,31 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QVariant ListBoxModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const bool captionRole = role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole;
+    if (orientation == Qt::Horizontal && captionRole && section >= 0
+        && static_cast<std::size_t>(section) < mColumnCaptions.size()) {
+        const QVariant& caption = mColumnCaptions[static_cast<std::size_t>(section)];
+        if (caption.isValid())
+            return caption;
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool ListBoxModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    const bool captionRole = role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole;
+    if (orientation != Qt::Horizontal || !captionRole || section < 0)
+        return false;
+    const auto at = static_cast<std::size_t>(section);
+    if (at >= mColumnCaptions.size())
+        mColumnCaptions.resize(at + 1);
+    mColumnCaptions[at] = value;
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
 bool ListBoxModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || !isCell(index.row(), index.column()))

@@ -26,6 +26,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Column captions given by the list's header: the accessible names of
+    // its sections. Sections without one read as Qt's default number.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
 
     int rows() const { return mRows; }
     int columns() const { return mColumns; }
@@ -81,6 +86,7 @@ private:
     std::vector<QVariant> mRowTags;
     std::vector<ListBoxColumnType> mColumnTypes{ListBoxColumnType::Default};
     std::vector<Qt::Alignment> mColumnAlign{Qt::AlignLeft};
+    std::vector<QVariant> mColumnCaptions;
 };
 
 } // namespace Platform

@@ -7,12 +7,20 @@
 #include "platform/Json.h"
 #include "tests/support/Fixtures.h"
 
+#include "core/Module_Database.h"
+#include "platform/widgets/QtServices.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -110,6 +118,8 @@ TEST_F(ShellTest, MenuCommandsGoToTheFocusedOwnerFirst)
 TEST_F(ShellTest, RecentFilesKeepTheirOrderAcrossRuns)
 {
     ASSERT_TRUE(startWith());
+    // Each run starts on a new document: let it go when asked.
+    services.dialogs->defaultButton = Platform::DialogButton::Alternate;
     const QString a = QDir::toNativeSeparators(makeDocument("A.kvdblite"));
     const QString b = QDir::toNativeSeparators(makeDocument("B.kvdblite"));
     for (const QString& f : {a, b, a}) {
@@ -127,8 +137,8 @@ TEST_F(ShellTest, RecentFilesKeepTheirOrderAcrossRuns)
     }
 
     FileOpenRecent()->actions().first()->trigger();
-    ASSERT_EQ(services.opener->urls.size(), 1);
-    EXPECT_EQ(services.opener->urls.first(), QUrl::fromLocalFile(QDir::fromNativeSeparators(a)));
+    EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(QDir::fromNativeSeparators(a)).absoluteFilePath());
+    EXPECT_EQ(app->RecentFiles, (QStringList{a, b}));
 
     MainMenuBar::Instance().Item("OpenRecentClear")->trigger();
     EXPECT_TRUE(app->RecentFiles.isEmpty());
@@ -136,6 +146,124 @@ TEST_F(ShellTest, RecentFilesKeepTheirOrderAcrossRuns)
     app->Shutdown();
     const Platform::Json stored = Platform::parseJson(QString::fromUtf8(TestSupport::readFile(prefFile())));
     EXPECT_EQ(stored.at("RecentFiles"), Platform::Json("[]"));
+}
+
+namespace {
+
+OpenRecentMenuItem* recentItem(const QString& caption)
+{
+    for (QAction* a : FileOpenRecent()->actions())
+        if (auto* item = qobject_cast<OpenRecentMenuItem*>(a); item && item->caption() == caption)
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ShellTest, OpenRecentOpensTheDocumentHereAfterTheSaveQuestion)
+{
+    ASSERT_TRUE(startWith());
+    const QString a = QDir::toNativeSeparators(makeDocument("A.kvdblite"));
+    const QString gone = QDir::toNativeSeparators(temp.filePath("Gone.kvdblite"));
+    app->AddToRecentFiles(gone, true);
+    app->AddToRecentFiles(a, true);
+    const auto unsaved = Module_Database::MainDatabase();
+
+    // A file that is gone says so, asks nothing and keeps its entry.
+    recentItem(gone)->trigger();
+    EXPECT_EQ(services.dialogs->messages, QStringList{"Unable to open file " + gone});
+    EXPECT_TRUE(services.dialogs->dialogs.isEmpty());
+    EXPECT_EQ(Module_Database::MainDatabase(), unsaved);
+    EXPECT_EQ(recentMenu(), (QStringList{a, gone, "UntitledSeparator", "OpenRecentClear"}));
+
+    // The close question guards the new document.
+    services.dialogs->buttons = {Platform::DialogButton::Cancel};
+    recentItem(a)->trigger();
+    ASSERT_EQ(services.dialogs->dialogs.size(), 1);
+    EXPECT_EQ(services.dialogs->dialogs[0].message, "This document has not been saved. Save before closing?");
+    EXPECT_EQ(Module_Database::MainDatabase(), unsaved);
+
+    services.dialogs->buttons = {Platform::DialogButton::Alternate};
+    recentItem(a)->trigger();
+    EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(QDir::fromNativeSeparators(a)).absoluteFilePath());
+    EXPECT_EQ(MainWindow::Existing()->SelectedLayout(), Module_Navigation::Layouts::Registrars);
+    EXPECT_TRUE(services.opener->urls.isEmpty()) << "the document is not handed to the system";
+    EXPECT_EQ(recentMenu(), (QStringList{a, gone, "UntitledSeparator", "OpenRecentClear"}));
+}
+
+namespace {
+
+// The real message boxes, in their own modal loops; file choosers stay fake.
+class RealMessageBoxes final : public Platform::DialogService {
+public:
+    explicit RealMessageBoxes(std::shared_ptr<Platform::DialogService> files) : mFiles(std::move(files)) {}
+    Platform::DialogButton showMessageDialog(const Platform::MessageDialogSpec& request) override
+    {
+        return mReal.showMessageDialog(request);
+    }
+    void messageBox(const QString& text, QWidget* parent) override
+    {
+        texts << text;
+        mReal.messageBox(text, parent);
+    }
+    QString chooseOpenFile(const Platform::FileDialogSpec& request) override { return mFiles->chooseOpenFile(request); }
+    QString chooseSaveFile(const Platform::FileDialogSpec& request) override { return mFiles->chooseSaveFile(request); }
+    QStringList texts;
+
+private:
+    Platform::QtDialogService mReal;
+    std::shared_ptr<Platform::DialogService> mFiles;
+};
+
+// Answers every message box that comes up, from inside its exec(): the button
+// captioned `caption` when it has one, else its default button.
+QTimer* answerBoxesWith(const QString& caption, int* answered)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [caption, answered] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            QAbstractButton* press = box->defaultButton();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == caption)
+                    press = b;
+            ++*answered;
+            if (press)
+                press->click();
+            else
+                box->reject();
+        }
+    });
+    timer->start(5);
+    return timer;
+}
+
+} // namespace
+
+TEST_F(ShellTest, OpenRecentWithRealModalBoxesOpensAReadOnlyDocument)
+{
+    ASSERT_TRUE(startWith());
+    const QString file = QDir::toNativeSeparators(makeReadOnlyDocument("Archive.kvdblite"));
+    app->AddToRecentFiles(file, true);
+    auto real = std::make_shared<RealMessageBoxes>(services.dialogs);
+    const auto previous = Platform::setDialogService(real);
+    int answered = 0;
+    std::unique_ptr<QTimer> answering(answerBoxesWith(QStringLiteral("&Don't Save"), &answered));
+
+    // The save question, then the read-only notice, each in a real nested loop
+    // run from inside the menu item's own handler.
+    recentItem(file)->trigger();
+    Platform::setDialogService(previous);
+
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(real->texts, QStringList{App::kReadOnlyNotice});
+    EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(QDir::fromNativeSeparators(file)).absoluteFilePath());
+    EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+    EXPECT_EQ(recentMenu(), (QStringList{file, "UntitledSeparator", "OpenRecentClear"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(recentMenu(), (QStringList{file, "UntitledSeparator", "OpenRecentClear"}));
 }
 
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)

@@ -4,6 +4,7 @@
 #include "core/Module_Preferences.h"
 
 #include <QDir>
+#include <QFile>
 
 void ShellTest::SetUp()
 {
@@ -46,5 +47,20 @@ QString ShellTest::makeDocument(const QString& name)
     SQLiteDatabase file(path);
     file.CreateDatabase();
     EXPECT_TRUE(Module_Database::CreateMainDatabaseSchema(file));
+    return path;
+}
+
+QString ShellTest::makeReadOnlyDocument(const QString& name)
+{
+    const QString path = makeDocument(name);
+    {
+        SQLiteDatabase file(path);
+        file.Connect();
+        file.ExecuteSQL(QStringLiteral("INSERT INTO Registrars(LastName) VALUES('Ng')"));
+    }
+    QFile header(path);
+    EXPECT_TRUE(header.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(header.seek(18));
+    EXPECT_EQ(header.write(QByteArray(1, '\x03')), 1);
     return path;
 }

@@ -25,6 +25,9 @@ protected:
     QString prefFile() const;
     // A document file made by the program's own schema code.
     QString makeDocument(const QString& name);
+    // The same with one registrar "Ng", marked in its header as a file SQLite
+    // may read but not write (as it treats a file it has no write access to).
+    QString makeReadOnlyDocument(const QString& name);
 
     TestSupport::ScopedFakeServices services;
     QTemporaryDir temp;

@@ -13,6 +13,7 @@
 #include "update/VaneFlags.h"
 
 #include <QAction>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -200,21 +201,99 @@ TEST_F(ShellTest, FileOpenOfABadFileKeepsTheOpenDocument)
     EXPECT_EQ(services.dialogs->openRequests[0].filter, "KestrovaneDatabase (*.kvdblite)");
 }
 
-TEST_F(ShellTest, FileOpenReplacesAnUnsavedDocumentWithoutAsking)
+TEST_F(ShellTest, FileOpenAsksTheCloseQuestionBeforeANewDocumentGoes)
 {
-    ASSERT_TRUE(startWith());
-    const QString file = makeDocument("Spring.kvdblite");
-    MainWindow* window = MainWindow::Existing();
-    window->GoToPage(Module_Navigation::Layouts::Shifts);
-    window->NavigationSegmentedButton()->setSelectedIndex(3);
+    struct Case {
+        const char* name;
+        DialogButton answer;
+        const char* saveAs; // the save dialog's answer after "&Save"; "" cancels it
+        bool opens;
+    };
+    const Case cases[] = {
+        {"don't save", DialogButton::Alternate, nullptr, true},
+        {"cancel", DialogButton::Cancel, nullptr, false},
+        {"save, dialog cancelled", DialogButton::Action, "", false},
+        {"save", DialogButton::Action, "Kept.kvdblite", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(restart());
+        const QString file = makeDocument(QStringLiteral("Spring %1.kvdblite").arg(c.name));
+        const auto unsaved = Module_Database::MainDatabase();
+        unsaved->ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Ng')");
+        MainWindow* window = MainWindow::Existing();
+        window->GoToPage(Module_Navigation::Layouts::Shifts);
+        window->NavigationSegmentedButton()->setSelectedIndex(3);
+        services.dialogs->dialogs.clear();
+        services.dialogs->buttons = {c.answer};
+        if (c.saveAs)
+            services.dialogs->saveAnswers.push_back(*c.saveAs ? temp.filePath(c.saveAs) : QString());
 
-    services.dialogs->openAnswers.push_back(file);
-    EXPECT_TRUE(MainMenuBar::Instance().Dispatch("FileOpen"));
+        services.dialogs->openAnswers.push_back(file);
+        EXPECT_TRUE(MainMenuBar::Instance().Dispatch("FileOpen"));
 
-    EXPECT_TRUE(services.dialogs->dialogs.isEmpty());
-    EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(file).absoluteFilePath());
-    EXPECT_EQ(window->NavigationSegmentedButton()->selectedIndex(), 0);
-    EXPECT_EQ(window->SelectedLayout(), Module_Navigation::Layouts::Registrars);
+        ASSERT_EQ(services.dialogs->dialogs.size(), 1);
+        EXPECT_EQ(services.dialogs->dialogs[0].message, "This document has not been saved. Save before closing?");
+        EXPECT_EQ(services.dialogs->dialogs[0].alternateCaption, "&Don't Save");
+        if (c.opens) {
+            EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(file).absoluteFilePath());
+            EXPECT_EQ(window->NavigationSegmentedButton()->selectedIndex(), 0);
+            EXPECT_EQ(window->SelectedLayout(), Module_Navigation::Layouts::Registrars);
+            EXPECT_EQ(app->RecentFiles.value(0), QDir::toNativeSeparators(file));
+        } else {
+            EXPECT_EQ(Module_Database::MainDatabase(), unsaved) << "the new document stays";
+            EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
+            EXPECT_EQ(window->SelectedLayout(), Module_Navigation::Layouts::Shifts);
+            EXPECT_FALSE(app->RecentFiles.contains(QDir::toNativeSeparators(file)));
+        }
+        if (c.saveAs && *c.saveAs) {
+            SQLiteDatabase saved(temp.filePath(c.saveAs));
+            saved.Connect();
+            EXPECT_EQ(saved.SelectSQL("SELECT LastName FROM Registrars").row(0).text("LastName"), "Ng");
+        }
+    }
+}
+
+TEST_F(ShellTest, ReadOnlyDocumentOpensWithOneNotice)
+{
+    const QString readOnly = makeReadOnlyDocument("Archive.kvdblite");
+    const QString writable = makeDocument("Current.kvdblite");
+    {
+        SQLiteDatabase file(writable);
+        file.Connect();
+        file.ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Ng')");
+    }
+    struct Case {
+        const char* name;
+        bool atLaunch;
+        QString file;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"read-only at launch", true, readOnly, true},
+        {"read-only through File > Open", false, readOnly, true},
+        {"writable at launch", true, writable, false},
+        {"writable through File > Open", false, writable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->Shutdown();
+        services.dialogs->messages.clear();
+        if (c.atLaunch) {
+            ASSERT_TRUE(startWith({c.file}));
+        } else {
+            ASSERT_TRUE(startWith());
+            services.dialogs->buttons = {DialogButton::Alternate};
+            services.dialogs->openAnswers.push_back(c.file);
+            MainMenuBar::Instance().Dispatch("FileOpen");
+        }
+        EXPECT_EQ(services.dialogs->messages, c.notice ? QStringList{App::kReadOnlyNotice} : QStringList{});
+        EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(c.file).absoluteFilePath());
+        EXPECT_EQ(Module_Database::MainDatabaseIsReadOnly(), c.notice);
+        EXPECT_EQ(MainWindow::Existing()->SelectedLayout(), Module_Navigation::Layouts::Registrars);
+        EXPECT_EQ(Module_Database::db().SelectSQL("SELECT LastName FROM Registrars").row(0).text("LastName"), "Ng");
+    }
+    EXPECT_EQ(App::kReadOnlyNotice.count(QLatin1Char('.')), 1) << "one sentence";
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <tuple>
 
@@ -164,6 +165,32 @@ TEST(DatePickerNavButtonTest, HighlightedDayKeepsABlueNumberInEveryState)
         const Ink ink = inkIn(image);
         EXPECT_EQ(ink.blue > 5, c.blue) << int(c.state) << c.highlighted;
         EXPECT_EQ(ink.black > 5, !c.blue) << int(c.state) << c.highlighted;
+    }
+}
+
+TEST(DatePickerNavButtonTest, DayNumberSitsInTheMiddleOfTheButton)
+{
+    // The picker's own size: the number keeps clear of the top edge and its
+    // ink is centred on the button's middle, give or take the rounding.
+    for (const char* day : {"1", "17", "28"}) {
+        DatePickerNavButton b;
+        b.resize(24, 22);
+        b.SetCaptionText(QString::fromLatin1(day));
+        const QImage image = render(b);
+        int top = -1;
+        int bottom = -1;
+        for (int y = 1; y < image.height() - 1; ++y)
+            for (int x = 1; x < image.width() - 1; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() < 90 && c.green() < 90 && c.blue() < 90) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+        ASSERT_GE(top, 0) << day;
+        EXPECT_GE(top, 4) << day << ": ink rows " << top << " to " << bottom;
+        EXPECT_LE(std::abs((top + bottom) / 2.0 - (image.height() - 1) / 2.0), 2.0)
+            << day << ": ink rows " << top << " to " << bottom;
     }
 }
 

@@ -3,11 +3,14 @@
 #include "controls/DayOfWeekLabel.h"
 #include "controls/ProgramPopupMenu.h"
 #include "controls/win_DatePicker.h"
+#include "platform/widgets/QtServices.h"
 #include "tests/support/FakeServices.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +267,77 @@ TEST_F(DatePickerTest, PickerOutlivingItsButtonDeliversNothingAndGoesAway)
     delete other;
     flushDeletes();
     EXPECT_TRUE(orphan.isNull());
+}
+
+namespace {
+
+// Closes the real message box once `gone` is null (the picker was deleted
+// inside the box's own loop) or after a while.
+void closeMessageBoxWhenGone(const QPointer<Picker>& gone)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, gone, tries] {
+        if (!gone.isNull() && ++*tries < 200)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->accept();
+        poll->deleteLater();
+    });
+    poll->start(1);
+}
+
+} // namespace
+
+TEST_F(DatePickerTest, ResultHandlerWhoseModalLoopDeletesThePickerIsSafe)
+{
+    // As the term page's advisory does: the handler shows a real modal box;
+    // the box takes the activation, so the picker closes and is deleted
+    // while the box is up.
+    Platform::QtDialogService realDialogs;
+    QList<QDate> afterBox;
+    int clearsAfterBox = 0;
+    bool deletedInsideTheBox = false;
+    auto showBox = [&] {
+        QPointer<Picker> picker = button->DatePicker();
+        QTimer::singleShot(0, [picker] {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            if (picker)
+                QApplication::sendEvent(picker.data(), &deactivate);
+            closeMessageBoxWhenGone(picker);
+        });
+        realDialogs.messageBox(QStringLiteral("Advisory: Selected start date is not a Monday"));
+        deletedInsideTheBox = picker.isNull();
+    };
+    QObject::connect(button, &CalendarChooserButton::ReceivedDate, [&](const QDate& d) {
+        showBox();
+        afterBox << d; // the date must outlive the picker that sent it
+    });
+    QObject::connect(button, &CalendarChooserButton::ReceivedClear, [&] {
+        showBox();
+        ++clearsAfterBox;
+    });
+
+    using Press = QWidget* (*)(Picker*);
+    const Press presses[] = {
+        [](Picker* p) -> QWidget* { return p->CalendarDateButton(6 + 9); }, // 10 March 2026, a Tuesday
+        [](Picker* p) -> QWidget* { return p->ClearButton(); },
+    };
+    for (Press press : presses) {
+        deletedInsideTheBox = false;
+        Picker* p = open(QDate(2026, 3, 16));
+        QTest::mouseClick(press(p), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(deletedInsideTheBox);
+        EXPECT_EQ(button->DatePicker(), nullptr);
+    }
+    EXPECT_EQ(afterBox, QList<QDate>{QDate(2026, 3, 10)});
+    EXPECT_EQ(received, QList<QDate>{QDate(2026, 3, 10)});
+    EXPECT_EQ(clearsAfterBox, 1);
+    EXPECT_EQ(clears, 1);
+    // The chooser still opens pickers afterwards.
+    ASSERT_NE(open(QDate(2026, 3, 16)), nullptr);
+    EXPECT_TRUE(button->DatePicker()->isVisible());
 }
 
 TEST_F(DatePickerTest, FurtherDayButtonTakesTheLastCellAndReportsToTheWindow)

@@ -148,6 +148,8 @@ TEST_F(EditableListPainting, HolderPaintsOtherCellsAndCanKeepTheSelectionOff)
     EXPECT_NE(rgbAt(image, list.cellRect(1, 2).center() + QPoint(0, 8)), 0xFFFFFFu) << "caption keeps its look";
     const QRgb selected = rgbAt(image, list.cellRect(1, 1).center());
     EXPECT_NE(selected, 0xFFFFFFu) << "popup cells answer false: the selection shows";
+    EXPECT_EQ(rgbAt(image, list.cellRect(1, 1).topLeft() + QPoint(45, 3)), 0x999999u)
+        << "the popup marker stays on the selected row";
 }
 
 } // namespace

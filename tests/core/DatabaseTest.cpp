@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -28,7 +30,28 @@ int rowCount(SQLiteDatabase& db, const QString& table)
     return static_cast<int>(db.SelectSQL("SELECT count(*) AS n FROM " + table).row(0).integer("n"));
 }
 
-class DatabaseTest : public DocumentTest {};
+class DatabaseTest : public DocumentTest {
+protected:
+    // A document file with one term, made by the program's own schema code.
+    QString makeDocument(const QString& path)
+    {
+        SQLiteDatabase file(path);
+        file.CreateDatabase();
+        EXPECT_TRUE(Module_Database::CreateMainDatabaseSchema(file));
+        file.ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 1)");
+        return path;
+    }
+};
+
+// A write version above 2 in the header makes SQLite treat the file as
+// read-only, as it does with a file it may not write: and that works as root.
+void markReadOnly(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(18));
+    ASSERT_EQ(file.write(QByteArray(1, '\x03')), 1);
+}
 
 TEST_F(DatabaseTest, NewDocumentHasExactlySixEmptyTablesWithTheirDefaults)
 {
@@ -146,8 +169,11 @@ TEST_F(DatabaseTest, FailedExportAnswersFalseWithTheMessage)
     struct Case { const char* name; QString target; } cases[] = {
         {"non-database file", temp.filePath("notes.kvdblite")},
         {"unwritable folder", "/proc/kestrovane-nowhere/x.kvdblite"},
+        {"document SQLite can only read", temp.filePath("readonly.kvdblite")},
     };
     writeFile(cases[0].target, QByteArray("this is not a database, just some words to fill a page").repeated(200));
+    makeDocument(cases[2].target);
+    markReadOnly(cases[2].target);
     for (const auto& c : cases) {
         services.dialogs->messages.clear();
         EXPECT_FALSE(Module_Database::ExportDatabase(c.target)) << c.name;
@@ -171,6 +197,50 @@ TEST_F(DatabaseTest, FailedOpenLeavesTheOpenDocumentUntouched)
         EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
     }
     EXPECT_EQ(rowCount(*before, "Terms"), 1);
+}
+
+TEST_F(DatabaseTest, OpeningTellsWhetherTheFileCanBeWritten)
+{
+    const QString plain = makeDocument(temp.filePath("plain.kvdblite"));
+    const QString readOnly = makeDocument(temp.filePath("readonly.kvdblite"));
+    markReadOnly(readOnly);
+    const QString locked = makeDocument(temp.filePath("locked.kvdblite"));
+    SQLiteDatabase holder(locked);
+    holder.Connect();
+    holder.ExecuteSQL("BEGIN IMMEDIATE");
+    // The journal cannot be made in a folder without write access (root
+    // writes anywhere, so this one only tells as another user).
+    QDir().mkpath(temp.filePath("sealed"));
+    const QString sealed = makeDocument(temp.filePath("sealed/sealed.kvdblite"));
+    QFile::setPermissions(temp.filePath("sealed"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    struct Case {
+        const char* name;
+        QString file;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"writable", plain, false},
+        {"only readable to SQLite", readOnly, true},
+        {"locked by another program, not read-only", locked, false},
+        {"in a folder that takes no journal", sealed, geteuid() != 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = readFile(c.file);
+        ASSERT_TRUE(Module_Database::OpenMainDatabase(c.file));
+        EXPECT_EQ(Module_Database::MainDatabaseIsReadOnly(), c.readOnly);
+        EXPECT_EQ(rowCount(Module_Database::db(), "Terms"), 1) << "the document still opens for reading";
+        Module_Database::setMainDatabase(nullptr);
+        EXPECT_EQ(readFile(c.file), before) << "finding out writes nothing";
+        EXPECT_FALSE(QFile::exists(c.file + "-journal"));
+    }
+    QFile::setPermissions(temp.filePath("sealed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    holder.ExecuteSQL("ROLLBACK");
+
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(readOnly));
+    ASSERT_TRUE(Module_Database::OpenMainDatabaseInMemory());
+    EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly()) << "a new document can always be written";
 }
 
 TEST_F(DatabaseTest, ForeignSqliteFileOpensWithoutASchemaCheck)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Module_Global;
 
 namespace {
@@ -128,7 +130,7 @@ std::pair<int, int> inkRows(const QImage& img)
     return {top, bottom};
 }
 
-TEST(GlobalTest, CentreWrapTextDrawsTwoLinesAroundTheMiddleOrOneLifted)
+TEST(GlobalTest, CentreWrapTextDrawsTwoLinesAroundTheMiddleOrOneAcrossIt)
 {
     QImage image(80, 60, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -150,8 +152,10 @@ TEST(GlobalTest, CentreWrapTextDrawsTwoLinesAroundTheMiddleOrOneLifted)
     }
     std::tie(top, bottom) = inkRows(image);
     ASSERT_GE(top, 0);
-    EXPECT_LT(bottom, 34);
-    EXPECT_GT(bottom, 20);
+    // One line sits across the middle, not pushed up to the top edge.
+    EXPECT_LT(top, 30);
+    EXPECT_GT(bottom, 30);
+    EXPECT_LE(std::abs((top + bottom) / 2.0 - 30.0), 3.0) << top << " to " << bottom;
 }
 
 TEST(GlobalTest, WidgetHelpers)
