@@ -1,0 +1,28 @@
+#include "update/NotesBrowser.h"
+
+namespace Vane {
+
+NotesBrowser::NotesBrowser(QWidget* parent)
+    : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setSearchPaths({});
+    setUndoRedoEnabled(false);
+    connect(this, &QTextBrowser::anchorClicked, this, &NotesBrowser::linkClicked);
+}
+
+QVariant NotesBrowser::loadResource(int, const QUrl&)
+{
+    return QVariant();
+}
+
+bool NotesBrowser::MayOpenLink(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+}
+
+} // namespace Vane
