@@ -16,6 +16,7 @@
 #include "app/win_TextArea.h"
 #include "platform/Json.h"
 #include "platform/Services.h"
+#include "update/PublisherKey.h"
 #include "update/UpdateInitiater.h"
 #include "update/VaneFlags.h"
 
@@ -194,8 +195,7 @@ void App::SetActiveApp()
     auto& record = Module_Global::ActiveApp();
     if (!record)
         record = std::make_shared<AppClass>(QStringLiteral("Kestrovane"), QStringLiteral("KestrovaneDatabase.db"));
-    record->VaneUpdateURL = QStringLiteral("https://") + QString::fromUtf8(BuildSettings::kUpdateHost)
-        + QStringLiteral("/kestrovane/KestrovaneVaneVersions.html");
+    record->VaneUpdateURL = mUpdateManifestUrl.value_or(QString::fromUtf8(BuildSettings::kUpdateManifestUrl));
     record->SupportEmail = QString::fromUtf8(BuildSettings::kSupportEmail);
     if (QAction* about = AboutItem())
         about->setText(QStringLiteral("About ") + record->Name);
@@ -203,11 +203,10 @@ void App::SetActiveApp()
 
 void App::CheckPostVaneUpdate()
 {
-    const QByteArray line = mCommandLine.join(QLatin1Char(' ')).toUtf8();
     QString version;
     Vane::BitTypes bits = Vane::BitTypes::Unspecified;
-    if (!Vane::DidLastUpdateSucceed(line, version, bits)) {
-        if (Vane::DidLastUpdateFail(line))
+    if (!Vane::DidLastUpdateSucceed(mCommandLine, version, bits)) {
+        if (Vane::DidLastUpdateFail(mCommandLine))
             Platform::dialogs().messageBox(QStringLiteral("The last update failed. Please try again."));
         return;
     }
@@ -392,7 +391,7 @@ QString App::PrefFolder()
 
 QString App::VanePublicKey()
 {
-    return QString::fromLatin1(BuildSettings::kVanePublicKey);
+    return Vane::PublisherKey();
 }
 
 QDateTime App::BuildDateTime()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class RuntimeException;
 
@@ -34,6 +35,8 @@ public:
     // The command line the run reads, program first; the process's own unless set.
     void setCommandLine(const QStringList& arguments);
     const QStringList& commandLine() const { return mCommandLine; }
+    // The update manifest's address for the runs that follow; unset: the build's own.
+    void setUpdateManifestUrl(std::optional<QString> url) { mUpdateManifestUrl = std::move(url); }
     // The document given at launch: the first argument that is not a flag and
     // comes before the post-update flags; empty when none.
     QString DocumentArgument() const;
@@ -74,6 +77,7 @@ public:
 
 private:
     QStringList mCommandLine;
+    std::optional<QString> mUpdateManifestUrl;
     QString mPrefFolder;
     bool mQuitRequested = false;
     int mExitCode = 0;

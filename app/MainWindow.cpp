@@ -7,7 +7,11 @@
 #include "app/MainMenuBar.h"
 #include "app/NavigationPage.h"
 #include "controls/SegmentedButton.h"
+#include "core/Module_Preferences.h"
+#include "core/Pictures.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
+#include "update/UpdateChecker.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -52,9 +56,74 @@ MainWindow::MainWindow()
             [this](int index) { Platform::guard([&] { NavigationSegmentedButton_Pressed(index); }); });
 
     resize(minimumSizeHint());
+    Platform::guard([this] { Open(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (Checker) {
+        // The run is ending: an answer still on its way has no one to tell.
+        Checker->disconnect(this);
+        Checker->Cancel();
+    }
+}
+
+void MainWindow::Open()
+{
+    App* app = App::Current();
+    const QString folder = app ? app->PrefFolder() : Module_Preferences::ProductFolder(productName());
+    Checker = std::make_shared<Vane::UpdateChecker>(folder, QStringLiteral("Vane_Preferences"));
+    if (const QImage* picture = Pictures::rainbowtuvek())
+        Checker->DefaultImage = *picture;
+    Checker->DefaultUseTransparency = true;
+    connect(Checker.get(), &Vane::UpdateChecker::ExecuteAsyncComplete, this,
+            [this](Vane::UpdateChecker* sender) { Platform::guard([&] { Checker_ExecuteAsyncComplete(sender); }); });
+
+    Module_Preferences::Prefs* prefs = Module_Preferences::Preferences();
+    if (!prefs)
+        return;
+    const Platform::Json stored = prefs->Get(QStringLiteral("LastUpdateCheck"));
+    const QDate today = Platform::clock().today();
+    if (!IsUpdateCheckDue(stored.is_string() ? Platform::jsonString(stored) : QString(), today))
+        return;
+    // Stored before the check starts: a failed check is not repeated the same day.
+    prefs->Set(QStringLiteral("LastUpdateCheck"), Platform::toJson(today.toString(Qt::ISODate)));
+    VaneCheckForUpdate(false);
+}
+
+bool MainWindow::IsUpdateCheckDue(const QString& lastCheck, const QDate& today)
+{
+    const QDate last = QDate::fromString(lastCheck, Qt::ISODate);
+    return !last.isValid() || last != today;
+}
+
+void MainWindow::VaneCheckForUpdate(bool flag)
+{
+    qCDebug(lcUpdate) << "MainWindow.VaneCheckForUpdate" << "Method started";
+    const auto& record = Module_Global::ActiveApp();
+    Checker->HonorIgnored = true;
+    Checker->Allow32bitTo64bitUpdates = false;
+    Checker->UpdateURL = record ? record->VaneUpdateURL : QString();
+    Checker->AllowRedirection = true;
+    Checker->ServerPublicRSAKey = App::VanePublicKey();
+    Checker->AllowedInteraction = Vane::UpdateChecker::kAllowUpdateWindow
+        | (flag ? Vane::UpdateChecker::kAllowErrorDialog : 0u);
+    Checker->AllowedStage = 0;
+    Checker->ExecuteAsync();
+}
+
+void MainWindow::Checker_ExecuteAsyncComplete(Vane::UpdateChecker* sender)
+{
+    if (!sender)
+        return;
+    QString offered;
+    for (const auto& update : sender->Updates())
+        offered += (offered.isEmpty() ? QString() : QStringLiteral(", ")) + update->Version;
+    const auto error = sender->LastError();
+    qCInfo(lcUpdate).noquote() << QStringLiteral("Update check finished with result %1").arg(qint64(sender->Result()))
+                               << (offered.isEmpty() ? QString() : QStringLiteral("offering ") + offered)
+                               << (error ? error->Message() : QString());
+}
 
 void MainWindow::NavigationSegmentedButton_Pressed(int index)
 {

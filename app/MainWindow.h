@@ -5,10 +5,17 @@
 #include "app/Module_Navigation.h"
 #include "app/NavigationPage.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class SegmentedButton;
+
+namespace Vane {
+class UpdateChecker;
+}
 
 // The program's one document window: the navigation bar on top and exactly
 // one page below it.
@@ -39,6 +46,17 @@ public:
     void UpdateWindowTitle();
 
     void NavigationSegmentedButton_Pressed(int index);
+
+    // The update checker, made once by the Open event and kept for the window's life.
+    std::shared_ptr<Vane::UpdateChecker> Checker;
+    // The Open event: makes the checker and starts the day's automatic check when it is due.
+    void Open();
+    // Configures the checker and starts an asynchronous check; `flag` also allows its error dialog.
+    void VaneCheckForUpdate(bool flag);
+    void Checker_ExecuteAsyncComplete(Vane::UpdateChecker* sender);
+    // Due unless `lastCheck` is today's ISO date: a later date (the clock was
+    // set back) or one that cannot be read counts as due.
+    static bool IsUpdateCheckDue(const QString& lastCheck, const QDate& today);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,9 +2,8 @@
 
 #include "update/VaneLocale.h"
 
+#include <QRegularExpression>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace Vane {
 
@@ -21,6 +20,16 @@ BinaryInformation::BinaryInformation(bool isExecutableNameRequired, const Json& 
     JSONToProperties(data, *this);
 }
 
+BinaryInformation::BinaryInformation(const Information& other)
+    : BinaryInformation(static_cast<const BinaryInformation&>(RequireLikeType(typeid(BinaryInformation), other)))
+{
+}
+
+std::shared_ptr<Information> BinaryInformation::CloneInformation() const
+{
+    return std::make_shared<BinaryInformation>(*this);
+}
+
 const std::vector<PropertyInfo>& BinaryInformation::Properties() const
 {
     static const std::vector<PropertyInfo> kProperties{
@@ -28,6 +37,7 @@ const std::vector<PropertyInfo>& BinaryInformation::Properties() const
         Property::text("Hash", &BinaryInformation::Hash),
         // Private, but a binary object may switch the requirement off for itself.
         Property::boolean("IsExecutableNameRequired", &BinaryInformation::mIsExecutableNameRequired, false),
+        Property::text("SHA256", &BinaryInformation::SHA256),
         Property::text("URL", &BinaryInformation::URL),
     };
     return kProperties;
@@ -35,24 +45,54 @@ const std::vector<PropertyInfo>& BinaryInformation::Properties() const
 
 QString BinaryInformation::FileName() const
 {
-    if (URL.isEmpty())
+    if (URL.trimmed().isEmpty())
         return QString();
-    const QString field = URL.section(QLatin1Char('/'), -1);
-    QString name = QUrl::fromPercentEncoding(field.toUtf8());
-    // The name becomes a path in the download folder: an encoded separator or a
-    // dot name must not lead the file out of it.
-    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (cut >= 0)
-        name = name.mid(cut + 1);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QString();
-    return name;
+    const QString name = QUrl(URL.trimmed()).fileName(QUrl::FullyDecoded);
+    return IsSafeFileName(name) ? name : QString();
+}
+
+bool BinaryInformation::IsSafeFileName(const QString& name)
+{
+    if (name.isEmpty() || name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (QStringView(u"<>:\"/\\|?*").contains(c) || u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            return false;
+        // Bidirectional controls make a name read as something it is not.
+        if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            return false;
+    }
+    // Windows takes these as devices whatever follows the first dot.
+    static const QRegularExpression kDevice(QStringLiteral("\\A(CON|PRN|AUX|NUL|COM[0-9\u00B9\u00B2\u00B3]|"
+                                                           "LPT[0-9\u00B9\u00B2\u00B3])(\\..*)?\\z"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
+    const QString stem = name.trimmed();
+    return !kDevice.match(stem).hasMatch();
+}
+
+bool BinaryInformation::HasUsableDigest() const
+{
+    static const QRegularExpression kHex(QStringLiteral("\\A[0-9A-Fa-f]+\\z"));
+    const QString sha = SHA256.trimmed();
+    if (!sha.isEmpty())
+        return sha.size() == 64 && kHex.match(sha).hasMatch();
+    const QString md5 = Hash.trimmed();
+    return md5.size() == 32 && kHex.match(md5).hasMatch();
+}
+
+bool BinaryInformation::IsDownloadable() const
+{
+    return !URL.trimmed().isEmpty() && HasUsableDigest() && !FileName().isEmpty();
 }
 
 Json BinaryInformation::ToJSON() const
 {
     Json result = Json::object();
     result["Hash"] = Platform::toJson(Hash);
+    if (!SHA256.isEmpty())
+        result["SHA256"] = Platform::toJson(SHA256);
     result["URL"] = Platform::toJson(URL);
     if (!ExecutableName.isEmpty())
         result["ExecutableName"] = Platform::toJson(ExecutableName);

@@ -2,6 +2,7 @@
 
 #include "platform/Conventions.h"
 #include "platform/Log.h"
+#include "update/SignedJson.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -35,7 +36,7 @@ IgnoredVersions::LoadResult IgnoredVersions::LoadPrefs(const QString& path)
         const QString text = QString::fromUtf8(file.readAll());
         file.close();
         try {
-            const Json data = text.trimmed().isEmpty() ? Json::object() : Platform::parseJson(text);
+            const Json data = text.trimmed().isEmpty() ? Json::object() : parseStrictJson(text);
             if (!data.is_object()) {
                 damaged = true;
             } else if (const auto it = data.find(kIgnoreKey); it != data.end()) {
@@ -78,8 +79,12 @@ bool IgnoredVersions::SavePrefs(const QString& path) const
 QStringList IgnoredVersions::JSONToStringArray(const Json& array)
 {
     QStringList strings;
-    for (const Json& element : array)
-        strings.append(element.is_string() ? Platform::jsonString(element) : Platform::dumpJson(element));
+    // Versions are texts; anything else in the list (a number, a nested list
+    // that would have to be written out) is dropped, not converted.
+    for (const Json& element : array) {
+        if (element.is_string())
+            strings.append(Platform::jsonString(element));
+    }
     return strings;
 }
 

@@ -1,5 +1,7 @@
 #include "update/Information.h"
 
+#include "update/VaneException.h"
+
 #include <cmath>
 #include <limits>
 
@@ -31,6 +33,30 @@ Json Information::ConvertToJSON() const
             result[p.name.toStdString()] = p.get(*this);
     }
     return result;
+}
+
+std::shared_ptr<Information> Information::CloneInformation() const
+{
+    throw VaneException(QStringLiteral("Can't find constructor"), QStringLiteral("Vane.Information.CloneValue"));
+}
+
+const Information& Information::RequireLikeType(const std::type_info& constructed, const Information& other)
+{
+    if (typeid(other) != constructed)
+        throw VaneException(QStringLiteral("Must clone from like types"), QStringLiteral("Vane.Information.Constructor"));
+    return other;
+}
+
+std::shared_ptr<Information> Information::CloneValue(const Information* value, const QString& propertyName)
+{
+    if (!value)
+        return nullptr;
+    try {
+        return value->CloneInformation();
+    } catch (VaneException& e) {
+        e.setMessage(e.Message() + QStringLiteral(" (") + propertyName + QLatin1Char(')'));
+        throw;
+    }
 }
 
 const PropertyInfo* Information::FindProperty(const QString& name) const

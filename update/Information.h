@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace Vane {
@@ -43,6 +45,10 @@ public:
     virtual const std::vector<PropertyInfo>& Properties() const = 0;
     const PropertyInfo* FindProperty(const QString& name) const;
 
+    // A deep copy of this record, of its own class. A record class that offers
+    // none raises VaneException "Can't find constructor".
+    virtual std::shared_ptr<Information> CloneInformation() const;
+
     // A property's value by its exact name; KeyNotFoundException for no such property.
     Platform::Json GetByName(const QString& name) const;
     // Sets a property by name; the text "yes" (any case) sets a Boolean to true.
@@ -55,6 +61,14 @@ protected:
 
     // True when the record is not usable, with the reason set.
     virtual bool IsInvalid(QString& reason);
+
+    // For the constructors that copy any record: `other` unless it is of
+    // another class than `constructed`, which raises VaneException "Must clone
+    // from like types".
+    static const Information& RequireLikeType(const std::type_info& constructed, const Information& other);
+    // The copy of a record held in property `propertyName` (null stays null);
+    // a VaneException raised while copying it gets " (name)" appended.
+    static std::shared_ptr<Information> CloneValue(const Information* value, const QString& propertyName);
 
 private:
     QString mInvalidReason;

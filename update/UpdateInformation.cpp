@@ -42,14 +42,21 @@ UpdateInformation::UpdateInformation(const Json& data)
     }
 }
 
+UpdateInformation::UpdateInformation(const Information& other)
+    : UpdateInformation(static_cast<const UpdateInformation&>(RequireLikeType(typeid(UpdateInformation), other)))
+{
+    for (auto& [name, binary] : mBinaries)
+        binary = std::static_pointer_cast<BinaryInformation>(CloneValue(binary.get(), QStringLiteral("mBinaries")));
+}
+
 std::unique_ptr<UpdateInformation> UpdateInformation::Clone() const
 {
-    std::unique_ptr<UpdateInformation> copy(new UpdateInformation(*this));
-    for (auto& [name, binary] : copy->mBinaries) {
-        if (binary)
-            binary = std::make_shared<BinaryInformation>(*binary);
-    }
-    return copy;
+    return std::make_unique<UpdateInformation>(static_cast<const Information&>(*this));
+}
+
+std::shared_ptr<Information> UpdateInformation::CloneInformation() const
+{
+    return std::make_shared<UpdateInformation>(static_cast<const Information&>(*this));
 }
 
 const std::vector<PropertyInfo>& UpdateInformation::Properties() const

@@ -24,8 +24,11 @@ public:
     // holds something other than an object.
     explicit UpdateInformation(const Platform::Json& data);
 
-    // A deep copy: the binaries are copied too.
+    // A deep copy of `other`: the binaries are copied too. VaneException "Must
+    // clone from like types" for a record of another class.
+    explicit UpdateInformation(const Information& other);
     std::unique_ptr<UpdateInformation> Clone() const;
+    std::shared_ptr<Information> CloneInformation() const override;
 
     QString AppName;
     std::int64_t ImageScale = 1;

@@ -1,7 +1,7 @@
 #include "update/UpdatePacket.h"
 
-#include "core/BuildSettings.h"
 #include "platform/Log.h"
+#include "update/PublisherKey.h"
 #include "update/VaneLocale.h"
 
 #include <QRegularExpression>
@@ -65,6 +65,12 @@ PacketCheck CheckPacket(const QByteArray& body, const QString& publicKeyHexDer)
         check.errorText = VaneLocale::kErrorNoUpdateData();
         return check;
     }
+    if (body.size() > kMaxPacketBytes) {
+        check.status = PacketCheck::Status::TooLarge;
+        check.errorText = VaneLocale::kErrorBadUpdateData()
+            + QStringLiteral(" - The update packet is larger than %1 bytes.").arg(kMaxPacketBytes);
+        return check;
+    }
     const QString text = QString::fromUtf8(body);
     QString firstLine;
     QString payload;
@@ -106,7 +112,7 @@ PacketCheck CheckPacket(const QByteArray& body, const QString& publicKeyHexDer)
 
 PacketCheck CheckPacket(const QByteArray& body)
 {
-    return CheckPacket(body, QString::fromLatin1(BuildSettings::kVanePublicKey));
+    return CheckPacket(body, PublisherKey());
 }
 
 } // namespace Vane

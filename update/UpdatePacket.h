@@ -8,7 +8,7 @@ namespace Vane {
 // The outcome of checking a received update packet: "VANE " and the hex RSA
 // signature on the first line, the signed payload after it.
 struct PacketCheck {
-    enum class Status { Verified, NoData, BadMarker, BadSignature };
+    enum class Status { Verified, NoData, BadMarker, BadSignature, TooLarge };
     Status status = Status::NoData;
     // The payload exactly as received; set only when Verified.
     QString payload;
@@ -28,7 +28,10 @@ bool DecodeHex(const QString& text, QByteArray& bytes);
 // under the key given as hexadecimal DER SubjectPublicKeyInfo. Never raises.
 bool RsaVerify(const QByteArray& data, const QByteArray& signature, const QString& publicKeyHexDer);
 
-// Checks marker and signature. The payload is trusted only when one of its
+// The largest packet read at all; a larger one is refused before it is split or verified.
+inline constexpr qsizetype kMaxPacketBytes = 1024 * 1024;
+
+// Checks size, marker and signature. The payload is trusted only when one of its
 // line-ending forms (as received, LF, CR, CR LF) verifies.
 PacketCheck CheckPacket(const QByteArray& body, const QString& publicKeyHexDer);
 // The same with the build's own publisher key.

@@ -1,6 +1,8 @@
 #include "update/UpdateSelection.h"
 
 #include "platform/Log.h"
+#include "update/SignedJson.h"
+#include "update/UpdatePacket.h"
 #include "update/VaneException.h"
 #include "update/VaneLocale.h"
 #include "update/VaneVersion.h"
@@ -16,13 +18,18 @@ QString tokenText(const Json& entry)
     const auto it = entry.find("Security Token");
     if (it == entry.end() || it->is_null())
         return QString();
-    return it->is_string() ? Platform::jsonString(*it) : Platform::dumpJson(*it);
+    if (it->is_string())
+        return Platform::jsonString(*it);
+    // A number or true/false reads as its text; a list or an object is no token.
+    return it->is_primitive() ? Platform::dumpJson(*it) : QString();
 }
 
 SelectionOutcome select(const QString& payload, const SelectionSettings& settings)
 {
     SelectionOutcome outcome;
-    const Json data = payload.trimmed().isEmpty() ? Json::object() : Platform::parseJson(payload);
+    if (payload.size() > kMaxPacketBytes)
+        throw JSONException(QStringLiteral("The update data is larger than %1 bytes").arg(kMaxPacketBytes));
+    const Json data = payload.trimmed().isEmpty() ? Json::object() : parseStrictJson(payload);
     if (data.is_object() && data.empty())
         return outcome;
     if (!data.is_array())
@@ -38,7 +45,9 @@ SelectionOutcome select(const QString& payload, const SelectionSettings& setting
             throw VaneException(VaneLocale::kMissingReason() + QStringLiteral(" security token"),
                                 QStringLiteral("Vane.UpdateChecker.ProcessUpdateData"));
         auto entry = std::make_shared<UpdateInformation>(element);
-        if (!entry->PlatformBinarySameBitness(settings.is64bitBuild))
+        // An entry whose download cannot be fetched and checked is no offer.
+        const auto binary = entry->PlatformBinarySameBitness(settings.is64bitBuild);
+        if (!binary || !binary->IsDownloadable())
             continue;
         if (entry->StageCode() < settings.allowedStage)
             continue;

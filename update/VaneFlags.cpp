@@ -1,62 +1,77 @@
 #include "update/VaneFlags.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 namespace Vane {
 namespace {
 
-const QByteArray kSuccessFlag = QByteArrayLiteral("--vane-success");
-const QByteArray kFailFlag = QByteArrayLiteral("--vane-fail");
+const QString kSuccessFlag = QStringLiteral("--vane-success");
+const QString kFailFlag = QStringLiteral("--vane-fail");
+
+// Only whole arguments count: a document path may hold any text.
+bool isFlag(const QString& argument)
+{
+    return argument.startsWith(QLatin1String("--"));
+}
 
 } // namespace
 
-QByteArray ProcessCommandLine()
+QStringList ProcessArguments()
 {
     if (!QCoreApplication::instance())
         return {};
-    return QCoreApplication::arguments().join(QLatin1Char(' ')).toUtf8();
+    return QCoreApplication::arguments();
 }
 
 bool DidLastUpdateSucceed(QString& version, BitTypes& bits)
 {
-    return DidLastUpdateSucceed(ProcessCommandLine(), version, bits);
+    return DidLastUpdateSucceed(ProcessArguments(), version, bits);
 }
 
-bool DidLastUpdateSucceed(const QByteArray& commandLine, QString& version, BitTypes& bits)
+bool DidLastUpdateSucceed(const QStringList& arguments, QString& version, BitTypes& bits)
 {
-    const qsizetype at = commandLine.indexOf(kSuccessFlag);
-    if (at < 0)
-        return false;
-    // The byte after the flag is the separator, whatever it is; the value runs
-    // to the end of the line so a version holding blanks arrives whole.
-    const qsizetype valueStart = at + kSuccessFlag.size() + 1;
-    QString value = valueStart < commandLine.size()
-        ? QString::fromUtf8(commandLine.mid(valueStart)).trimmed() : QString();
-    bits = BitTypes::Unspecified;
-    static const struct { QLatin1StringView suffix; BitTypes bits; } kSuffixes[] = {
-        {QLatin1StringView("_32-bit"), BitTypes::Is32bit},
-        {QLatin1StringView("_64-bit"), BitTypes::Is64bit},
-    };
-    for (const auto& s : kSuffixes) {
-        if (value.endsWith(s.suffix, Qt::CaseInsensitive)) {
-            value.chop(s.suffix.size());
-            bits = s.bits;
-            break;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        QStringList words;
+        if (argument == kSuccessFlag) {
+            // The value ends at the next flag.
+        } else if (argument.startsWith(kSuccessFlag + QLatin1Char('='))) {
+            words << argument.mid(kSuccessFlag.size() + 1);
+        } else {
+            continue;
         }
+        for (qsizetype j = i + 1; j < arguments.size() && !isFlag(arguments[j]); ++j)
+            words << arguments[j];
+        QString value = words.join(QLatin1Char(' ')).trimmed();
+        bits = BitTypes::Unspecified;
+        static const struct {
+            QLatin1StringView suffix;
+            BitTypes bits;
+        } kSuffixes[] = {
+            {QLatin1StringView("_32-bit"), BitTypes::Is32bit},
+            {QLatin1StringView("_64-bit"), BitTypes::Is64bit},
+        };
+        for (const auto& s : kSuffixes) {
+            if (value.endsWith(s.suffix, Qt::CaseInsensitive)) {
+                value.chop(s.suffix.size());
+                bits = s.bits;
+                break;
+            }
+        }
+        version = value;
+        return true;
     }
-    version = value;
-    return true;
+    return false;
 }
 
 bool DidLastUpdateFail()
 {
-    return DidLastUpdateFail(ProcessCommandLine());
+    return DidLastUpdateFail(ProcessArguments());
 }
 
-bool DidLastUpdateFail(const QByteArray& commandLine)
+bool DidLastUpdateFail(const QStringList& arguments)
 {
-    return commandLine.contains(kFailFlag);
+    return arguments.indexOf(kFailFlag, 1) >= 1;
 }
 
 } // namespace Vane

@@ -8,26 +8,52 @@
 
 namespace Vane {
 
+namespace {
+
+// Below 1000: each component owns three decimal places of the number, and a
+// build number stays within its stage's tenth.
+bool isBelowThousand(const QString& digits)
+{
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == QLatin1Char('0'))
+        ++first;
+    return digits.size() - first <= 3;
+}
+
+[[noreturn]] void refuse(const QString& version)
+{
+    throw VaneException(QStringLiteral("Version is not properly formatted: ") + version,
+                        QStringLiteral("Vane.VersionToDouble"));
+}
+
+} // namespace
+
 double VersionToDouble(const QString& version)
 {
     if (version.isEmpty())
         return 0;
-    // Multi-line: the first line that has a version form is the one read.
+    // One line only: a version text hiding a second version is no version.
+    if (version.contains(QLatin1Char('\n')) || version.contains(QLatin1Char('\r')))
+        refuse(version);
     static const QRegularExpression kPattern(
         QStringLiteral("(?mi-Us)^([\\d.]+)(?|([dab])(\\d+)|( )\\((\\d+)\\))?$"));
     const QRegularExpressionMatch match = kPattern.match(version);
     if (!match.hasMatch())
-        throw VaneException(QStringLiteral("Version is not properly formatted: ") + version,
-                            QStringLiteral("Vane.VersionToDouble"));
+        refuse(version);
 
     QStringList parts = match.captured(1).split(QLatin1Char('.'));
     parts.resize(3);
     double value = 0;
-    for (const QString& part : parts)
+    for (const QString& part : parts) {
+        if (!isBelowThousand(part))
+            refuse(version);
         value = 1000 * value + (part.isEmpty() ? 0.0 : part.toDouble());
+    }
 
     const QString stage = match.captured(2).toLower();
     const QString buildText = match.captured(3);
+    if (!isBelowThousand(buildText))
+        refuse(version);
     const double build = buildText.isEmpty() ? 0.0 : buildText.toDouble() / 10000;
     if (stage == QLatin1String("d"))
         return value + build;

@@ -257,6 +257,7 @@ void UrlConnection::redirect(const QUrl& location, int status)
     old->disconnect(this);
     old->deleteLater();
     mUrl = next;
+    emit redirected(next, status);
     startHop();
 }
 

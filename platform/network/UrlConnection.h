@@ -74,6 +74,8 @@ public:
 
 signals:
     void headersReceived(const QUrl& url, int status);
+    // A redirect about to be followed; the handler must not cancel or delete.
+    void redirected(const QUrl& to, int status);
     void receivingProgressed(qint64 received, qint64 total);
     void contentReceived(const QUrl& url, int status, const QByteArray& content);
     void fileReceived(const QUrl& url, int status, const QString& filePath);

@@ -46,17 +46,18 @@ TEST(VaneFlags, ReadTheCommandLineByteExact)
         {"app --vane-success 1.2_64-bit more", true, "1.2_64-bit more", B::Unspecified, false},
         {"app --vane-success 1.2_64-BIT", true, "1.2", B::Is64bit, false},
         {"app --VANE-SUCCESS 1.2 --VANE-FAIL", false, "kept", B::Is32bit, false},
-        {"app --vane-failure", false, "kept", B::Is32bit, true},
+        {"app --vane-failure", false, "kept", B::Is32bit, false},
         {"app", false, "kept", B::Is32bit, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         QString version = QStringLiteral("kept");
         B bits = B::Is32bit;
-        EXPECT_EQ(Vane::DidLastUpdateSucceed(QByteArray(c.line), version, bits), c.succeeded);
+        const QStringList arguments = QString::fromLatin1(c.line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        EXPECT_EQ(Vane::DidLastUpdateSucceed(arguments, version, bits), c.succeeded);
         EXPECT_EQ(version, QString::fromUtf8(c.version));
         EXPECT_EQ(bits, c.bits);
-        EXPECT_EQ(Vane::DidLastUpdateFail(QByteArray(c.line)), c.failed);
+        EXPECT_EQ(Vane::DidLastUpdateFail(arguments), c.failed);
     }
 }
 

@@ -30,6 +30,8 @@ TEST(IgnoredVersions, LoadsThePreferenceFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Vane_Preferences"));
+    // Written out again, a list this deep overflowed the stack.
+    const QByteArray deepFile = "{\"IgnoreVersionsPref\": [" + QByteArray(200000, '[') + QByteArray(200000, ']') + "]}";
     const struct {
         const char* what;
         const char* content; // nullptr: no file
@@ -42,7 +44,9 @@ TEST(IgnoredVersions, LoadsThePreferenceFile)
         {"empty object", "{}", LoadResult::Loaded, {}},
         {"valid", R"({"IgnoreVersionsPref": ["1.2", "1.3b1"], "Other": 1})", LoadResult::Loaded, {"1.2", "1.3b1"}},
         {"key in another case", R"({"ignoreversionspref": ["1.2"]})", LoadResult::Loaded, {}},
-        {"numbers as text", R"({"IgnoreVersionsPref": [1.5, true]})", LoadResult::Loaded, {"1.5", "true"}},
+        {"texts only", R"({"IgnoreVersionsPref": [1.5, true, ["1.2"], {"v": "1.4"}, "1.3"]})", LoadResult::Loaded,
+         {"1.3"}},
+        {"nested without end", deepFile.constData(), LoadResult::Damaged, {}},
         {"not JSON", "{\"IgnoreVersionsPref\": [", LoadResult::Damaged, {}},
         {"not an object", "[\"1.2\"]", LoadResult::Damaged, {}},
         {"list not an array", R"({"IgnoreVersionsPref": "1.2"})", LoadResult::Damaged, {}},

@@ -175,3 +175,20 @@ TEST(UpdatePacket, SeparatesTheFirstLineAtTheFirstBreak)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UpdatePacket, RefusesAnOversizedPacketUnread)
+{
+    // Twenty mebibytes of line breaks once took the check half a minute and 600 MB.
+    const QByteArray body = "VANE 00\n" + QByteArray(20 * 1024 * 1024, '\n');
+    const Vane::PacketCheck check = Vane::CheckPacket(body, publisher().publicKeyHex());
+    EXPECT_EQ(check.status, Status::TooLarge);
+    EXPECT_TRUE(check.errorText.startsWith(VaneLocale::kErrorBadUpdateData() + QStringLiteral(" - ")));
+    EXPECT_TRUE(check.payload.isEmpty());
+
+    const QByteArray atTheCap = packet(kPayload, kPayload + QByteArray(Vane::kMaxPacketBytes, ' ')).left(Vane::kMaxPacketBytes);
+    EXPECT_NE(Vane::CheckPacket(atTheCap, publisher().publicKeyHex()).status, Status::TooLarge);
+}
+
+} // namespace

@@ -149,12 +149,30 @@ TEST(BinaryInformation, ValidityAndFileName)
         {"", ""},
         {"https://example.org/dl/Kestrovane%20Setup%201.2.exe", "Kestrovane Setup 1.2.exe"},
         {"https://example.org/dl/", ""},
-        {"https://example.org/dl/setup.exe?x=1", "setup.exe?x=1"},
+        {"https://example.org/dl/setup.exe?x=1#top", "setup.exe"},
         {"setup.exe", "setup.exe"},
         {"https://example.org/dl/..%2F..%2Fevil.exe", "evil.exe"},
-        {"https://example.org/dl/x%5C..%5Cevil.exe", "evil.exe"},
+        {"https://example.org/dl/x%5C..%5Cevil.exe", ""},
         {"https://example.org/dl/..", ""},
         {"https://example.org/dl/%2E%2E", ""},
+        {"https://example.org/dl/setup.exe.", ""},
+        {"https://example.org/dl/setup.exe%20", ""},
+        {"https://example.org/dl/a%3Cb%3E.exe", ""},
+        {"https://example.org/dl/a%3Ab.exe", ""},
+        {"https://example.org/dl/a%22b.exe", ""},
+        {"https://example.org/dl/a%7Cb.exe", ""},
+        {"https://example.org/dl/a*b.exe", ""},
+        {"https://example.org/dl/a%09b.exe", ""},
+        {"https://example.org/dl/a%7Fb.exe", ""},
+        {"https://example.org/dl/setup%E2%80%AEexe.scr", ""},
+        {"https://example.org/dl/setup%E2%81%A6.exe", ""},
+        {"https://example.org/dl/CON", ""},
+        {"https://example.org/dl/nul.exe", ""},
+        {"https://example.org/dl/Com1.tar.gz", ""},
+        {"https://example.org/dl/LPT%C2%B9.exe", ""},
+        {"https://example.org/dl/CONSOLE.exe", "CONSOLE.exe"},
+        {"https://example.org/dl/COM10.exe", "COM10.exe"},
+        {"https://example.org/dl/%C3%A9t%C3%A9.exe", "\u00E9t\u00E9.exe"},
     };
     for (const auto& [url, name] : names) {
         BinaryInformation binary(true);
@@ -167,7 +185,7 @@ TEST(BinaryInformation, ToJSONLeavesOutAnEmptyExecutableName)
 {
     BinaryInformation binary(false, Json::parse(R"({"URL": "u", "Hash": "h"})"));
     EXPECT_EQ(binary.ToJSON(), Json::parse(R"({"Hash": "h", "URL": "u"})"));
-    EXPECT_EQ(binary.ConvertToJSON(), Json::parse(R"({"ExecutableName": "", "Hash": "h", "URL": "u"})"));
+    EXPECT_EQ(binary.ConvertToJSON(), Json::parse(R"({"ExecutableName": "", "Hash": "h", "SHA256": "", "URL": "u"})"));
 }
 
 TEST(UpdateInformation, BinaryStoreAndAccessByName)
@@ -201,6 +219,47 @@ TEST(UpdateInformation, CloneIsIndependentOfItsSource)
     copy->AppName = QStringLiteral("changed");
     EXPECT_EQ(source.PlatformBinary64bit()->Hash, QStringLiteral("CD"));
     EXPECT_EQ(source.AppName, QStringLiteral("Kestrovane"));
+}
+
+} // namespace
+
+namespace {
+
+// A record class that offers no copy of itself.
+class Uncopyable final : public Vane::Information {
+public:
+    const std::vector<Vane::PropertyInfo>& Properties() const override
+    {
+        static const std::vector<Vane::PropertyInfo> none;
+        return none;
+    }
+    static std::shared_ptr<Information> copyAsProperty(const Information& value, const QString& name)
+    {
+        return CloneValue(&value, name);
+    }
+};
+
+TEST(Information, CopiesRefuseOtherClassesAndNameTheFailingProperty)
+{
+    const BinaryInformation binary(true, Json::parse(R"({"URL": "u", "Hash": "h"})"));
+    try {
+        UpdateInformation copy{static_cast<const Vane::Information&>(binary)};
+        ADD_FAILURE() << "copied from another class";
+    } catch (const Vane::VaneException& e) {
+        EXPECT_EQ(e.Message(), "Must clone from like types");
+        EXPECT_EQ(e.MethodName(), "Vane.Information.Constructor");
+    }
+    const auto copied = std::dynamic_pointer_cast<BinaryInformation>(binary.CloneInformation());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->ToJSON(), binary.ToJSON());
+
+    try {
+        Uncopyable::copyAsProperty(Uncopyable(), QStringLiteral("mBinaries"));
+        ADD_FAILURE() << "copied a record that offers no copy";
+    } catch (const Vane::VaneException& e) {
+        EXPECT_EQ(e.Message(), "Can't find constructor (mBinaries)");
+        EXPECT_EQ(e.MethodName(), "Vane.Information.CloneValue");
+    }
 }
 
 } // namespace

@@ -18,9 +18,16 @@ QString entry(const char* version, const char* minimum = "", const char* binarie
     if (*token)
         json += QStringLiteral(", \"Security Token\": ") + QLatin1String(token);
     for (const QString& key : QString::fromLatin1(binaries).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        json += QStringLiteral(", \"%1\": {\"URL\": \"https://example.org/%1.exe\", \"Hash\": \"AB\", "
+        json += QStringLiteral(", \"%1\": {\"URL\": \"https://example.org/%1.exe\", \"Hash\": \"00112233445566778899AABBCCDDEEFF\", "
                                "\"ExecutableName\": \"kv.exe\"}").arg(key);
     return json + QLatin1Char('}');
+}
+
+// One entry for version 1.2 whose 64-bit binary holds `fields`.
+QString binaryManifest(const QByteArray& fields)
+{
+    return QStringLiteral(R"([{"Version": "1.2", "Security Token": "t", "WindowsBinary64bit": {)")
+        + QString::fromUtf8(fields) + QStringLiteral(R"(, "ExecutableName": "kv.exe"}}])");
 }
 
 QString manifest(const QStringList& entries)
@@ -89,9 +96,24 @@ TEST(UpdateSelection, KeepsTheEntriesThatApply)
         {"payload order kept", manifest({entry("1.3"), entry("1.2", "1.2")}), running("1.1.3"),
          UpdateResult::RequiredUpdateAvailable, {"1.3", "1.2"}},
         {"dry run offers any version", manifest({entry("1.0")}), dryRun, UpdateResult::UpdateAvailable, {"1.0"}},
-        {"binary fields not checked", QStringLiteral(R"([{"Version": "1.2", "Security Token": "t",
+        {"binary without address or digest", QStringLiteral(R"([{"Version": "1.2", "Security Token": "t",
                                                         "WindowsBinary64bit": {}}])"),
+         running("1.1.3"), UpdateResult::NoUpdate, {}},
+        {"digest too short", binaryManifest(R"("URL": "https://e.org/s.exe", "Hash": "00112233445566778899AABBCCDDEE")"),
+         running("1.1.3"), UpdateResult::NoUpdate, {}},
+        {"digest not hexadecimal",
+         binaryManifest(R"("URL": "https://e.org/s.exe", "Hash": "0011223344556677889900112233445G")"),
+         running("1.1.3"), UpdateResult::NoUpdate, {}},
+        {"no address", binaryManifest(R"("URL": " ", "Hash": "00112233445566778899AABBCCDDEEFF")"), running("1.1.3"),
+         UpdateResult::NoUpdate, {}},
+        {"SHA-256 preferred over a bad MD5",
+         binaryManifest(R"("URL": "https://e.org/s.exe", "Hash": "x", "SHA256": ")" + QByteArray(64, 'a') + "\""),
          running("1.1.3"), UpdateResult::UpdateAvailable, {"1.2"}},
+        {"a bad SHA-256 is not made up for by the MD5",
+         binaryManifest(R"("URL": "https://e.org/s.exe", "Hash": "00112233445566778899AABBCCDDEEFF", "SHA256": "ab")"),
+         running("1.1.3"), UpdateResult::NoUpdate, {}},
+        {"no usable file name", binaryManifest(R"("URL": "https://e.org/dl/CON.exe", "Hash": "00112233445566778899AABBCCDDEEFF")"),
+         running("1.1.3"), UpdateResult::NoUpdate, {}},
         {"bad version on another platform is never read", manifest({entry("oops", "", "MacBinary")}),
          running("1.1.3"), UpdateResult::NoUpdate, {}},
         {"numeric token counts", manifest({entry("1.2", "", "WindowsBinary64bit", "7")}), running("1.1.3"),
@@ -110,6 +132,7 @@ TEST(UpdateSelection, KeepsTheEntriesThatApply)
 
 TEST(UpdateSelection, RefusesTheWholePacketForOneBadEntry)
 {
+    const QByteArray deepToken = QByteArray(50000, '[') + QByteArray(50000, ']');
     const struct {
         const char* what;
         QString payload;
@@ -131,6 +154,19 @@ TEST(UpdateSelection, RefusesTheWholePacketForOneBadEntry)
         {"entry that is not an object", QStringLiteral("[\"1.2\"]"), QString()},
         {"binary that is not an object",
          QStringLiteral(R"([{"Version": "1.2", "Security Token": "t", "WindowsBinary64bit": null}])"), QString()},
+        {"a key twice in one entry", manifest({entry("1.2").replace("{", "{\"Version\": \"9.0\", ")}),
+         QStringLiteral("The update data cannot be read. - The key \"Version\" appears twice in one object")},
+        {"a token nested without end", manifest({entry("1.2", "", "WindowsBinary64bit", deepToken.constData())}),
+         QStringLiteral("The update data cannot be read. - The data is nested more than 32 levels deep")},
+        {"a list as token", manifest({entry("1.2", "", "WindowsBinary64bit", "[\"t\"]")}),
+         QStringLiteral("The update data cannot be read. - Missing security token")},
+        {"a version component of 1000", manifest({entry("1.1000")}),
+         QStringLiteral("The update data cannot be read. - Version is not properly formatted: 1.1000")},
+        {"a build number of 1000", manifest({entry("1.2b1000")}), QString()},
+        {"an endless version", manifest({entry(QByteArray("1.").append(QByteArray(400, '9')).constData())}), QString()},
+        {"a version of two lines", manifest({entry("1.0\\n9.9")}),
+         QStringLiteral("The update data cannot be read. - Version is not properly formatted: 1.0\n9.9")},
+        {"a payload over the cap", QStringLiteral("[") + QString(2 * 1024 * 1024, ' ') + QStringLiteral("]"), QString()},
         {"field of the wrong type",
          QStringLiteral(R"([{"Version": "1.2", "Security Token": "t", "RequiresPayment": "no"}])"), QString()},
     };

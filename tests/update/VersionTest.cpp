@@ -30,11 +30,8 @@ TEST(VersionToDouble, ReadsEveryVersionForm)
         {"1.2.3.4", 1002003.4},
         {"1..2", 1000002.4},
         {"1.07", 1007000.4},
-        {"1.1000", 2000000.4},
-        {"1.2d1000", 1002000.1},
-        {"1.2 (6000)", 1002001.0},
-        {"1.2.3\nanything else", 1002003.4},
-        {"not a version\n1.2b4", 1002000.2004},
+        {"999.999.999b999", 999999999.2999},
+        {"1.0001", 1001000.4},
     };
     for (const ParseCase& c : cases)
         EXPECT_NEAR(Vane::VersionToDouble(QString::fromUtf8(c.text)), c.value, 1e-7) << c.text;
@@ -42,7 +39,12 @@ TEST(VersionToDouble, ReadsEveryVersionForm)
 
 TEST(VersionToDouble, RefusesTextOfNoVersionForm)
 {
-    for (const char* text : {"1.2 ", "1.2.x", "1.2-beta", "1.2 232", "v1.2", "1.2 b4", "1.2e4"}) {
+    const QByteArray endless = "1." + QByteArray(400, '9');
+    // Components and build numbers of 1000 or more would overlap their neighbours;
+    // a second line would hide a second version.
+    for (const char* text : {"1.2 ", "1.2.x", "1.2-beta", "1.2 232", "v1.2", "1.2 b4", "1.2e4", "1.1000", "1000",
+                             "1.2d1000", "1.2 (6000)", endless.constData(), "1.2.3\nanything else",
+                             "not a version\n1.2b4", "1.2\r"}) {
         try {
             Vane::VersionToDouble(QString::fromUtf8(text));
             ADD_FAILURE() << "accepted " << text;

@@ -1,0 +1,115 @@
+#include "update/HTTPSocketAsync.h"
+
+#include "platform/Log.h"
+
+namespace Vane {
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+Platform::UrlLimits makeLimits(qint64 maxBodyBytes, int transferTimeoutMs, int overallTimeoutMs)
+{
+    Platform::UrlLimits l;
+    l.transferTimeoutMs = transferTimeoutMs;
+    l.overallTimeoutMs = overallTimeoutMs;
+    l.maxBodyBytes = maxBodyBytes;
+    l.maxRedirects = 5;
+    return l;
+}
+
+} // namespace
+
+HTTPSocketAsync::HTTPSocketAsync(QObject* parent)
+    : QObject(parent), mConnection(new Platform::UrlConnection(this))
+{
+    mConnection->setLimits(ManifestLimits());
+    connect(mConnection, &Platform::UrlConnection::contentReceived, this,
+            [this](const QUrl& url, int status, const QByteArray& body) {
+                qCDebug(lcUpdate) << "Vane.HTTPSocketAsync.PageReceived";
+                qCDebug(lcUpdate).noquote() << QString::fromUtf8(body);
+                emit PageReceived(url, status, body);
+            });
+    connect(mConnection, &Platform::UrlConnection::fileReceived, this, &HTTPSocketAsync::FileReceived);
+    connect(mConnection, &Platform::UrlConnection::errorOccurred, this, &HTTPSocketAsync::Error);
+    connect(mConnection, &Platform::UrlConnection::headersReceived, this, &HTTPSocketAsync::HeadersReceived);
+    connect(mConnection, &Platform::UrlConnection::receivingProgressed, this, &HTTPSocketAsync::ReceiveProgress);
+}
+
+Platform::UrlLimits HTTPSocketAsync::ManifestLimits()
+{
+    return makeLimits(kMiB, 30000, 120000);
+}
+
+Platform::UrlLimits HTTPSocketAsync::ReleaseNotesLimits()
+{
+    return makeLimits(kMiB, 30000, 120000);
+}
+
+Platform::UrlLimits HTTPSocketAsync::PictureLimits()
+{
+    return makeLimits(10 * kMiB, 30000, 300000);
+}
+
+Platform::UrlLimits HTTPSocketAsync::InstallerLimits()
+{
+    // Only the silence ends a download: a large installer on a slow line may take long.
+    return makeLimits(-1, 15000, 0);
+}
+
+void HTTPSocketAsync::Get(const QString& url)
+{
+    mConnection->cancel();
+    mConnection->send("GET", SetSecure(url));
+}
+
+void HTTPSocketAsync::Get(const QString& url, const QString& filePath)
+{
+    mConnection->cancel();
+    mConnection->send("GET", SetSecure(url), filePath);
+}
+
+QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QString& userName, QString& password)
+{
+    QString text = url.trimmed();
+    // An unencoded "@" inside the password would make the address unreadable;
+    // only the last "@" of the authority ends the user information.
+    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
+    if (schemeEnd > 0) {
+        const qsizetype start = schemeEnd + 3;
+        qsizetype end = text.size();
+        for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+            const qsizetype at = text.indexOf(stop, start);
+            if (at >= 0 && at < end)
+                end = at;
+        }
+        const qsizetype lastAt = text.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (lastAt >= start) {
+            QString userInfo = text.mid(start, lastAt - start);
+            userInfo.replace(QLatin1Char('@'), QLatin1String("%40"));
+            text = text.left(start) + userInfo + text.mid(lastAt);
+        }
+    }
+    const QUrl parsed(text);
+    userName = parsed.userName(QUrl::FullyDecoded);
+    password = parsed.password(QUrl::FullyDecoded);
+    return parsed.adjusted(QUrl::RemoveUserInfo);
+}
+
+QUrl HTTPSocketAsync::SetSecure(const QString& url)
+{
+    mConnection->clearRequestHeaders();
+    mConnection->setRequestHeader("Cache-Control", "private, no-cache, max-age=0");
+    mConnection->setRequestHeader("Pragma", "no-cache");
+    QString userName;
+    QString password;
+    const QUrl address = SplitCredentials(url, userName, password);
+    // Never on a plain address: the connection refuses it unsent in any case.
+    if (!userName.isEmpty() && address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        mConnection->setRequestHeader("Authorization",
+                                      "Basic " + (userName + QLatin1Char(':') + password).toUtf8().toBase64());
+    }
+    return address;
+}
+
+} // namespace Vane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/network/UrlConnection.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace Vane {
+
+// The update engine's non-blocking web client: every request is a GET that
+// asks for an uncached answer, and a user name and password written into the
+// address travel in an Authorization header, never in the address. One request
+// at a time; a new Get drops the one in progress without a report from it.
+class HTTPSocketAsync : public QObject {
+    Q_OBJECT
+public:
+    explicit HTTPSocketAsync(QObject* parent = nullptr);
+
+    // Limits for each kind of fetch; the installer streams to disk uncapped.
+    static Platform::UrlLimits ManifestLimits();
+    static Platform::UrlLimits ReleaseNotesLimits();
+    static Platform::UrlLimits PictureLimits();
+    static Platform::UrlLimits InstallerLimits();
+
+    void setLimits(const Platform::UrlLimits& limits) { mConnection->setLimits(limits); }
+    const Platform::UrlLimits& limits() const { return mConnection->limits(); }
+
+    // The body arrives through PageReceived, or Error.
+    void Get(const QString& url);
+    // The body is written into filePath; FileReceived, or Error.
+    void Get(const QString& url, const QString& filePath);
+    void Disconnect() { mConnection->cancel(); }
+    bool isBusy() const { return mConnection->isBusy(); }
+
+    // Cleans `url` for one request: surrounding blanks trimmed, the user name
+    // and password taken out (percent-decoded) into `userName` and `password`.
+    static QUrl SplitCredentials(const QString& url, QString& userName, QString& password);
+
+signals:
+    // `url` is the address answered, without credentials.
+    void PageReceived(const QUrl& url, int httpStatus, const QByteArray& content);
+    void FileReceived(const QUrl& url, int httpStatus, const QString& filePath);
+    void Error(int code, const QString& message);
+    void HeadersReceived(const QUrl& url, int httpStatus);
+    void ReceiveProgress(qint64 received, qint64 total);
+
+private:
+    QUrl SetSecure(const QString& url);
+
+    Platform::UrlConnection* mConnection;
+};
+
+} // namespace Vane
