@@ -10,6 +10,7 @@
 #include <optional>
 
 class RuntimeException;
+class SQLiteDatabase;
 
 namespace Vane {
 class UpdateInitiater;
@@ -75,9 +76,18 @@ public:
     // A pending hand-off to an update installer; released last at shut-down.
     std::shared_ptr<Vane::UpdateInitiater> UpdateInitiater;
 
+    // The hand-over to an update installer: the document is closed first, with
+    // the save question for a new one; false when the user kept it open.
+    bool CloseDocumentForHandOver();
+    // Puts back what CloseDocumentForHandOver closed, when the installer did not start.
+    void ReopenDocumentAfterHandOver();
+
 private:
     QStringList mCommandLine;
     std::optional<QString> mUpdateManifestUrl;
+    // What a hand-over closed: a new document's data kept aside, or a file to open again.
+    std::shared_ptr<SQLiteDatabase> mHandOverDocument;
+    std::optional<QString> mHandOverFile;
     QString mPrefFolder;
     bool mQuitRequested = false;
     int mExitCode = 0;

@@ -15,6 +15,7 @@
 #include "update/VaneLocale.h"
 #include "update/VaneVersion.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>

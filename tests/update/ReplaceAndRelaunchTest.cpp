@@ -163,7 +163,7 @@ TEST_F(ReplaceAndRelaunch, SuccessWaitsForTheProgramThenStartsTheNewVersion)
                                       UpdateInitiater::GetAppVersionForScript()}));
     QString version;
     Vane::BitTypes bits = Vane::BitTypes::Unspecified;
-    ASSERT_TRUE(Vane::DidLastUpdateSucceed(QStringList(arguments.mid(1)).join(QLatin1Char(' ')).toUtf8(), version, bits));
+    ASSERT_TRUE(Vane::DidLastUpdateSucceed(arguments, version, bits));
     EXPECT_EQ(version, Vane::AppVersionString());
 
     EXPECT_EQ(treeOf(appFolder),
