@@ -1,10 +1,13 @@
 #include "update/NotesBrowser.h"
 
+#include "update/NotesDocument.h"
+
 namespace Vane {
 
 NotesBrowser::NotesBrowser(QWidget* parent)
     : QTextBrowser(parent)
 {
+    setDocument(new NotesDocument(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setSearchPaths({});

@@ -7,6 +7,7 @@ target_sources(kv_update PRIVATE
 # The update window: what the user sees and does with an update.
 kv_add_library(kv_update_window
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/NotesDocument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NotesBrowser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VaneUpdateWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UpdateWindowPresenter.cpp

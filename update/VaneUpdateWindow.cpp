@@ -493,10 +493,16 @@ void VaneUpdateWindow::hsSocket_ReceiveProgress(qint64 received, qint64 total)
     mPbProgress->setRange(0, barMaximum);
     mPbProgress->setValue(std::clamp(static_cast<int>(std::min(receivedMB, 2000000.0) * kBarUnitsPerMegabyte), 0,
                                      barMaximum));
-    const QString totalText = total > 0 ? megabytes(totalMB) : QStringLiteral("?");
-    mLblProgress->setText(megabytes(receivedMB) + QStringLiteral("MB of ") + totalText + QStringLiteral("MB"));
+    mLblProgress->setText(ProgressText(received, total));
     // The time-out measures silence, not the length of the download.
     mTmrTimeout->start();
+}
+
+QString VaneUpdateWindow::ProgressText(qint64 received, qint64 total)
+{
+    const QString totalText = total > 0 ? megabytes(static_cast<double>(total) / kMegabyte) : QStringLiteral("?");
+    return megabytes(static_cast<double>(received) / kMegabyte) + QStringLiteral("MB of ") + totalText
+        + QStringLiteral("MB");
 }
 
 void VaneUpdateWindow::tmrTimeout_Action()

@@ -68,6 +68,9 @@ public:
     const QStringList& DeleteOnCancel() const { return mDeleteOnCancel; }
     const QStringList& DeleteOnClose() const { return mDeleteOnClose; }
 
+    // "1.2MB of 10.5MB" in megabytes of 1,000,000 bytes; "?" for a total not reported.
+    static QString ProgressText(qint64 received, qint64 total);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -109,8 +112,8 @@ private:
     void ShowError(const QString& message);
     // Closing the document or quitting: both ask to save a new document first.
     void QuitAfterCancel();
-    // Removes the listed files; true when every removal succeeded. The first
-    // refusal is kept in `failure` and the rest are still tried.
+    // Removes the listed files, every one of them even when one is refused;
+    // with `raise` the first refusal is raised once all were tried.
     void Event_Close(bool raise);
 
     QPushButton* mBtnSkipVersion = nullptr;
