@@ -33,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using TestSupport::HttpResponse;
@@ -659,6 +662,30 @@ TEST_F(UpdateWindowTest, PaidUpdateAsksBeforeDownloading)
     EXPECT_EQ(window.CurrentStage(), Stage::Downloading);
     EXPECT_TRUE(waitForStage(Stage::ReadyToInstall));
     Platform::setDialogService(previous);
+}
+
+// A removal the system refuses is reported once, after every other file was removed.
+TEST_F(UpdateWindowTest, RefusedRemovalDoesNotKeepTheOtherFiles)
+{
+    VaneUpdateWindow& window = download(downloadable());
+    ASSERT_EQ(window.CurrentStage(), Stage::ReadyToInstall);
+    const QString folder = window.DeleteOnCancel().value(0);
+    const QString installer = window.DownloadFile();
+    // A name that is not UTF-8 comes back from the folder's listing as another
+    // name, which cannot be removed: even root is refused. Inside a sub-folder it
+    // is met before the installer.
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+    const QByteArray badName = QFile::encodeName(folder) + "/sub/bad\xff\xfe";
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    click("btnCancel");
+    EXPECT_EQ(VaneUpdateWindow::Existing(), nullptr);
+    EXPECT_EQ(unhandled.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(installer));
+    ::unlink(badName.constData());
+    Vane::DeleteRecursive(folder);
 }
 
 } // namespace
