@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -77,8 +78,14 @@ QString nativePath(const QString& path)
 VaneUpdateWindow& VaneUpdateWindow::Instance(QWidget* parent)
 {
     if (!instanceSlot()) {
-        instanceSlot() = new VaneUpdateWindow(parent);
-        instanceSlot()->show();
+        auto* window = new VaneUpdateWindow(parent);
+        instanceSlot() = window;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = window->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        window->show();
     }
     return *instanceSlot();
 }
@@ -646,8 +653,10 @@ void VaneUpdateWindow::Event_Close(bool raise)
     mClosed = true;
     mHsSocket->Disconnect();
     mTmrTimeout->stop();
+    // The download folder goes with every close but the hand-over, whose
+    // installer runs from it; a close that is no cancel would leave it empty.
     QStringList remove;
-    if (mCurrentStage == Stage::Cancelled)
+    if (!mHandedOver)
         remove << mDeleteOnCancel;
     for (const QString& path : std::as_const(mDeleteOnClose)) {
         if (!(mHandedOver && path == mDownloadFile))

@@ -571,6 +571,12 @@ TEST_F(UpdateWindowTest, ReturnPressesTheEnabledOKButton)
     ASSERT_TRUE(waitForStage(Stage::ReadyToInstall));
     EXPECT_EQ(requestsFor(QStringLiteral("/Kestrovane Setup.exe")), 1) << "a disabled OK sends nothing";
     EXPECT_GE(server.requests().size(), sent);
+
+    // A quit that is no hand-over takes the download with it, folder and all.
+    const QString folder = window.DeleteOnCancel().value(0);
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    delete &window;
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(UpdateWindowTest, CancellingARequiredUpdateQuits)
