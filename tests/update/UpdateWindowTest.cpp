@@ -52,7 +52,7 @@ QString md5Of(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-struct EntrySpec {
+struct EntryFields {
     const char* version = "1.2";
     QString installerUrl;
     QString md5;
@@ -64,7 +64,7 @@ struct EntrySpec {
     const char* appName = "Kestrovane";
 };
 
-Json entryJson(const EntrySpec& s)
+Json entryJson(const EntryFields& s)
 {
     Json entry = Json::object();
     entry["Version"] = s.version;
@@ -84,7 +84,7 @@ Json entryJson(const EntrySpec& s)
     return entry;
 }
 
-std::shared_ptr<UpdateInformation> makeEntry(const EntrySpec& s)
+std::shared_ptr<UpdateInformation> makeEntry(const EntryFields& s)
 {
     return std::make_shared<UpdateInformation>(entryJson(s));
 }
@@ -137,9 +137,9 @@ protected:
         checker->AllowedInteraction = UpdateChecker::kAllowUpdateWindow;
         return checker;
     }
-    EntrySpec downloadable(const char* version = "1.2")
+    EntryFields downloadable(const char* version = "1.2")
     {
-        EntrySpec s;
+        EntryFields s;
         s.version = version;
         s.installerUrl = server.url(QStringLiteral("/Kestrovane%20Setup.exe")).toString();
         s.md5 = md5Of(kInstaller);
@@ -183,10 +183,10 @@ protected:
             n += r.path() == path ? 1 : 0;
         return n;
     }
-    // Downloads the installer of `spec` in a new window and waits for the download to end.
-    VaneUpdateWindow& download(const EntrySpec& spec)
+    // Downloads the installer of `fields` in a new window and waits for the download to end.
+    VaneUpdateWindow& download(const EntryFields& fields)
     {
-        VaneUpdateWindow& window = offer({makeEntry(spec)});
+        VaneUpdateWindow& window = offer({makeEntry(fields)});
         click("btnOK");
         EXPECT_EQ(window.CurrentStage(), Stage::Downloading);
         TestSupport::waitUntil([&] { return window.CurrentStage() != Stage::Downloading; });
@@ -242,12 +242,12 @@ TEST_F(UpdateWindowTest, NewWindowShowsTheChoosingLayout)
 
 TEST_F(UpdateWindowTest, OffersTheVersionsNewestFirst)
 {
-    EntrySpec a;
+    EntryFields a;
     a.version = "1.2";
-    EntrySpec b;
+    EntryFields b;
     b.version = "1.10";
     b.notes = QStringLiteral("<p>Ten</p>");
-    EntrySpec c;
+    EntryFields c;
     c.version = "1.3";
     c.appName = "";
     VaneUpdateWindow& window = offer({makeEntry(a), makeEntry(b), makeEntry(c)});
@@ -266,7 +266,7 @@ TEST_F(UpdateWindowTest, OffersTheVersionsNewestFirst)
 
 TEST_F(UpdateWindowTest, OneVersionIsNamedAndNeedsNoChoice)
 {
-    offer({makeEntry(EntrySpec())});
+    offer({makeEntry(EntryFields())});
     EXPECT_EQ(text("lblSecondary"), QStringLiteral("You have version 1.1.3. Would you like to install version 1.2?"));
     EXPECT_FALSE(control<QComboBox>("pumUpdates")->isVisible());
     EXPECT_FALSE(control<QLabel>("lblVersions")->isVisible());
@@ -283,11 +283,11 @@ TEST_F(UpdateWindowTest, BackgroundIsTheShownEntrysPictureOrTheDefaultOne)
     checker->DefaultImage.fill(QColor(255, 0, 0));
     checker->DefaultUseTransparency = true;
 
-    EntrySpec green;
+    EntryFields green;
     green.version = "1.3";
     green.imageUrl = server.url(QStringLiteral("/green.png")).toString();
     green.useTransparency = false;
-    EntrySpec blue;
+    EntryFields blue;
     blue.version = "1.2";
     blue.imageUrl = server.url(QStringLiteral("/blue.png")).toString();
     VaneUpdateWindow& window = offer({makeEntry(green), makeEntry(blue)}, checker);
@@ -313,7 +313,7 @@ TEST_F(UpdateWindowTest, RemoteNotesReplaceTheShownNotes)
     HttpResponse notes = answer(200, "<h1>All the news</h1>", "text/html");
     notes.delayMs = 200;
     server.route(QStringLiteral("/notes.html"), notes);
-    EntrySpec s;
+    EntryFields s;
     s.notes = server.url(QStringLiteral("/notes.html")).toString() + QStringLiteral("\n<p>Loading the notes</p>");
     offer({makeEntry(s)});
     auto* viewer = control<Vane::NotesBrowser>("hvNotes");
@@ -327,7 +327,7 @@ TEST_F(UpdateWindowTest, NotesReadNoLocalFileAndOpenOnlyWebLinks)
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("local.png"));
     TestSupport::writeFile(picture, TestSupport::pngBytes(10, 10));
-    EntrySpec s;
+    EntryFields s;
     s.notes = QStringLiteral("<p>See <a href=\"https://example.org/n\">this</a></p><img src=\"")
         + QUrl::fromLocalFile(picture).toString() + QStringLiteral("\"><img src=\"local.png\">");
     offer({makeEntry(s)});
@@ -349,10 +349,10 @@ TEST_F(UpdateWindowTest, NotesReadNoLocalFileAndOpenOnlyWebLinks)
 
 TEST_F(UpdateWindowTest, SkipVersion)
 {
-    EntrySpec required;
+    EntryFields required;
     required.version = "1.3";
     required.minimumVersion = "1.2";
-    VaneUpdateWindow& window = offer({makeEntry(required), makeEntry(EntrySpec())});
+    VaneUpdateWindow& window = offer({makeEntry(required), makeEntry(EntryFields())});
 
     click("btnSkipVersion");
     EXPECT_EQ(services.dialogs->messages,
@@ -370,7 +370,7 @@ TEST_F(UpdateWindowTest, SkipVersion)
 
     // The last version skipped closes the window.
     mChecker.reset();
-    EntrySpec plain;
+    EntryFields plain;
     plain.version = "1.4";
     window.close();
     offer({makeEntry(plain)});
@@ -393,7 +393,7 @@ TEST_F(UpdateWindowTest, FindsShowsDownloadsVerifiesAndHandsOver)
     TestSupport::UseTestPublisherKey key;
     server.route(QStringLiteral("/notes.html"), answer(200, "<h1>What is new in 1.2</h1>", "text/html"));
     server.route(QStringLiteral("/picture.png"), answer(200, TestSupport::pngBytes(80, 60, QColor(0, 0, 255)), "image/png"));
-    EntrySpec s = downloadable("1.2");
+    EntryFields s = downloadable("1.2");
     s.notes = server.url(QStringLiteral("/notes.html")).toString() + QStringLiteral("\n<p>Loading</p>");
     s.imageUrl = server.url(QStringLiteral("/picture.png")).toString();
     s.useTransparency = false;
@@ -467,7 +467,7 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EntrySpec s = downloadable();
+        EntryFields s = downloadable();
         if (!c.path.isEmpty())
             s.installerUrl = server.url(c.path).toString();
         s.md5 = c.md5 == QLatin1String("=") ? md5Of(kInstaller) : c.md5;
@@ -545,7 +545,7 @@ TEST_F(UpdateWindowTest, StopEndsTheDownloadAndRemovesIt)
     HttpResponse slow = answer(200, kInstaller);
     slow.delayMs = 3000;
     server.route(QStringLiteral("/slow.exe"), slow);
-    EntrySpec s = downloadable();
+    EntryFields s = downloadable();
     s.installerUrl = server.url(QStringLiteral("/slow.exe")).toString();
     VaneUpdateWindow& window = offer({makeEntry(s)});
     click("btnOK");
@@ -582,7 +582,7 @@ TEST_F(UpdateWindowTest, ReturnPressesTheEnabledOKButton)
 TEST_F(UpdateWindowTest, CancellingARequiredUpdateQuits)
 {
     TestSupport::UseTestPublisherKey key;
-    EntrySpec s = downloadable("1.2");
+    EntryFields s = downloadable("1.2");
     s.minimumVersion = "1.2";
     const QByteArray payload = QByteArray("[") + Platform::dumpJson(entryJson(s)).toUtf8() + "]";
     server.route(QStringLiteral("/manifest"), answer(200, TestSupport::ManifestSigner::instance().packet(payload)));
@@ -621,7 +621,7 @@ TEST_F(UpdateWindowTest, CancellingARequiredUpdateQuits)
 
 TEST_F(UpdateWindowTest, DryRunDownloadsNothing)
 {
-    EntrySpec s = downloadable();
+    EntryFields s = downloadable();
     const QByteArray payload = QByteArray("[") + Platform::dumpJson(entryJson(s)).toUtf8() + "]";
     auto checker = makeChecker();
     checker->TestUpdate(QString::fromUtf8(payload));
@@ -641,7 +641,7 @@ TEST_F(UpdateWindowTest, DryRunDownloadsNothing)
 TEST_F(UpdateWindowTest, PaidUpdateAsksBeforeDownloading)
 {
     const auto previous = Platform::setDialogService(std::make_shared<Platform::QtDialogService>());
-    EntrySpec s = downloadable();
+    EntryFields s = downloadable();
     s.requiresPayment = true;
     VaneUpdateWindow& window = offer({makeEntry(s)});
     QString asked;
