@@ -152,9 +152,11 @@ void UpdateChecker::FetchAsync()
     HTTPSocketAsync* socket = GetAsyncHTTPSocket();
     socket->setLimits(FetchLimits);
     socket->Get(UpdateURL);
+    QString userName;
+    QString password;
+    const QUrl shown = HTTPSocketAsync::SplitCredentials(UpdateURL, userName, password);
     qCDebug(lcUpdate).noquote() << "Vane.UpdateChecker.FetchAsync"
-                                << "Vane.HTTPSocketAsync.Get sent to "
-                                       + Platform::UrlConnection::displayAddress(QUrl(UpdateURL.trimmed()));
+                                << "Vane.HTTPSocketAsync.Get sent to " + Platform::UrlConnection::displayAddress(shown);
     mResult = ResultType::CheckInProgress;
     listAsPending();
 }

@@ -116,8 +116,8 @@ TEST_F(CheckerTest, EveryAnswerEndsTheCheckWithOneResult)
     const QByteArray newer = manifest({manifestEntry("1.2.0")});
     QByteArray duplicated = newer;
     duplicated.replace("\"AppName\"", "\"Version\": \"9.0\", \"AppName\"");
-    QByteArray deep = "[{\"Version\": \"1.2.0\", \"Security Token\": " + QByteArray(100000, '[')
-        + QByteArray(100000, ']') + "}]";
+    QByteArray deep = "[{\"Version\": \"1.2.0\", \"Security Token\": " + QByteArray(200000, '[')
+        + QByteArray(200000, ']') + "}]";
     struct Case {
         const char* what;
         HttpResponse answer;
@@ -253,6 +253,34 @@ TEST_F(CheckerTest, CredentialsGoInTheHeaderOnlyAndNeverToTheLog)
                      || line.contains("reg@ion"))
             << line.toStdString();
     }
+
+    // Moved to another server: the credentials stay behind.
+    TestSupport::TlsTestServer other;
+    other.route(QStringLiteral("/manifest"), signedAnswer(manifest({manifestEntry("1.2.0")})));
+    server.route(QStringLiteral("/moved"), HttpResponse::redirect(302, other.url(QStringLiteral("/manifest")).toEncoded()));
+    checker->UpdateURL = QStringLiteral("https://name:pw@127.0.0.1:%1/moved").arg(server.port());
+    ASSERT_TRUE(runToEnd(*checker));
+    EXPECT_EQ(checker->Result(), Result::UpdateAvailable);
+    EXPECT_TRUE(server.requests().last().hasHeader("Authorization"));
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_FALSE(other.requests().first().hasHeader("Authorization"));
+}
+
+TEST_F(CheckerTest, AFailureInsideAHandlerStillEndsTheCheck)
+{
+    server.route(QStringLiteral("/manifest"), HttpResponse{500, {}, "busy", 0, false, false, false});
+    const auto checker = makeChecker(server.url(QStringLiteral("/manifest")).toString());
+    checker->AllowedInteraction = UpdateChecker::kAllowErrorDialog;
+    // "Try Again" on a checker whose settings now forbid the retry: the retry raises.
+    services.dialogs->buttons = {Platform::DialogButton::Action};
+    services.dialogs->onDialog = [&](const Platform::MessageDialogSpec&) { checker->AllowRedirection = false; };
+
+    ASSERT_TRUE(runToEnd(*checker));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(checker->Result(), Result::Error);
+    ASSERT_NE(checker->LastError(), nullptr);
+    EXPECT_TRUE(checker->LastError()->Message().startsWith("AllowRedirection must be set to True"));
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(CheckerTest, MissingSettingsStartNoCheck)

@@ -132,7 +132,7 @@ TEST(UpdateSelection, KeepsTheEntriesThatApply)
 
 TEST(UpdateSelection, RefusesTheWholePacketForOneBadEntry)
 {
-    const QByteArray deepToken = QByteArray(50000, '[') + QByteArray(50000, ']');
+    const QByteArray deepToken = QByteArray(200000, '[') + QByteArray(200000, ']');
     const struct {
         const char* what;
         QString payload;
