@@ -14,10 +14,12 @@
 #include "controls/SegmentedButton.h"
 #include "app/win_About.h"
 #include "app/win_TextArea.h"
+#include "platform/DocumentCloser.h"
 #include "platform/Json.h"
 #include "platform/Services.h"
 #include "update/PublisherKey.h"
 #include "update/UpdateInitiater.h"
+#include "update/UpdateWindowPresenter.h"
 #include "update/VaneFlags.h"
 
 #include <QAction>
@@ -51,6 +53,21 @@ bool samePath(const QString& a, const QString& b)
 
 constexpr bool kIs64bitBuild = sizeof(void*) == 8;
 
+// The update window's hand-over closes the running application's document.
+class AppDocumentCloser final : public Platform::DocumentCloser {
+public:
+    bool closeDocument() override
+    {
+        App* app = App::Current();
+        return !app || app->CloseDocumentForHandOver();
+    }
+    void reopenDocument() override
+    {
+        if (App* app = App::Current())
+            app->ReopenDocumentAfterHandOver();
+    }
+};
+
 } // namespace
 
 App::App(int& argc, char** argv)
@@ -79,6 +96,8 @@ App::App(int& argc, char** argv)
 
     Platform::setUnhandledExceptionHandler([this](const RuntimeException& e) { return UnhandledException(e); });
     Vane::SetApplicationInitiater(&UpdateInitiater);
+    Platform::setDocumentCloser(std::make_shared<AppDocumentCloser>());
+    VaneUpdateWindow::InstallUpdateWindow();
     Module_Navigation::RegisterPages();
 }
 
@@ -86,6 +105,7 @@ App::~App()
 {
     Platform::setUnhandledExceptionHandler({});
     Vane::SetApplicationInitiater(nullptr);
+    VaneUpdateWindow::UninstallUpdateWindow();
     win_About::Destroy();
     win_TextArea::Destroy();
     MainWindow::Destroy();
@@ -173,6 +193,8 @@ void App::Shutdown()
     }
     RecentFiles.clear();
     Module_Database::setMainDatabase(nullptr);
+    mHandOverDocument.reset();
+    mHandOverFile.reset();
     mPreferencesLoaded = false;
     mPrefFolder.clear();
 }
@@ -310,6 +332,40 @@ void App::Close()
             Platform::dialogs().messageBox(QStringLiteral("Unable to save preferences"));
     });
     UpdateInitiater.reset();
+}
+
+bool App::CloseDocumentForHandOver()
+{
+    MainWindow* window = MainWindow::Existing();
+    if (window && window->CancelClose())
+        return false;
+    mHandOverFile = Module_Database::MainDatabaseFile();
+    // A new document has no file to open again: its data waits here until the quit.
+    mHandOverDocument = mHandOverFile->isEmpty() ? Module_Database::MainDatabase() : nullptr;
+    if (window)
+        window->ClosePage();
+    Module_Database::setMainDatabase(nullptr);
+    return true;
+}
+
+void App::ReopenDocumentAfterHandOver()
+{
+    if (!mHandOverFile)
+        return;
+    const QString file = *mHandOverFile;
+    std::shared_ptr<SQLiteDatabase> document = std::move(mHandOverDocument);
+    mHandOverFile.reset();
+    mHandOverDocument.reset();
+    if (!file.isEmpty()) {
+        OpenDocument(file);
+        return;
+    }
+    if (!document)
+        return;
+    Module_Database::setMainDatabase(std::move(document));
+    MainWindow& window = MainWindow::Instance();
+    window.NavigationSegmentedButton()->setSelectedIndex(0);
+    window.GoToPage(Module_Navigation::Layouts::Registrars);
 }
 
 bool App::UnhandledException(const RuntimeException& e)

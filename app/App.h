@@ -11,6 +11,7 @@
 #include <optional>
 
 class RuntimeException;
+class SQLiteDatabase;
 
 namespace Vane {
 class UpdateInitiater;
@@ -82,6 +83,11 @@ public:
 
     // Said once when a document is opened that SQLite can only read.
     static const QString kReadOnlyNotice;
+    // The hand-over to an update installer: the document is closed first, with
+    // the save question for a new one; false when the user kept it open.
+    bool CloseDocumentForHandOver();
+    // Puts back what CloseDocumentForHandOver closed, when the installer did not start.
+    void ReopenDocumentAfterHandOver();
 
 private:
     void couldNotConnect(bool hadDocument);
@@ -89,6 +95,9 @@ private:
 
     QStringList mCommandLine;
     std::optional<QString> mUpdateManifestUrl;
+    // What a hand-over closed: a new document's data kept aside, or a file to open again.
+    std::shared_ptr<SQLiteDatabase> mHandOverDocument;
+    std::optional<QString> mHandOverFile;
     QString mPrefFolder;
     bool mQuitRequested = false;
     int mExitCode = 0;

@@ -130,15 +130,20 @@ void MainWindow::NavigationSegmentedButton_Pressed(int index)
     GoToPage(Module_Navigation::LayoutForSegment(index));
 }
 
-void MainWindow::GoToPage(Module_Navigation::Layouts layout)
+void MainWindow::ClosePage()
 {
     if (NavigationPage* old = mCurrLayout.data()) {
         mCurrLayout.clear();
-        // The page's own close handling runs before the next page exists.
         old->Closing();
         old->hide();
         delete old;
     }
+}
+
+void MainWindow::GoToPage(Module_Navigation::Layouts layout)
+{
+    // The page's own close handling runs before the next page exists.
+    ClosePage();
     NavigationPage* page = Module_Navigation::CreatePage(layout);
     page->setParent(mContent);
     mCurrLayout = page;

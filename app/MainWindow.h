@@ -36,6 +36,8 @@ public:
 
     // Closes the page on show, then builds and embeds the page of `layout`.
     void GoToPage(Module_Navigation::Layouts layout);
+    // Closes the page on show and leaves none.
+    void ClosePage();
     // Spreads the segments over the window's width.
     void ResizeNavBar();
     // True keeps the window open: asks to save a new document first.

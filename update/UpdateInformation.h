@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/BinaryInformation.h"
+#include "update/ReleaseNotesAndPicture.h"
 
 #include <QStringList>
 
@@ -37,8 +38,15 @@ public:
     bool UseTransparency = true;
     QString Version;
 
-    QString ReleaseNotes() const { return mReleaseNotes; }
-    void SetReleaseNotes(const QString& notes) { mReleaseNotes = notes; }
+    // Release notes and picture, with their fetches (ReleaseNotesAndPicture.h).
+    QString ReleaseNotes() const { return mMedia.ReleaseNotes(); }
+    void SetReleaseNotes(const QString& notes) { mMedia.SetReleaseNotes(notes); }
+    QString ReleaseNotesFromURL() const { return mMedia.ReleaseNotesFromURL(); }
+    QString DisplayReleaseNotes() const { return mMedia.DisplayReleaseNotes(); }
+    // Null until the picture at ImageURL has arrived; the first read starts its one fetch.
+    QImage Image() { return mMedia.Image(ImageURL, ImageScale); }
+    // ReleaseNotesReceived and ImageReceived of this entry.
+    UpdateEntryEvents& Events() { return mMedia.Events(); }
 
     // 0 development, 1 alpha, 2 beta, 3 final, from the first stage letter of Version.
     std::int64_t StageCode() const;
@@ -73,7 +81,7 @@ protected:
 private:
     UpdateInformation(const UpdateInformation&) = default;
 
-    QString mReleaseNotes;
+    ReleaseNotesAndPicture mMedia;
     BinaryMap mBinaries;
 };
 
