@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -97,9 +98,10 @@ public:
     // SQL date -> leave text ("OFF"), in the order the days were marked.
     using TermLeaveList = std::vector<std::pair<QString, QString>>;
     bool HasTermLeave() const { return HasKey(QStringLiteral("TermLeave")); }
-    // KeyNotFoundException when the record has no "TermLeave".
-    const TermLeaveList& TermLeave() const;
+    // A copy; KeyNotFoundException when the record has no "TermLeave".
+    TermLeaveList TermLeave() const;
     void ensureTermLeave();
+    // Hashed by date: marking and clearing every day of a long term stays linear.
     void setTermLeaveDay(const QString& sqlDate, const QString& text);
     void removeTermLeaveDay(const QString& sqlDate);
 
@@ -114,7 +116,11 @@ private:
     QString mLastName, mFirstName, mTransition, mNotes;
     std::int64_t mLevel = 0;
     std::int64_t mRegID = 0;
+    // Removed days stay as gaps (an empty date) until they outnumber the
+    // others, so a removal never shifts the days after it.
     TermLeaveList mTermLeave;
+    QHash<QString, int> mTermLeaveIndex;
+    int mTermLeaveGaps = 0;
     std::vector<LeaveRecord> mLeave;
 };
 

@@ -457,6 +457,28 @@ TEST_F(LeaveLoading, OverlappingRowsAndReappliedDaysOff)
     EXPECT_EQ(stored(kP, term), once);
 }
 
+TEST_F(LeaveLoading, DaysOffKeepTheOrderTheyWereMarkedInThroughClearing)
+{
+    createAndLoad(term, {reg});
+    for (int d = 1; d <= 10; ++d)
+        lee()->AllocateLeave(QDate(2024, 2, d), QStringLiteral("OFF"));
+    // Clearing six of the ten packs the list; the rest keep their order.
+    for (int d : {2, 3, 5, 6, 8, 9})
+        lee()->ClearAllocations(QDate(2024, 2, d));
+    lee()->AllocateLeave(QDate(2024, 2, 3), QStringLiteral("OFF"));
+    lee()->AllocateLeave(QDate(2024, 2, 4), QStringLiteral("off"));
+    lee()->ClearAllocations(QDate(2024, 2, 20));
+    const Platform::Json stored = Platform::parseJson(RosterTest::stored(kP, term));
+    QStringList days;
+    for (auto it = stored[0]["TermLeave"].begin(); it != stored[0]["TermLeave"].end(); ++it)
+        days << QString::fromStdString(it.key()) + QLatin1Char('=') + QString::fromStdString(it.value().get<std::string>());
+    EXPECT_EQ(days, (QStringList{QStringLiteral("2024-02-01=OFF"), QStringLiteral("2024-02-04=OFF"),
+                                 QStringLiteral("2024-02-07=OFF"), QStringLiteral("2024-02-10=OFF"),
+                                 QStringLiteral("2024-02-03=OFF")}));
+    EXPECT_EQ(lee()->Data()->TermLeave().size(), 5u);
+    EXPECT_EQ(lee()->Allocation(QDate(2024, 2, 4))->LeaveType, QStringLiteral("OFF"));
+}
+
 TEST_F(LeaveLoading, ParticipantWithoutTermLeaveTakesLeaveOfKindOff)
 {
     doc.addLeave(reg, QStringLiteral("off"), QStringLiteral("2024-02-05"), QStringLiteral("2024-02-06"));
