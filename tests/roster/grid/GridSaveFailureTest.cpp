@@ -166,6 +166,10 @@ TEST_F(GridSaveFailure, TheUserGoesOnAfterAFailedSave)
     ASSERT_EQ(Roster::InitializeTerm({regs[0], regs[1]}), Roster::InitializeTermResult::Created);
     Roster::LoadTerm(term);
     grid->InitializeDailyRoster();
+    // A day off, which every load of the term marks (and would write) again.
+    grid->setMode(RosterListBox::Modes::Leave);
+    click(5, 1);
+    grid->setMode(RosterListBox::Modes::Assign);
 
     lock();
     choose("Night");
@@ -179,6 +183,7 @@ TEST_F(GridSaveFailure, TheUserGoesOnAfterAFailedSave)
     grid->InitializeDailyRoster();
     EXPECT_EQ(services.dialogs->messages.size(), 1);
     EXPECT_EQ(grid->cellText(2, 0), QString());
+    EXPECT_EQ(grid->cellText(5, 1), QStringLiteral("OFF"));
     unlock();
 
     click(2, 0);
