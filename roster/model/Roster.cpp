@@ -437,7 +437,7 @@ std::shared_ptr<DailyRosterDictionary> readDailyRoster(const RowSet::Row& row,
         if (!day->Date.isValid())
             damaged(what, QStringLiteral("\"") + day->SQLDate + QStringLiteral("\" is not a date"));
         if (day->NullArray || day->Slots.size() != shifts.size())
-            damaged(what, QStringLiteral("%1 has %2 slots for the term's %3 shifts")
+            damaged(what, QStringLiteral("%1 holds %2 of the term's %3 shift slots")
                               .arg(day->SQLDate)
                               .arg(day->NullArray ? 0 : static_cast<qsizetype>(day->Slots.size()))
                               .arg(static_cast<qsizetype>(shifts.size())));
