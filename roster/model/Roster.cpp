@@ -433,9 +433,14 @@ std::shared_ptr<DailyRosterDictionary> readDailyRoster(const RowSet::Row& row,
     QSet<std::int64_t> participants;
     for (const auto& p : registrars)
         participants.insert(p->Reg_ID());
+    QDate previous;
     for (const auto& day : *roster) {
         if (!day->Date.isValid())
             damaged(what, QStringLiteral("\"") + day->SQLDate + QStringLiteral("\" is not a date"));
+        // The grid finds a block's days by row: row n + k must be k days on.
+        if (previous.isValid() && day->Date != previous.addDays(1))
+            damaged(what, day->SQLDate + QStringLiteral(" does not follow ") + Platform::toSQLDate(previous));
+        previous = day->Date;
         if (day->NullArray || day->Slots.size() != shifts.size())
             damaged(what, QStringLiteral("%1 holds %2 of the term's %3 shift slots")
                               .arg(day->SQLDate)

@@ -111,8 +111,9 @@ QString InitializeTermMessage(InitializeTermResult result);
 
 // Loads the term's participants, registrars, shifts and daily roster from its
 // row, in one action scope (loading writes the re-applied "OFF" days). Every
-// column is read and checked aside (the daily roster: keys that are dates, one
-// slot per term shift in order, holders that are participants), then all of
+// column is read and checked aside (the daily roster: keys that are dates one
+// day apart in order, one slot per term shift in order, holders that are
+// participants), then all of
 // it is swapped in together with the term's id, which becomes the chosen and
 // the held term. On any failure it throws and the held term stays whole, its
 // id and the chosen term included; a damaged column raises
