@@ -65,13 +65,19 @@ void HeaderScrollLink::scrollGridBy(int angleDeltaX, int angleDeltaY)
         return;
     // Qt's wheel deltas are eighths of a degree, 120 per notch, positive away
     // from the user; a notch moves as many lines as the system's setting.
-    const int lines = QApplication::wheelScrollLines();
-    const int pixelsX = -angleDeltaX * lines * mGrid->horizontalScrollBar()->singleStep() / kWheelNotch;
-    const int rows = -angleDeltaY * lines / kWheelNotch;
+    // Touchpads and fine wheels send a notch in small steps: what a step falls
+    // short of a whole row or pixel is kept for the next one.
+    const long long lines = QApplication::wheelScrollLines();
+    mWheelRestX -= angleDeltaX * lines * mGrid->horizontalScrollBar()->singleStep();
+    mWheelRestY -= angleDeltaY * lines;
+    const long long pixelsX = mWheelRestX / kWheelNotch;
+    const long long rows = mWheelRestY / kWheelNotch;
+    mWheelRestX -= pixelsX * kWheelNotch;
+    mWheelRestY -= rows * kWheelNotch;
     if (pixelsX != 0)
-        mGrid->setScrollPositionX(mGrid->scrollPositionX() + pixelsX);
+        mGrid->setScrollPositionX(mGrid->scrollPositionX() + static_cast<int>(pixelsX));
     if (rows != 0)
-        mGrid->setScrollPosition(mGrid->scrollPosition() + rows);
+        mGrid->setScrollPosition(mGrid->scrollPosition() + static_cast<int>(rows));
 }
 
 void HeaderScrollLink::gridScrolled(int row, int pixelsX)

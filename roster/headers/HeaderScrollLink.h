@@ -40,4 +40,7 @@ private:
     QPointer<RosterListBox> mGrid;
     std::vector<QPointer<Platform::ListBox>> mHorizontal;
     std::vector<QPointer<Platform::ListBox>> mVertical;
+    // Wheel travel not yet worth a whole row or pixel, in 1/120 notch units.
+    long long mWheelRestX = 0;
+    long long mWheelRestY = 0;
 };

@@ -125,8 +125,16 @@ std::shared_ptr<ParticipantRecord> ParticipantRecord::fromJson(const Json& objec
         else if (key == QLatin1String("TermLeave")) {
             if (!v.is_object())
                 throw IllegalCastException(QStringLiteral("\"TermLeave\" is not an object"));
-            for (auto d = v.begin(); d != v.end(); ++d)
-                p->mTermLeave.emplace_back(QString::fromStdString(d.key()), jsonText(d.value()));
+            for (auto d = v.begin(); d != v.end(); ++d) {
+                const QString date = QString::fromStdString(d.key());
+                const auto known = p->mTermLeaveIndex.constFind(date);
+                if (known != p->mTermLeaveIndex.constEnd()) {
+                    p->mTermLeave[static_cast<size_t>(*known)].second = jsonText(d.value());
+                    continue;
+                }
+                p->mTermLeaveIndex.insert(date, static_cast<int>(p->mTermLeave.size()));
+                p->mTermLeave.emplace_back(date, jsonText(d.value()));
+            }
         } else if (key == QLatin1String("Leave")) {
             // Rebuilt from the Leave table whenever the registrars are made.
             if (v.is_array()) {
@@ -164,7 +172,8 @@ Json ParticipantRecord::toJson() const
         else if (key == QLatin1String("TermLeave")) {
             Json days = Json::object();
             for (const auto& [date, text] : mTermLeave)
-                days[date.toStdString()] = text.toStdString();
+                if (!date.isEmpty())
+                    days[date.toStdString()] = text.toStdString();
             j[k] = std::move(days);
         } else if (key == QLatin1String("Leave")) {
             Json list = Json::array();
@@ -209,11 +218,16 @@ void ParticipantRecord::setFirstName(const QString& v) { mFirstName = v; touch(Q
 void ParticipantRecord::setLevel(std::int64_t v) { mLevel = v; touch(QStringLiteral("Level")); }
 void ParticipantRecord::setNotes(const QString& v) { mNotes = v; touch(QStringLiteral("Notes")); }
 
-const ParticipantRecord::TermLeaveList& ParticipantRecord::TermLeave() const
+ParticipantRecord::TermLeaveList ParticipantRecord::TermLeave() const
 {
     if (!HasTermLeave())
         throw KeyNotFoundException(QStringLiteral("Key not found: TermLeave"));
-    return mTermLeave;
+    TermLeaveList days;
+    days.reserve(mTermLeave.size() - static_cast<size_t>(mTermLeaveGaps));
+    for (const auto& entry : mTermLeave)
+        if (!entry.first.isEmpty())
+            days.push_back(entry);
+    return days;
 }
 
 void ParticipantRecord::ensureTermLeave()
@@ -225,12 +239,14 @@ void ParticipantRecord::setTermLeaveDay(const QString& sqlDate, const QString& t
 {
     if (!HasTermLeave())
         throw NilObjectException(QStringLiteral("The participant has no \"TermLeave\""));
-    for (auto& entry : mTermLeave) {
-        if (entry.first == sqlDate) {
-            entry.second = text;
-            return;
-        }
+    if (sqlDate.isEmpty())
+        throw InvalidArgumentException(QStringLiteral("A day off needs a date"));
+    const auto it = mTermLeaveIndex.constFind(sqlDate);
+    if (it != mTermLeaveIndex.constEnd()) {
+        mTermLeave[static_cast<size_t>(*it)].second = text;
+        return;
     }
+    mTermLeaveIndex.insert(sqlDate, static_cast<int>(mTermLeave.size()));
     mTermLeave.emplace_back(sqlDate, text);
 }
 
@@ -238,12 +254,25 @@ void ParticipantRecord::removeTermLeaveDay(const QString& sqlDate)
 {
     if (!HasTermLeave())
         throw NilObjectException(QStringLiteral("The participant has no \"TermLeave\""));
-    for (auto it = mTermLeave.begin(); it != mTermLeave.end(); ++it) {
-        if (it->first == sqlDate) {
-            mTermLeave.erase(it);
-            return;
-        }
+    const auto it = mTermLeaveIndex.find(sqlDate);
+    if (it == mTermLeaveIndex.end())
+        return;
+    mTermLeave[static_cast<size_t>(*it)] = {};
+    mTermLeaveIndex.erase(it);
+    ++mTermLeaveGaps;
+    if (mTermLeaveGaps * 2 <= static_cast<int>(mTermLeave.size()))
+        return;
+    TermLeaveList days;
+    days.reserve(mTermLeaveIndex.size());
+    mTermLeaveIndex.clear();
+    for (auto& entry : mTermLeave) {
+        if (entry.first.isEmpty())
+            continue;
+        mTermLeaveIndex.insert(entry.first, static_cast<int>(days.size()));
+        days.push_back(std::move(entry));
     }
+    mTermLeave.swap(days);
+    mTermLeaveGaps = 0;
 }
 
 void ParticipantRecord::setLeave(std::vector<LeaveRecord> leave)

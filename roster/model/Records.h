@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,11 @@ namespace Roster {
 
 // Text that should be a date and is not.
 KV_DECLARE_EXCEPTION(InvalidArgumentException, RuntimeException)
+// A term's stored roster that does not have the shape the model needs; its
+// message says what is wrong, for the user.
+KV_DECLARE_EXCEPTION(DamagedRosterException, RuntimeException)
+// A save whose term row is gone (deleted meanwhile): nothing was written.
+KV_DECLARE_EXCEPTION(TermRowMissingException, KeyNotFoundException)
 
 // An SQL date as a day; InvalidArgumentException for text that is not one.
 QDate parseSQLDate(const QString& text);
@@ -92,9 +98,10 @@ public:
     // SQL date -> leave text ("OFF"), in the order the days were marked.
     using TermLeaveList = std::vector<std::pair<QString, QString>>;
     bool HasTermLeave() const { return HasKey(QStringLiteral("TermLeave")); }
-    // KeyNotFoundException when the record has no "TermLeave".
-    const TermLeaveList& TermLeave() const;
+    // A copy; KeyNotFoundException when the record has no "TermLeave".
+    TermLeaveList TermLeave() const;
     void ensureTermLeave();
+    // Hashed by date: marking and clearing every day of a long term stays linear.
     void setTermLeaveDay(const QString& sqlDate, const QString& text);
     void removeTermLeaveDay(const QString& sqlDate);
 
@@ -109,7 +116,11 @@ private:
     QString mLastName, mFirstName, mTransition, mNotes;
     std::int64_t mLevel = 0;
     std::int64_t mRegID = 0;
+    // Removed days stay as gaps (an empty date) until they outnumber the
+    // others, so a removal never shifts the days after it.
     TermLeaveList mTermLeave;
+    QHash<QString, int> mTermLeaveIndex;
+    int mTermLeaveGaps = 0;
     std::vector<LeaveRecord> mLeave;
 };
 

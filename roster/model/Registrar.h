@@ -16,8 +16,10 @@ class Registrar : public std::enable_shared_from_this<Registrar> {
     struct Token {};
 
 public:
-    // Loads the registrar's leave clipped to the current term and marks the
-    // leave and "OFF" days. Use make().
+    // Loads the registrar's leave clipped to the term and marks the leave and
+    // "OFF" days. Use make(); without a term, the held term's row is read.
+    static std::shared_ptr<Registrar> make(std::shared_ptr<ParticipantRecord> data, std::int64_t column,
+                                           const TermRow& term);
     static std::shared_ptr<Registrar> make(std::shared_ptr<ParticipantRecord> data, std::int64_t column);
     Registrar(Token, std::shared_ptr<ParticipantRecord> data, std::int64_t column);
 
@@ -53,7 +55,8 @@ public:
     // Places the shift on the day and records this registrar in the daily
     // roster; nothing when the shift does not apply that day. No placement check.
     void AllocateShift(const QDate& day, const Shift& shift);
-    // Clears "OFF" leave and both slots; the removed ids, ordinary hours first.
+    // Clears "OFF" leave and both slots, and frees any other slot of the day's
+    // roster that still names the registrar; the removed ids, ordinary hours first.
     std::vector<std::int64_t> ClearAllocations(const QDate& day);
     double TotalAllocations(const Shift& shift) const;
 
@@ -63,7 +66,8 @@ public:
     bool CanAcceptShift(const QDate& day, const Shift& shift, bool asBlock, bool checkRules, QString& message);
 
 private:
-    void LoadLeave();
+    void LoadLeave(const TermRow& term);
+    void freeHiddenSlots(const QDate& day, std::vector<std::int64_t>& removed);
 
     std::shared_ptr<ParticipantRecord> mData;
     QHash<qint64, std::shared_ptr<DailyAllocation>> mAllocations;

@@ -161,6 +161,18 @@ void BM_UndoFullGridPaste(benchmark::State& state)
 }
 BENCHMARK(BM_UndoFullGridPaste)->Unit(benchmark::kMillisecond);
 
+// A term reset (one undo step of every cell that held something) and its undo.
+void BM_ResetAndUndo(benchmark::State& state)
+{
+    prepare();
+    for (auto _ : state) {
+        gGrid->ResetRoster();
+        gGrid->EditUndoHandler();
+    }
+    state.counters["cells"] = static_cast<double>(gGrid->rowCount()) * gGrid->columnCount();
+}
+BENCHMARK(BM_ResetAndUndo)->Unit(benchmark::kMillisecond);
+
 void BM_ValidateRoster(benchmark::State& state)
 {
     prepare();

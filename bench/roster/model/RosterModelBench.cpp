@@ -1,4 +1,5 @@
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 #include "roster/model/Roster.h"
 #include "tools/support/SampleTerm.h"
 
@@ -101,6 +102,38 @@ void BM_BlockAssignmentInMemory(benchmark::State& state) { runAssignment(state, 
 void BM_BlockAssignmentOnFile(benchmark::State& state) { runAssignment(state, true); }
 BENCHMARK(BM_BlockAssignmentInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockAssignmentOnFile)->Unit(benchmark::kMillisecond);
+
+// A year-long term whose every day is marked "OFF" for every registrar, then
+// cleared again: each mark and each clear looks the day up in the days off.
+void BM_MarkAndClearAYearOfDaysOff(benchmark::State& state)
+{
+    Module_Database::OpenMainDatabaseInMemory();
+    TestSupport::SampleDocument doc;
+    std::vector<std::int64_t> regs;
+    for (int i = 0; i < 40; ++i)
+        regs.push_back(doc.addRegistrar(QStringLiteral("Reg%1").arg(i), QStringLiteral("R"), 1 + i % 5));
+    TestSupport::ShiftSpec night;
+    night.name = QStringLiteral("Night");
+    night.type = Shift::NightShift;
+    doc.addShift(night);
+    const QDate first(2024, 1, 1);
+    const int days = 364;
+    setCurrentTermID(doc.addTerm(2024, 1, Platform::toSQLDate(first), Platform::toSQLDate(first.addDays(days - 1))));
+    if (InitializeTerm(regs) != InitializeTermResult::Created)
+        throw RuntimeException(QStringLiteral("the long term was not created"));
+    for (auto _ : state) {
+        ActionScope scope;
+        for (const auto& registrar : mRegistrars())
+            for (int d = 0; d < days; ++d)
+                registrar->AllocateLeave(first.addDays(d), QStringLiteral("OFF"));
+        for (const auto& registrar : mRegistrars())
+            for (int d = 0; d < days; ++d)
+                registrar->ClearAllocations(first.addDays(d));
+        scope.commit();
+    }
+    state.counters["marks"] = static_cast<double>(days) * static_cast<double>(regs.size());
+}
+BENCHMARK(BM_MarkAndClearAYearOfDaysOff)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTerm(benchmark::State& state)
 {

@@ -66,3 +66,26 @@ TEST_F(HeaderScrollTest, WheelOverAHeaderScrollsTheGridInstead)
     EXPECT_GT(grid->scrollPositionX(), 0);
     EXPECT_EQ(registrars.scrollPositionX(), grid->scrollPositionX());
 }
+
+TEST_F(HeaderScrollTest, SmallWheelStepsAddUpToRows)
+{
+    const int lines = QApplication::wheelScrollLines();
+    const QPoint at = dates.viewport()->rect().center();
+    auto turn = [&](int dy) {
+        QWheelEvent e(at, dates.viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(dates.viewport(), &e);
+    };
+    // A notch in eight steps of a touchpad moves the grid as one notch does.
+    for (int i = 0; i < 8; ++i)
+        turn(-15);
+    EXPECT_EQ(grid->scrollPosition(), lines);
+    // Steps back and forth cancel out; a turn back returns.
+    turn(-7);
+    turn(7);
+    EXPECT_EQ(grid->scrollPosition(), lines);
+    for (int i = 0; i < 4; ++i)
+        turn(30);
+    EXPECT_EQ(grid->scrollPosition(), 0);
+    EXPECT_EQ(dates.scrollPosition(), 0);
+}
