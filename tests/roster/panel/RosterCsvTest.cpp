@@ -258,10 +258,12 @@ TEST(RosterCsvFields, DateIsBareUnlessItNeedsQuotes)
         EXPECT_EQ(RosterCsv::encodeDateField(QString::fromUtf8(c.text)), QString::fromUtf8(c.field)) << c.text;
 }
 
-TEST_F(RosterCsvTest, SlotOfSomeoneNotTakingPartIsEmpty)
+TEST_F(RosterCsvTest, SlotOfSomeoneNotTakingPartNeverReachesTheFile)
 {
     // O"Brien's slots handed to a registrar of the document who is not in the
-    // term, and one to an id no registrar has.
+    // term, and one to an id no registrar has: the term cannot be loaded so,
+    // and the export goes on writing the roster that is held.
+    const QByteArray held = RosterCsv::buildCsv(QStringLiteral("shift"), *grid);
     QString json = Roster::CurrentTermDailyRoster()->ToJSON();
     const QString pat = QStringLiteral("\"AllocatedReg\":%1}").arg(regs[1]);
     ASSERT_EQ(json.count(pat), 2);
@@ -269,15 +271,10 @@ TEST_F(RosterCsvTest, SlotOfSomeoneNotTakingPartIsEmpty)
     json.replace(pat, QStringLiteral("\"AllocatedReg\":4242}"));
     Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE Terms SET DailyRoster = ? WHERE Term_ID = ?"),
                                      {json, static_cast<long long>(term)});
-    Roster::LoadCurrentTerm();
+    EXPECT_THROW(Roster::LoadCurrentTerm(), Roster::DamagedRosterException);
 
-    EXPECT_EQ(RosterCsv::buildCsv(QStringLiteral("shift"), *grid),
-              lines({
-                  R"("Date","Weekday, Long","'+Extra","Night ""N""","Session")",
-                  R"(5/4/2021,"Alpha, Ann","","'=Sum, Eve","'=Sum, Eve")",
-                  R"(6/4/2021,"Díaz, José","","","")",
-                  R"(7/4/2021,"","","","")",
-              }));
+    EXPECT_EQ(RosterCsv::buildCsv(QStringLiteral("shift"), *grid), held);
+    EXPECT_FALSE(held.contains("Zulu"));
 }
 
 TEST_F(RosterCsvTest, TermWithoutShiftsParticipantsOrDays)
