@@ -451,6 +451,19 @@ void cc_Rosters::ResizeRosterControls()
     const int sliderTop = resetTop + mResetTerm->height() + 20;
     mColumnWidth->move(mColumnWidth->x(), sliderTop);
     mColumnWidthLabel->move(mColumnWidthLabel->x(), sliderTop);
+    placeTitle();
+}
+
+void cc_Rosters::placeTitle()
+{
+    // A title with its dates is wider than its design width in most fonts:
+    // the participant summary moves right instead of covering it.
+    const QRect title = mTitleTerm->geometry();
+    const int wanted = mTitleTerm->fontMetrics().horizontalAdvance(mTitleTerm->text()) + 4;
+    const int width = std::max(217, wanted);
+    mTitleTerm->resize(width, title.height());
+    const QRect numbers = mParticipantNumbers->geometry();
+    mParticipantNumbers->move(std::max(450, title.x() + width + 12), numbers.y());
 }
 
 // ---------------------------------------------------------------- keys

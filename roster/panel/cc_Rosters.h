@@ -177,6 +177,7 @@ private:
     void createGrids();
     void connectControls();
     void watchKeys(QWidget* w);
+    void placeTitle();
 
     // Lays the page out for the stage; entering the editing stage after the
     // validation view keeps the roster shown.

@@ -130,6 +130,7 @@ void cc_Rosters::setCurrentStage(Stages stage)
     mControls->setVisible(panelShown);
     mTitleTerm->setText(title);
     mParticipantNumbers->setText(summary);
+    placeTitle();
     for (QWidget* w : std::initializer_list<QWidget*>{mMode, mTitleTerm, mParticipantNumbers, mRegistrarFields,
                                                       mRegistrars, mHeaderFields, mHeader, mDates, mRoster})
         w->setVisible(rosterShown);
