@@ -5,6 +5,7 @@
 #include "controls/ProgramCheckBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "controls/SegmentedButton.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
 #include "roster/headers/HeaderScrollLink.h"
 #include "roster/headers/RosterHeaderDatesListBox.h"
@@ -489,6 +490,8 @@ bool cc_Rosters::eventFilter(QObject* watched, QEvent* event)
             if (used)
                 return true;
         }
+    } else if (event->type() == QEvent::KeyRelease) {
+        qCDebug(lcRoster) << "roster page key up:" << static_cast<QKeyEvent*>(event)->text();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "controls/ProgramCheckBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "core/Module_Database.h"
+#include "platform/Services.h"
 #include "roster/model/Roster.h"
 
 #include <QTest>
@@ -24,12 +25,17 @@ void PageTest::SetUp()
     s.addMenuHandler = [this](const QString& name, QObject*, std::function<bool()> h) { handlers[name] = std::move(h); };
     s.onMenusOpening = [this](QObject*, std::function<void()>) { ++menusOpeningHooks; };
     Page::setServices(std::move(s));
+    Platform::setUnhandledExceptionHandler([list = unhandled](const RuntimeException& e) {
+        *list << e.Message();
+        return true;
+    });
 }
 
 void PageTest::TearDown()
 {
     page.reset();
     Page::setServices({});
+    Platform::setUnhandledExceptionHandler(nullptr);
     DocumentTest::TearDown();
 }
 

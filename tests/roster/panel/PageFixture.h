@@ -50,6 +50,8 @@ protected:
     std::vector<ShownText> texts;
     std::map<QString, std::function<bool()>> handlers;
     int menusOpeningHooks = 0;
+    // What reached the application's unhandled-exception event.
+    std::shared_ptr<QStringList> unhandled = std::make_shared<QStringList>();
 
 private:
     std::map<QString, std::unique_ptr<QAction>> mActions;

@@ -250,6 +250,43 @@ TEST_F(RosterPageStages, AFailedTermSwitchKeepsThePreviousTermShownAndItsRowTheO
     }
 }
 
+TEST_F(RosterPageStages, AFailedSaveIsToldOnceAndLeavesThePageFreeToMoveOn)
+{
+    const auto reg = doc.addRegistrar("Ng", "Ana", 2);
+    doc.addShift({"Ward Day", "WD", 496, 0, 1, 0, 0, 31, ""});
+    const auto shown = doc.addTerm(2024, 1, "2024-01-01", "2024-01-07");
+    doc.addTerm(2024, 2, "2024-02-05", "2024-02-11");
+    open();
+    chooseTerm(0);
+    createRoster();
+    const QString before = stored(shown, "DailyRoster");
+    // The document refuses every write, as a full disk or a read-only file would.
+    Module_Database::db().ExecuteSQL(
+        "CREATE TRIGGER Refuse BEFORE UPDATE ON Terms BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    services.dialogs->messages.clear();
+    unhandled->clear();
+
+    clickCell(0, 0);
+    const QStringList told = services.dialogs->messages + *unhandled;
+    ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told[0].contains("disk is full")) << told[0].toStdString();
+    EXPECT_EQ(stored(shown, "DailyRoster"), before);
+    EXPECT_EQ(page->lb_Roster()->cellText(0, 0), "") << "the change that was not saved is not shown as made";
+
+    // Another term, back again, and leaving: nothing more is thrown at the user.
+    chooseTerm(1);
+    EXPECT_EQ(page->CurrentStage(), Stages::CreateRoster);
+    chooseTerm(0);
+    EXPECT_EQ(page->CurrentStage(), Stages::EditRoster);
+    EXPECT_EQ(services.dialogs->messages.size() + unhandled->size(), 1);
+
+    Module_Database::db().ExecuteSQL("DROP TRIGGER Refuse");
+    clickCell(0, 0);
+    EXPECT_TRUE(stored(shown, "DailyRoster").startsWith(QString(R"({"2024-01-01":[{"Shift_ID":1,"AllocatedReg":%1}])").arg(reg)));
+    page.reset();
+    EXPECT_EQ(services.dialogs->messages.size() + unhandled->size(), 1);
+}
+
 TEST_F(RosterPageStages, ATermWithoutShiftsOrWithoutParticipantsLoadsAndExports)
 {
     doc.addRegistrar("Ng", "Ana", 2);
