@@ -12,6 +12,7 @@ struct ModelState {
     ModelState();
 
     std::int64_t currentTermID = -1;
+    std::int64_t heldTermID = -1;
     std::vector<std::shared_ptr<ParticipantRecord>> registrars;
     std::vector<std::shared_ptr<const ShiftRecord>> shifts;
     std::shared_ptr<DailyRosterDictionary> dailyRoster;

@@ -15,6 +15,9 @@ namespace Roster {
 
 // Text that should be a date and is not.
 KV_DECLARE_EXCEPTION(InvalidArgumentException, RuntimeException)
+// A term's stored roster that does not have the shape the model needs; its
+// message says what is wrong, for the user.
+KV_DECLARE_EXCEPTION(DamagedRosterException, RuntimeException)
 
 // An SQL date as a day; InvalidArgumentException for text that is not one.
 QDate parseSQLDate(const QString& text);

@@ -16,8 +16,14 @@ bool isOff(const QString& kind)
 
 std::shared_ptr<Registrar> Registrar::make(std::shared_ptr<ParticipantRecord> data, std::int64_t column)
 {
+    return make(std::move(data), column, TermDict().Value(HeldTermID()));
+}
+
+std::shared_ptr<Registrar> Registrar::make(std::shared_ptr<ParticipantRecord> data, std::int64_t column,
+                                           const TermRow& term)
+{
     auto registrar = std::make_shared<Registrar>(Token{}, std::move(data), column);
-    registrar->LoadLeave();
+    registrar->LoadLeave(term);
     // Made before any leave is marked: a Leave row of kind "OFF" writes into it.
     registrar->mData->ensureTermLeave();
     const std::vector<LeaveRecord> leave = registrar->mData->Leave();
@@ -40,9 +46,8 @@ Registrar::Registrar(Token, std::shared_ptr<ParticipantRecord> data, std::int64_
         throw NilObjectException(QStringLiteral("No participant record"));
 }
 
-void Registrar::LoadLeave()
+void Registrar::LoadLeave(const TermRow& term)
 {
-    const TermRow term = TermDict().Value(CurrentTermID());
     const QString start = term.StartDate;
     const QString end = term.EndDate;
     const QString sql = QStringLiteral("SELECT Type, StartSQLDate, EndSQLDate FROM Leave ")

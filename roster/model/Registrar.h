@@ -16,8 +16,10 @@ class Registrar : public std::enable_shared_from_this<Registrar> {
     struct Token {};
 
 public:
-    // Loads the registrar's leave clipped to the current term and marks the
-    // leave and "OFF" days. Use make().
+    // Loads the registrar's leave clipped to the term and marks the leave and
+    // "OFF" days. Use make(); without a term, the held term's row is read.
+    static std::shared_ptr<Registrar> make(std::shared_ptr<ParticipantRecord> data, std::int64_t column,
+                                           const TermRow& term);
     static std::shared_ptr<Registrar> make(std::shared_ptr<ParticipantRecord> data, std::int64_t column);
     Registrar(Token, std::shared_ptr<ParticipantRecord> data, std::int64_t column);
 
@@ -63,7 +65,7 @@ public:
     bool CanAcceptShift(const QDate& day, const Shift& shift, bool asBlock, bool checkRules, QString& message);
 
 private:
-    void LoadLeave();
+    void LoadLeave(const TermRow& term);
 
     std::shared_ptr<ParticipantRecord> mData;
     QHash<qint64, std::shared_ptr<DailyAllocation>> mAllocations;

@@ -4,6 +4,8 @@
 #include "platform/Conventions.h"
 #include "platform/Log.h"
 
+#include <QSet>
+
 #include <exception>
 
 namespace Roster {
@@ -62,11 +64,11 @@ void flushPending()
         return;
     SQLiteDatabase& db = Module_Database::db();
     if (s.participantsDirty) {
-        writeParticipants(db, s.currentTermID);
+        writeParticipants(db, s.heldTermID);
         s.participantsDirty = false;
     }
     if (s.dailyRosterDirty) {
-        writeDailyRoster(db, s.currentTermID);
+        writeDailyRoster(db, s.heldTermID);
         s.dailyRosterDirty = false;
     }
 }
@@ -87,9 +89,12 @@ std::int64_t CurrentTermID()
 
 void setCurrentTermID(std::int64_t termID)
 {
-    if (termID != state().currentTermID)
-        flushPending();
     state().currentTermID = termID;
+}
+
+std::int64_t HeldTermID()
+{
+    return state().heldTermID;
 }
 
 const std::vector<std::shared_ptr<ParticipantRecord>>& CurrentTermRegistrars()
@@ -115,11 +120,14 @@ std::shared_ptr<DailyRosterDictionary> CurrentTermDailyRoster()
 void LoadRegistrars()
 {
     auto& s = state();
-    s.mRegistrars.clear();
-    s.regIndices.reset();
+    const TermRow term = TermDict().Value(s.heldTermID);
+    std::vector<std::shared_ptr<Registrar>> made;
+    made.reserve(s.registrars.size());
     // Index by position: a registrar's constructor may save, never resize the list.
     for (size_t i = 0; i < s.registrars.size(); ++i)
-        s.mRegistrars.push_back(Registrar::make(s.registrars[i], static_cast<std::int64_t>(i)));
+        made.push_back(Registrar::make(s.registrars[i], static_cast<std::int64_t>(i), term));
+    s.mRegistrars.swap(made);
+    s.regIndices.reset();
 }
 
 std::shared_ptr<Registrar> Reg(const QString& kind, std::int64_t n)
@@ -223,7 +231,7 @@ void SaveDailyRosterChanges()
         s.dailyRosterDirty = true;
         return;
     }
-    writeDailyRoster(db, s.currentTermID);
+    writeDailyRoster(db, s.heldTermID);
 }
 
 void SaveRegistrarTermLeaveChanges()
@@ -234,7 +242,7 @@ void SaveRegistrarTermLeaveChanges()
         s.participantsDirty = true;
         return;
     }
-    writeParticipants(db, s.currentTermID);
+    writeParticipants(db, s.heldTermID);
 }
 
 // ---- ActionScope ----
@@ -305,114 +313,306 @@ QString InitializeTermMessage(InitializeTermResult result)
         return QStringLiteral("There are no registrars selected!");
     case InitializeTermResult::StartAfterEnd:
         return QStringLiteral("Error. Term start is after term end");
+    case InitializeTermResult::TermHasRoster:
+        return QStringLiteral("This term already has a roster.");
     case InitializeTermResult::Created:
         break;
     }
     return {};
 }
 
+namespace {
+
+// Everything that makes up the held term.
+struct HeldTerm {
+    std::int64_t id = -1;
+    std::vector<std::shared_ptr<ParticipantRecord>> registrars;
+    std::vector<std::shared_ptr<const ShiftRecord>> shifts;
+    std::shared_ptr<DailyRosterDictionary> dailyRoster;
+    std::vector<std::shared_ptr<Registrar>> mRegistrars;
+};
+
+// Exchanges the held term with `other`. The module's lists stay the same
+// objects (readers may keep references to them); only their contents move.
+void swapHeld(HeldTerm& other)
+{
+    auto& s = state();
+    std::swap(s.heldTermID, other.id);
+    s.registrars.swap(other.registrars);
+    s.shifts.swap(other.shifts);
+    s.dailyRoster.swap(other.dailyRoster);
+    s.mRegistrars.swap(other.mRegistrars);
+    dropIndexMaps();
+}
+
+[[noreturn]] void damaged(const QString& what, const QString& reason)
+{
+    throw DamagedRosterException(QStringLiteral("The stored ") + what + QStringLiteral(" of this term cannot be read: ")
+                                 + reason);
+}
+
+Json parseColumn(const RowSet::Row& row, const QString& column, const QString& what)
+{
+    if (row.isNull(column))
+        damaged(what, QStringLiteral("the column is empty"));
+    try {
+        return Platform::parseJson(row.text(column));
+    } catch (const JSONException& e) {
+        damaged(what, e.Message());
+    }
+}
+
+std::vector<std::shared_ptr<ParticipantRecord>> readParticipants(const RowSet::Row& row)
+{
+    const QString what = QStringLiteral("participants");
+    const Json list = parseColumn(row, QStringLiteral("Participants"), what);
+    if (!list.is_array())
+        damaged(what, QStringLiteral("they are not a list"));
+    std::vector<std::shared_ptr<ParticipantRecord>> records;
+    records.reserve(list.size());
+    for (const Json& p : list) {
+        try {
+            records.push_back(ParticipantRecord::fromJson(p));
+        } catch (const RuntimeException& e) {
+            damaged(what, e.Message());
+        }
+        if (!records.back()->HasKey(QStringLiteral("Reg_ID")))
+            damaged(what, QStringLiteral("participant ") + QString::number(records.size()) + QStringLiteral(" has no Reg_ID"));
+    }
+    return records;
+}
+
+std::vector<std::shared_ptr<const ShiftRecord>> readShifts(const RowSet::Row& row)
+{
+    const QString what = QStringLiteral("shifts");
+    const Json list = parseColumn(row, QStringLiteral("Shifts"), what);
+    if (!list.is_array())
+        damaged(what, QStringLiteral("they are not a list"));
+    std::vector<std::shared_ptr<const ShiftRecord>> shifts;
+    shifts.reserve(list.size());
+    for (const Json& shift : list) {
+        try {
+            shifts.push_back(std::make_shared<const ShiftRecord>(ShiftRecord::fromJson(shift)));
+        } catch (const RuntimeException& e) {
+            damaged(what, e.Message());
+        }
+    }
+    return shifts;
+}
+
+// The grid, the placement check and every later save rely on this shape: a
+// roster that lacks it is refused whole rather than shown in part.
+std::shared_ptr<DailyRosterDictionary> readDailyRoster(const RowSet::Row& row,
+                                                       const std::vector<std::shared_ptr<const ShiftRecord>>& shifts,
+                                                       const std::vector<std::shared_ptr<ParticipantRecord>>& registrars)
+{
+    const QString what = QStringLiteral("daily roster");
+    const Json object = parseColumn(row, QStringLiteral("DailyRoster"), what);
+    auto roster = std::make_shared<DailyRosterDictionary>();
+    try {
+        roster->LoadDictionary(object);
+    } catch (const RuntimeException& e) {
+        damaged(what, e.Message());
+    }
+    QSet<std::int64_t> participants;
+    for (const auto& p : registrars)
+        participants.insert(p->Reg_ID());
+    for (const auto& day : *roster) {
+        if (!day->Date.isValid())
+            damaged(what, QStringLiteral("\"") + day->SQLDate + QStringLiteral("\" is not a date"));
+        if (day->NullArray || day->Slots.size() != shifts.size())
+            damaged(what, QStringLiteral("%1 has %2 slots for the term's %3 shifts")
+                              .arg(day->SQLDate)
+                              .arg(day->NullArray ? 0 : static_cast<qsizetype>(day->Slots.size()))
+                              .arg(static_cast<qsizetype>(shifts.size())));
+        for (size_t i = 0; i < shifts.size(); ++i) {
+            const RosterSlot& slot = day->Slots[i];
+            if (slot.Shift_ID != shifts[i]->Shift_ID)
+                damaged(what, QStringLiteral("slot %1 of %2 holds shift %3 where the term has shift %4")
+                                  .arg(i + 1)
+                                  .arg(day->SQLDate)
+                                  .arg(slot.Shift_ID)
+                                  .arg(shifts[i]->Shift_ID));
+            if (slot.AllocatedReg && *slot.AllocatedReg > 0 && !participants.contains(*slot.AllocatedReg))
+                damaged(what, QStringLiteral("%1 names registrar %2, who is not a participant")
+                                  .arg(day->SQLDate)
+                                  .arg(*slot.AllocatedReg));
+        }
+    }
+    return roster;
+}
+
+// Reads and checks the term's row and makes its registrars, all aside. The
+// registrars re-apply their days off, which marks the participants for the
+// action scope the caller holds.
+HeldTerm readTerm(std::int64_t termID)
+{
+    const RowSet rows = Module_Database::db().SelectSQL(
+        QStringLiteral("SELECT Participants, Shifts, ShiftRules, DailyRoster FROM Terms WHERE Term_ID = ?"),
+        {static_cast<long long>(termID)});
+    if (rows.rowCount() == 0)
+        throw KeyNotFoundException(QStringLiteral("There is no term ") + QString::number(termID));
+    const RowSet::Row row = rows[0];
+    HeldTerm t;
+    t.id = termID;
+    t.registrars = readParticipants(row);
+    t.shifts = readShifts(row);
+    t.dailyRoster = readDailyRoster(row, t.shifts, t.registrars);
+
+    const TermRow term = TermDict().Value(termID);
+    t.mRegistrars.reserve(t.registrars.size());
+    for (size_t i = 0; i < t.registrars.size(); ++i) {
+        try {
+            t.mRegistrars.push_back(Registrar::make(t.registrars[i], static_cast<std::int64_t>(i), term));
+        } catch (const InvalidArgumentException& e) {
+            damaged(QStringLiteral("participants"), e.Message());
+        }
+    }
+    return t;
+}
+
+// Swaps the term in; `previous` receives what was held. Runs inside the
+// caller's action scope; nothing it marks reaches the document before that
+// scope commits.
+void takeTerm(std::int64_t termID, HeldTerm& previous, std::int64_t& previousChosen)
+{
+    auto& s = state();
+    try {
+        previous = readTerm(termID);
+    } catch (...) {
+        // The marks the half-made registrars set belong to no held term.
+        s.participantsDirty = s.dailyRosterDirty = false;
+        throw;
+    }
+    swapHeld(previous);
+    previousChosen = s.currentTermID;
+    s.currentTermID = termID;
+}
+
+void giveBack(HeldTerm& previous, std::int64_t previousChosen)
+{
+    auto& s = state();
+    swapHeld(previous);
+    s.currentTermID = previousChosen;
+    s.participantsDirty = s.dailyRosterDirty = false;
+}
+
+} // namespace
+
 InitializeTermResult InitializeTerm(const std::vector<std::int64_t>& regIDs)
 {
-    flushPending();
-    auto& s = state();
-    s.registrars.clear();
-    s.shifts.clear();
-    dropIndexMaps();
-    s.dailyRoster = std::make_shared<DailyRosterDictionary>();
-
-    if (!regIDs.empty()) {
-        const RegistrarTable registrars = RegistrarDict();
-        for (std::int64_t id : regIDs)
-            s.registrars.push_back(ParticipantRecord::fromRegistrar(id, registrars.Value(id)));
-    }
-    if (s.registrars.empty())
+    if (regIDs.empty())
         return InitializeTermResult::NoRegistrarsSelected;
+    auto& s = state();
+    const std::int64_t termID = s.currentTermID;
+    s.currentTerm.reset();
+    ActionScope scope;
+    // What the held term still has to write goes into its own row first.
+    flushPending();
+    SQLiteDatabase& db = Module_Database::db();
 
-    for (std::int64_t kind : {Shift::Weekday, Shift::Weekend, Shift::NightShift, Shift::PublicHoliday, Shift::NonOT}) {
-        const auto table = ShiftDict(kind);
-        for (const auto& [id, record] : *table)
-            s.shifts.push_back(record);
+    // Checked inside the transaction: a roster stored meanwhile is never overwritten.
+    const RowSet existing = db.SelectSQL(QStringLiteral("SELECT DailyRoster FROM Terms WHERE Term_ID = ?"),
+                                         {static_cast<long long>(termID)});
+    if (existing.rowCount() == 0)
+        throw KeyNotFoundException(QStringLiteral("There is no term ") + QString::number(termID));
+    if (!existing[0].isNull(QStringLiteral("DailyRoster"))) {
+        const QString text = existing[0].text(QStringLiteral("DailyRoster"));
+        if (!text.trimmed().isEmpty()) {
+            Json stored;
+            try {
+                stored = Platform::parseJson(text);
+            } catch (const JSONException& e) {
+                damaged(QStringLiteral("daily roster"), e.Message());
+            }
+            if (!stored.is_object() || !stored.empty())
+                return InitializeTermResult::TermHasRoster;
+        }
     }
-    dropIndexMaps();
 
-    const TermRow term = TermDict().Value(s.currentTermID);
+    std::vector<std::shared_ptr<ParticipantRecord>> registrars;
+    const RegistrarTable table = RegistrarDict();
+    for (std::int64_t id : regIDs)
+        registrars.push_back(ParticipantRecord::fromRegistrar(id, table.Value(id)));
+
+    std::vector<std::shared_ptr<const ShiftRecord>> shifts;
+    for (std::int64_t kind : {Shift::Weekday, Shift::Weekend, Shift::NightShift, Shift::PublicHoliday, Shift::NonOT}) {
+        const auto kindTable = ShiftDict(kind);
+        for (const auto& [id, record] : *kindTable)
+            shifts.push_back(record);
+    }
+
+    const TermRow term = TermDict().Value(termID);
     const QDate start = parseSQLDate(term.StartDate);
     const QDate end = parseSQLDate(term.EndDate);
     if (start > end)
         return InitializeTermResult::StartAfterEnd;
 
     std::vector<std::int64_t> shiftIDs;
-    shiftIDs.reserve(s.shifts.size());
-    for (const auto& shift : s.shifts)
+    shiftIDs.reserve(shifts.size());
+    for (const auto& shift : shifts)
         shiftIDs.push_back(shift->Shift_ID);
+    DailyRosterDictionary dailyRoster;
     for (QDate d = start; d <= end; d = d.addDays(1))
-        s.dailyRoster->addDay(d, shiftIDs);
+        dailyRoster.addDay(d, shiftIDs);
 
     Json participants = Json::array();
-    for (const auto& p : s.registrars)
+    for (const auto& p : registrars)
         participants.push_back(p->toJson());
-    Json shifts = Json::array();
-    for (const auto& shift : s.shifts)
-        shifts.push_back(shift->toJson());
+    Json shiftList = Json::array();
+    for (const auto& shift : shifts)
+        shiftList.push_back(shift->toJson());
 
-    SQLiteDatabase& db = Module_Database::db();
     db.ExecuteSQL(QStringLiteral("UPDATE Terms SET Participants = ?, Shifts = ?, DailyRoster = ? WHERE Term_ID = ?"),
-                  {Platform::dumpJson(participants), Platform::dumpJson(shifts), s.dailyRoster->ToJSON(),
-                   static_cast<long long>(s.currentTermID)});
+                  {Platform::dumpJson(participants), Platform::dumpJson(shiftList), dailyRoster.ToJSON(),
+                   static_cast<long long>(termID)});
     if (db.Changes() == 0)
-        throw KeyNotFoundException(QStringLiteral("There is no term ") + QString::number(s.currentTermID)
+        throw KeyNotFoundException(QStringLiteral("There is no term ") + QString::number(termID)
                                    + QStringLiteral(" to create the roster in"));
+
+    // The roster worked on always comes from the column's text, as a load gives it.
+    HeldTerm previous;
+    std::int64_t previousChosen = -1;
+    takeTerm(termID, previous, previousChosen);
+    try {
+        scope.commit();
+    } catch (...) {
+        giveBack(previous, previousChosen);
+        throw;
+    }
     return InitializeTermResult::Created;
+}
+
+void LoadTerm(std::int64_t termID)
+{
+    auto& s = state();
+    // Nothing below may answer with the term held before.
+    s.currentTerm.reset();
+    ActionScope scope;
+    flushPending();
+    HeldTerm previous;
+    std::int64_t previousChosen = -1;
+    takeTerm(termID, previous, previousChosen);
+    try {
+        scope.commit();
+    } catch (...) {
+        giveBack(previous, previousChosen);
+        throw;
+    }
+    qCDebug(lcRoster) << "term" << s.heldTermID << "loaded:" << s.registrars.size() << "registrars,"
+                      << s.shifts.size() << "shifts," << s.dailyRoster->Count() << "days";
 }
 
 void LoadCurrentTerm()
 {
-    flushPending();
-    ActionScope scope;
-    auto& s = state();
-    dropIndexMaps();
-    const RowSet rows = Module_Database::db().SelectSQL(
-        QStringLiteral("SELECT Participants, Shifts, ShiftRules, DailyRoster FROM Terms WHERE Term_ID = ?"),
-        {static_cast<long long>(s.currentTermID)});
-    if (rows.rowCount() == 0)
-        throw KeyNotFoundException(QStringLiteral("There is no term ") + QString::number(s.currentTermID));
-    const RowSet::Row row = rows[0];
-    const QString participantsText = row.text(QStringLiteral("Participants"));
-    const QString shiftsText = row.text(QStringLiteral("Shifts"));
-    const QString dailyRosterText = row.text(QStringLiteral("DailyRoster"));
-
-    const Json participants = Platform::parseJson(participantsText);
-    if (!participants.is_array())
-        throw IllegalCastException(QStringLiteral("The term's participants are not a list"));
-    // Read whole before the list changes: a save made after a failed load
-    // must not store a shortened list.
-    std::vector<std::shared_ptr<ParticipantRecord>> records;
-    for (const Json& p : participants)
-        records.push_back(ParticipantRecord::fromJson(p));
-    s.registrars = std::move(records);
-    LoadRegistrars();
-
-    const Json shifts = Platform::parseJson(shiftsText);
-    if (!shifts.is_array())
-        throw IllegalCastException(QStringLiteral("The term's shifts are not a list"));
-    std::vector<std::shared_ptr<const ShiftRecord>> shiftRecords;
-    for (const Json& shift : shifts)
-        shiftRecords.push_back(std::make_shared<const ShiftRecord>(ShiftRecord::fromJson(shift)));
-    s.shifts = std::move(shiftRecords);
-    dropIndexMaps();
-
-    auto dailyRoster = std::make_shared<DailyRosterDictionary>();
-    dailyRoster->LoadDictionary(Platform::parseJson(dailyRosterText));
-    s.dailyRoster = std::move(dailyRoster);
-    scope.commit();
-    qCDebug(lcRoster) << "term" << s.currentTermID << "loaded:" << s.registrars.size() << "registrars,"
-                      << s.shifts.size() << "shifts," << s.dailyRoster->Count() << "days";
+    LoadTerm(state().currentTermID);
 }
 
 void ResetModel()
 {
     auto& s = state();
     s.currentTermID = -1;
+    s.heldTermID = -1;
     s.registrars.clear();
     s.shifts.clear();
     s.dailyRoster.reset();

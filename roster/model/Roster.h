@@ -21,9 +21,12 @@
 // every cache of the document readers.
 namespace Roster {
 
-// -1 when no term is chosen. Setting it first writes any save still pending.
+// The term the page has chosen; -1 when none. Choosing one loads nothing.
 std::int64_t CurrentTermID();
 void setCurrentTermID(std::int64_t termID);
+// The term whose roster is held (the last one loaded or created); -1 when
+// none. The saves write into this term's row only, whatever term is chosen.
+std::int64_t HeldTermID();
 
 // One list object each for the life of the program, refilled in place.
 // Element i of CurrentTermRegistrars() is the data of registrar i.
@@ -33,7 +36,8 @@ const std::vector<std::shared_ptr<Registrar>>& mRegistrars();
 // Null until a term is created or loaded; replaced by each.
 std::shared_ptr<DailyRosterDictionary> CurrentTermDailyRoster();
 
-// Rebuilds mRegistrars() from CurrentTermRegistrars().
+// Rebuilds mRegistrars() from CurrentTermRegistrars(), with the held term's
+// leave; on a failure the registrars held before stay.
 void LoadRegistrars();
 
 // kind "index" (column; OutOfBoundsException outside the list) or "id"
@@ -87,16 +91,27 @@ private:
 // Whether an action scope is open.
 bool inActionScope();
 
-// Creates the current term's roster from the chosen registrars (in column
+// Creates the chosen term's roster from the chosen registrars (in column
 // order): participants, the shifts of the five kinds and a day per date with
-// every slot free, written in one UPDATE. The page loads it next.
-enum class InitializeTermResult { Created, NoRegistrarsSelected, StartAfterEnd };
+// every slot free, written in one UPDATE, then loads it as LoadTerm does; all
+// in one transaction, which first checks that the term still has no roster.
+// Built aside: a refusal or a failure leaves the held term as it was.
+enum class InitializeTermResult { Created, NoRegistrarsSelected, StartAfterEnd, TermHasRoster };
 InitializeTermResult InitializeTerm(const std::vector<std::int64_t>& regIDs);
-// "There are no registrars selected!", "Error. Term start is after term end", or "".
+// "There are no registrars selected!", "Error. Term start is after term end",
+// "This term already has a roster.", or "" for Created.
 QString InitializeTermMessage(InitializeTermResult result);
 
-// Loads the current term's participants, registrars, shifts and daily roster
-// from its row, in one action scope (loading writes the re-applied "OFF" days).
+// Loads the term's participants, registrars, shifts and daily roster from its
+// row, in one action scope (loading writes the re-applied "OFF" days). Every
+// column is read and checked aside (the daily roster: keys that are dates, one
+// slot per term shift in order, holders that are participants), then all of
+// it is swapped in together with the term's id, which becomes the chosen and
+// the held term. On any failure it throws and the held term stays whole, its
+// id and the chosen term included; a damaged column raises
+// DamagedRosterException with a message for the user.
+void LoadTerm(std::int64_t termID);
+// LoadTerm(CurrentTermID()).
 void LoadCurrentTerm();
 
 // Drops the readers' caches and the current-term state, as a document

@@ -34,6 +34,12 @@ protected:
         build();
     }
     std::shared_ptr<Registrar> jo() { return Reg(QStringLiteral("index"), 0); }
+    // A roster is never made twice for one term: a new term on the same days.
+    void recreate(const std::vector<std::int64_t>& regs)
+    {
+        term = doc.addTerm(2024, 2, QStringLiteral("2024-02-02"), QStringLiteral("2024-02-03"));
+        createAndLoad(term, regs);
+    }
 
     // A sequence of edits that touches both columns several times.
     void edit()
@@ -169,7 +175,7 @@ TEST_F(SmallTerm, SaveIntoAMissingTermRaises)
 TEST_F(SmallTerm, ReplacingAFilledSlotWithdrawsTheOldEntry)
 {
     auto other = doc.addRegistrar(QStringLiteral("Other"), QStringLiteral("O"), 3);
-    createAndLoad(term, {smith, other});
+    recreate({smith, other});
     jo()->AllocateShift(day("2024-02-02"), Shift(dayID));
     jo()->AllocateShift(day("2024-02-02"), Shift(nightID));
     EXPECT_EQ(CurrentTermDailyRoster()->ShiftAssignment(day("2024-02-02"), Shift(dayID)), nullptr);
@@ -180,7 +186,7 @@ TEST_F(SmallTerm, ReplacingAFilledSlotWithdrawsTheOldEntry)
 TEST_F(SmallTerm, AFailedLoadLeavesTheHeldRosterWhole)
 {
     const auto other = doc.addRegistrar(QStringLiteral("Other"), QStringLiteral("O"), 3);
-    createAndLoad(term, {smith, other});
+    recreate({smith, other});
     jo()->AllocateShift(day("2024-02-03"), Shift(nightID));
     SaveRegistrarTermLeaveChanges();
     const QString participants = stored(kP, term);
@@ -219,6 +225,163 @@ TEST_F(SmallTerm, AFailedLoadLeavesTheHeldRosterWhole)
         + free.arg(nightID) + QStringLiteral("],\"2024-02-03\":[{\"Shift_ID\":%1}]}").arg(dayID);
     EXPECT_THROW(CurrentTermDailyRoster()->LoadDictionary(Platform::parseJson(taken)), RuntimeException);
     EXPECT_EQ(CurrentTermDailyRoster()->ToJSON(), before);
+}
+
+// Two terms with rosters of their own; A (Monday and Tuesday 5-6 February)
+// is held, with Ann's day shift on the Monday.
+class TermSwitch : public RosterTest {
+protected:
+    void SetUp() override
+    {
+        RosterTest::SetUp();
+        ann = doc.addRegistrar(QStringLiteral("Ann"), QStringLiteral("A"), 3);
+        bob = doc.addRegistrar(QStringLiteral("Bob"), QStringLiteral("B"), 2);
+        TestSupport::ShiftSpec d;
+        d.name = QStringLiteral("Day");
+        dayID = doc.addShift(d);
+        TestSupport::ShiftSpec n;
+        n.name = QStringLiteral("Night");
+        n.type = 510;
+        nightID = doc.addShift(n);
+        termB = doc.addTerm(2024, 2, QStringLiteral("2024-03-04"), QStringLiteral("2024-03-05"));
+        createAndLoad(termB, {bob});
+        termA = doc.addTerm(2024, 1, QStringLiteral("2024-02-05"), QStringLiteral("2024-02-06"));
+        createAndLoad(termA, {ann, bob});
+        Reg(QStringLiteral("id"), ann)->AllocateShift(day("2024-02-05"), Shift(dayID));
+    }
+    // A null text stores NULL.
+    void setColumn(std::int64_t term, const QString& column, const QString& text)
+    {
+        Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE Terms SET ") + column + QStringLiteral(" = ? WHERE Term_ID = ?"),
+                                         {text.isNull() ? SqlValue(nullptr) : SqlValue(text), static_cast<long long>(term)});
+    }
+    // Term A is held whole: its id, its lists, and its saves go into its own row.
+    void expectTermAHeld(const std::string& what)
+    {
+        EXPECT_EQ(HeldTermID(), termA) << what;
+        EXPECT_EQ(CurrentTermRegistrars().size(), 2u) << what;
+        EXPECT_EQ(mRegistrars().size(), 2u) << what;
+        EXPECT_EQ(CurrentTermShifts().size(), 2u) << what;
+        ASSERT_TRUE(CurrentTermDailyRoster()) << what;
+        EXPECT_TRUE(CurrentTermDailyRoster()->HasKey(QStringLiteral("2024-02-05"))) << what;
+        EXPECT_EQ(Reg(QStringLiteral("id"), ann)->ColumnIndex, 0) << what;
+        // The next click's save.
+        Reg(QStringLiteral("id"), bob)->AllocateShift(day("2024-02-06"), Shift(nightID));
+        EXPECT_EQ(stored(kD, termA), CurrentTermDailyRoster()->ToJSON()) << what;
+        Reg(QStringLiteral("id"), bob)->ClearAllocations(day("2024-02-06"));
+    }
+
+    std::int64_t ann = 0, bob = 0, dayID = 0, nightID = 0, termA = 0, termB = 0;
+};
+
+TEST_F(TermSwitch, AFailedLoadOfAnotherTermKeepsTheHeldTermAndWritesOnlyIntoItsRow)
+{
+    const QString slot = QStringLiteral("{\"Shift_ID\":%1,\"AllocatedReg\":%2}");
+    auto dayOf = [&](const char* date, const QString& list) {
+        return QStringLiteral("{\"%1\":[%2]}").arg(QLatin1String(date), list);
+    };
+    const QString both = slot.arg(dayID).arg(QStringLiteral("null")) + QLatin1Char(',') + slot.arg(nightID).arg(QStringLiteral("null"));
+    struct Case {
+        const char* what;
+        QString column;
+        QString text;
+    } cases[] = {
+        {"participants not JSON", kP, QStringLiteral("[{")},
+        {"participants not a list", kP, QStringLiteral("{}")},
+        {"participant without Reg_ID", kP, QStringLiteral("[{\"LastName\":\"Bob\",\"TermLeave\":{}}]")},
+        {"participants missing", kP, QString()},
+        {"shift not an object", QStringLiteral("Shifts"), QStringLiteral("[1,2]")},
+        {"shift without Shift_ID", QStringLiteral("Shifts"), QStringLiteral("[{\"Name\":\"Day\"}]")},
+        {"daily roster not JSON", kD, QStringLiteral("{\"2024-03-04\":")},
+        {"daily roster a list", kD, QStringLiteral("[]")},
+        {"day with fewer slots than shifts", kD, dayOf("2024-03-04", slot.arg(dayID).arg(QStringLiteral("null")))},
+        {"slots in another order", kD,
+         dayOf("2024-03-04", slot.arg(nightID).arg(QStringLiteral("null")) + QLatin1Char(',') + slot.arg(dayID).arg(QStringLiteral("null")))},
+        {"key that is not a date", kD, dayOf("4 March", both)},
+        {"day without slots", kD, QStringLiteral("{\"2024-03-04\":null}")},
+        {"holder who is not a participant", kD,
+         dayOf("2024-03-04", slot.arg(dayID).arg(ann) + QLatin1Char(',') + slot.arg(nightID).arg(QStringLiteral("null")))},
+    };
+    for (const Case& c : cases) {
+        const QString good = stored(c.column, termB);
+        setColumn(termB, c.column, c.text);
+        // The page's road: the term is chosen, then loaded.
+        setCurrentTermID(termB);
+        EXPECT_THROW(LoadCurrentTerm(), RuntimeException) << c.what;
+        expectTermAHeld(c.what);
+        EXPECT_EQ(stored(c.column, termB), c.text) << c.what;
+        EXPECT_THROW(LoadTerm(termB), RuntimeException) << c.what;
+        setColumn(termB, c.column, good);
+        setCurrentTermID(termA);
+    }
+
+    // A damaged column says what is wrong, for the user.
+    setColumn(termB, kD, dayOf("2024-03-04", slot.arg(dayID).arg(QStringLiteral("null"))));
+    try {
+        LoadTerm(termB);
+        ADD_FAILURE() << "the damaged roster loaded";
+    } catch (const DamagedRosterException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The stored daily roster of this term cannot be read: "
+                                              "2024-03-04 has 1 slots for the term's 2 shifts"));
+    }
+}
+
+TEST_F(TermSwitch, ALoadSwapsInTheTermWithItsId)
+{
+    LoadTerm(termB);
+    EXPECT_EQ(HeldTermID(), termB);
+    EXPECT_EQ(CurrentTermID(), termB);
+    EXPECT_EQ(CurrentTermRegistrars().size(), 1u);
+    EXPECT_THROW(Reg(QStringLiteral("id"), ann), KeyNotFoundException);
+    const QString termAText = stored(kD, termA);
+    Reg(QStringLiteral("id"), bob)->AllocateShift(day("2024-03-05"), Shift(nightID));
+    EXPECT_EQ(stored(kD, termB), CurrentTermDailyRoster()->ToJSON());
+    EXPECT_EQ(stored(kD, termA), termAText);
+}
+
+TEST_F(TermSwitch, CreationIsBuiltAsideAndNeverOverwritesAStoredRoster)
+{
+    const std::int64_t termC = doc.addTerm(2024, 3, QStringLiteral("2024-04-01"), QStringLiteral("2024-04-02"));
+    const auto held = CurrentTermDailyRoster();
+    setCurrentTermID(termC);
+
+    EXPECT_EQ(InitializeTerm({}), InitializeTermResult::NoRegistrarsSelected);
+    setCurrentTermID(termA);
+    expectTermAHeld("no registrars");
+
+    setCurrentTermID(termC);
+    setColumn(termC, QStringLiteral("StartDate"), QStringLiteral("2024-04-03"));
+    EXPECT_EQ(InitializeTerm({ann}), InitializeTermResult::StartAfterEnd);
+    EXPECT_EQ(CurrentTermDailyRoster(), held);
+    expectTermAHeld("start after end");
+    setColumn(termC, QStringLiteral("StartDate"), QStringLiteral("2024-04-01"));
+
+    // Another program stored a roster after the page found none.
+    const QString theirs = QStringLiteral("{\"2024-04-01\":[]}");
+    setColumn(termC, kD, theirs);
+    EXPECT_EQ(InitializeTerm({ann}), InitializeTermResult::TermHasRoster);
+    EXPECT_EQ(InitializeTermMessage(InitializeTermResult::TermHasRoster), QStringLiteral("This term already has a roster."));
+    EXPECT_EQ(stored(kD, termC), theirs);
+    EXPECT_TRUE(stored(kP, termC).isNull());
+    setColumn(termC, kD, QStringLiteral("not JSON"));
+    EXPECT_THROW(InitializeTerm({ann}), DamagedRosterException);
+    EXPECT_EQ(stored(kD, termC), QStringLiteral("not JSON"));
+    setColumn(termC, kD, QString());
+
+    // A load that fails after the columns are written takes the creation back.
+    const auto bad = doc.addLeave(ann, QStringLiteral("Annual"), QStringLiteral("2024-04-01x"), QStringLiteral("2024-04-02"));
+    EXPECT_THROW(InitializeTerm({ann}), DamagedRosterException);
+    EXPECT_TRUE(stored(kP, termC).isNull());
+    EXPECT_TRUE(stored(kD, termC).isNull());
+    setCurrentTermID(termA);
+    expectTermAHeld("failed load after creation");
+
+    Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM Leave WHERE Leave_ID = ?"), {static_cast<long long>(bad)});
+    setCurrentTermID(termC);
+    EXPECT_EQ(InitializeTerm({ann}), InitializeTermResult::Created);
+    EXPECT_EQ(HeldTermID(), termC);
+    EXPECT_EQ(CurrentTermDailyRoster()->Count(), 2);
+    EXPECT_EQ(CurrentTermDailyRoster()->ToJSON(), stored(kD, termC));
 }
 
 // Term 2024-02-01 to 2024-04-30.
