@@ -7,6 +7,7 @@
 #include "controls/ProgramCheckBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "core/Module_Database.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
 #include "roster/headers/HeaderScrollLink.h"
 #include "roster/headers/RosterHeaderDatesListBox.h"
@@ -204,15 +205,23 @@ void cc_Rosters::pum_Term_ChangeTriggered()
 
 void cc_Rosters::loadTerm(std::int64_t termID)
 {
-    const std::int64_t previous = Roster::CurrentTermID();
-    Roster::setCurrentTermID(termID);
+    const std::int64_t previous = Roster::HeldTermID();
+    // Whole or not at all: on a failure the model keeps the term it held.
+    Roster::LoadTerm(termID);
     try {
-        Roster::LoadCurrentTerm();
+        LoadCurrentTerm();
     } catch (...) {
-        Roster::setCurrentTermID(previous);
+        // The grids may be half filled from the new term: show the old one again.
+        if (previous >= 0 && previous != termID) {
+            try {
+                Roster::LoadTerm(previous);
+                LoadCurrentTerm();
+            } catch (const RuntimeException& e) {
+                qCWarning(lcRoster) << "showing the previous term again:" << e.Message();
+            }
+        }
         throw;
     }
-    LoadCurrentTerm();
 }
 
 void cc_Rosters::LoadCurrentTerm()
@@ -351,11 +360,21 @@ void cc_Rosters::InitializeTerm()
             return;
         }
         const Roster::InitializeTermResult result = Roster::InitializeTerm(regIDs);
-        if (result != Roster::InitializeTermResult::Created) {
+        switch (result) {
+        case Roster::InitializeTermResult::Created:
+            // The model holds the new roster already: only the grids are filled.
+            LoadCurrentTerm();
+            break;
+        case Roster::InitializeTermResult::TermHasRoster:
+            // Made meanwhile (another copy of the program): shown, never overwritten.
+            Platform::dialogs().messageBox(Roster::InitializeTermMessage(result), this);
+            loadTerm(termID);
+            break;
+        case Roster::InitializeTermResult::NoRegistrarsSelected:
+        case Roster::InitializeTermResult::StartAfterEnd:
             Platform::dialogs().messageBox(Roster::InitializeTermMessage(result), this);
             return;
         }
-        loadTerm(termID);
     } catch (const RuntimeException& e) {
         showError(e.Message());
         return;

@@ -185,6 +185,27 @@ TEST_F(RosterPageStages, CreationRefusesWithoutParticipantsWithoutDatesAndWithDa
     }
 }
 
+TEST_F(RosterPageStages, ARosterWrittenMeanwhileIsShownNotOverwritten)
+{
+    doc.addRegistrar("Ng", "Ana", 2);
+    const auto shift = doc.addShift({"Ward Day", "WD", 496, 0, 1, 0, 0, 31, ""});
+    const auto term = doc.addTerm(2024, 1, "2024-01-01", "2024-01-01");
+    open();
+    click(page->btn_Action());
+    click(page->chk_SelectAll());
+    // Another copy of the program creates the roster while this one is choosing.
+    const QString participants = R"([{"Reg_ID":1,"LastName":"Ng","FirstName":"Ana","Level":2,"TermLeave":{}}])";
+    const QString shifts = QString(R"([{"Shift_ID":%1,"Name":"Ward Day","Type":496,"Duration":1,"Participants":31}])").arg(shift);
+    const QString roster = QString(R"({"2024-01-01":[{"Shift_ID":%1,"AllocatedReg":1}]})").arg(shift);
+    Module_Database::db().ExecuteSQL("UPDATE Terms SET Participants = ?, Shifts = ?, DailyRoster = ? WHERE Term_ID = ?",
+                                     {participants, shifts, roster, static_cast<long long>(term)});
+    click(page->btn_Action());
+    EXPECT_EQ(services.dialogs->messages, QStringList{"This term already has a roster."});
+    EXPECT_EQ(stored(term, "DailyRoster"), roster);
+    EXPECT_EQ(page->CurrentStage(), Stages::EditRoster);
+    EXPECT_EQ(page->lb_Roster()->cellText(0, 0), "WD");
+}
+
 TEST_F(RosterPageStages, AFailedTermSwitchKeepsThePreviousTermShownAndItsRowTheOnlyOneWritten)
 {
     const auto reg = doc.addRegistrar("Ng", "Ana", 2);
