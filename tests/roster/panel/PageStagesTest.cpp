@@ -200,9 +200,10 @@ TEST_F(RosterPageStages, ARosterWrittenMeanwhileIsShownNotOverwritten)
     Module_Database::db().ExecuteSQL("UPDATE Terms SET Participants = ?, Shifts = ?, DailyRoster = ? WHERE Term_ID = ?",
                                      {participants, shifts, roster, static_cast<long long>(term)});
     click(page->btn_Action());
-    EXPECT_EQ(services.dialogs->messages, QStringList{"This term already has a roster."});
+    EXPECT_EQ(services.dialogs->messages, QStringList{"This term already has a roster."}) << services.dialogs->messages.join(" / ").toStdString();
     EXPECT_EQ(stored(term, "DailyRoster"), roster);
-    EXPECT_EQ(page->CurrentStage(), Stages::EditRoster);
+    EXPECT_TRUE(unhandled->isEmpty()) << unhandled->join(" / ").toStdString();
+    ASSERT_EQ(page->CurrentStage(), Stages::EditRoster);
     EXPECT_EQ(page->lb_Roster()->cellText(0, 0), "WD");
 }
 
