@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QToolTip>
 
+#include <algorithm>
+
 #include <exception>
 
 using Roster::CellMarker;
@@ -114,6 +116,7 @@ void RosterListBox::PopulateDailyRoster()
     mRosterSnapshots.clear();
     mRowDates.clear();
     mCellAllocations.clear();
+    mConflicts.resize(0, 0);
 
     const int columns = static_cast<int>(Roster::CurrentTermRegistrars().size());
     setColumnCount(columns);
@@ -144,6 +147,7 @@ void RosterListBox::PopulateDailyRoster()
     mCellAllocations.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), nullptr);
     mHighlights.resize(rows, columns);
     mBorders.resize(rows, columns);
+    mConflicts.resize(rows, columns);
 
     for (int r = 0; r < rows; ++r) {
         if (columns > 0)
@@ -152,29 +156,113 @@ void RosterListBox::PopulateDailyRoster()
             model().setText(r, c, ShiftAllocationAt(r, c)->ToString());
         if (!entries[static_cast<size_t>(r)].ShiftArray())
             continue;
+        // The stored assignments go back into the registrars' days only: the
+        // daily roster already holds them, and opening a term writes nothing.
         for (const Roster::ShiftAllocation& slot : entries[static_cast<size_t>(r)].ShiftAllocations) {
-            if (const auto holder = slot.AllocatedReg())
-                AppendShift(r, static_cast<int>(holder->ColumnIndex), slot.Shift(),
-                            Roster::DailyAllocation::AllocationTypes::ByShiftType);
+            const auto holder = slot.AllocatedReg();
+            if (!holder)
+                continue;
+            const int column = static_cast<int>(holder->ColumnIndex);
+            const Roster::Shift shift = slot.Shift();
+            const auto allocation = ShiftAllocationAt(r, column);
+            const std::optional<Roster::Shift>& held = shift.Type() == Roster::Shift::NonOT ? allocation->NonOT : allocation->OT;
+            if (held && held->Shift_ID() != shift.Shift_ID()) {
+                // Two stored shifts of one kind (a kind changed since the roster
+                // was made): the day shows the first, the roster keeps both.
+                addConflictMarker(r, column,
+                                  QStringLiteral("Allocation conflict") + Platform::kLineEnd + held->Name()
+                                      + QStringLiteral(" and ") + shift.Name()
+                                      + QStringLiteral(" take the same slot; clear the day to free both"));
+                continue;
+            }
+            allocation->AddShift(shift, Roster::DailyAllocation::AllocationTypes::ByShiftType);
+            model().setText(r, column, allocation->ToString());
         }
     }
     invalidateAll();
 }
 
+void RosterListBox::addConflictMarker(int row, int column, const QString& text)
+{
+    CellMarker m;
+    m.Row = row;
+    m.Column = column;
+    m.Type = CellMarker::MarkerTypes::Fill;
+    m.HighlightColor = kValidationErrorColor;
+    m.Tooltip = text;
+    std::optional<CellMarker> replaced;
+    if (!mConflicts.put(m, replaced))
+        return;
+    setCellToolTip(row, column, text);
+    invalidateCell(row, column);
+}
+
+void RosterListBox::refreshConflicts(const std::vector<Roster::CellSnapshot>& changed)
+{
+    if (mConflicts.isEmpty())
+        return;
+    std::vector<CellMarker> kept;
+    for (const CellMarker& m : mConflicts.takeAll()) {
+        const bool touched = std::any_of(changed.begin(), changed.end(), [&](const Roster::CellSnapshot& s) {
+            return s.Row == m.Row && s.Column == m.Column;
+        });
+        if (touched && !hidesAssignment(m.Row, m.Column)) {
+            if (cellToolTip(m.Row, m.Column) == m.Tooltip)
+                setCellToolTip(m.Row, m.Column, QString());
+            invalidateCell(m.Row, m.Column);
+            continue;
+        }
+        kept.push_back(m);
+    }
+    std::optional<CellMarker> replaced;
+    for (const CellMarker& m : kept)
+        mConflicts.put(m, replaced);
+}
+
+bool RosterListBox::hidesAssignment(int row, int column)
+{
+    const auto roster = Roster::CurrentTermDailyRoster();
+    const int index = roster ? roster->indexOf(rowDate(row)) : -1;
+    if (index < 0)
+        return false;
+    const auto allocation = ShiftAllocationAt(row, column);
+    const std::int64_t me = registrarAt(column)->Reg_ID();
+    for (const Roster::RosterSlot& slot : roster->dayAt(index)->Slots) {
+        if (!slot.AllocatedReg || *slot.AllocatedReg != me)
+            continue;
+        const bool shown = (allocation->NonOT && allocation->NonOT->Shift_ID() == slot.Shift_ID)
+            || (allocation->OT && allocation->OT->Shift_ID() == slot.Shift_ID);
+        if (!shown)
+            return true;
+    }
+    return false;
+}
+
 void RosterListBox::ResetRoster()
 {
-    {
-        Roster::ActionScope scope;
+    // One undo step, of the cells the reset changes.
+    std::vector<Roster::CellSnapshot> snapshots;
+    const auto failure = runAction(snapshots, [&] {
         for (int r = 0; r < rowCount(); ++r) {
             const QDate date = rowDate(r);
             for (int c = 0; c < columnCount(); ++c) {
+                const auto day = ShiftAllocationAt(r, c);
+                const bool off = day->OnLeave() && day->LeaveType.compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0;
+                if (!off && !day->NonOT && !day->OT && !mConflicts.contains(r, c))
+                    continue;
+                snapshots.push_back(snapshotOf(r, c));
                 registrarAt(c)->ClearAllocations(date);
-                model().setText(r, c, ShiftAllocationAt(r, c)->ToString());
+                model().setText(r, c, day->ToString());
             }
         }
-        scope.commit();
-    }
+    });
     invalidateAll();
+    if (failure) {
+        tellFailure(*failure);
+        return;
+    }
+    refreshConflicts(snapshots);
+    AppendToRosterSnapshots(std::move(snapshots));
     emit ShiftsCleared({});
 }
 
@@ -238,9 +326,11 @@ void RosterListBox::reportPaintFailureOnce(const QString& what)
 bool RosterListBox::Event_CellBackgroundPaint(QPainter& g, int row, int column, const QRect& cell)
 {
     const auto failure = Platform::paintFailure([&] {
-        if (isCell(row, column))
-            Roster::PaintRosterCell(g, cell.width(), cell.height(), rowDate(row), mHighlights.find(row, column),
-                                    mBorders.find(row, column));
+        if (isCell(row, column)) {
+            const CellMarker* fill = mHighlights.find(row, column);
+            Roster::PaintRosterCell(g, cell.width(), cell.height(), rowDate(row),
+                                    fill ? fill : mConflicts.find(row, column), mBorders.find(row, column));
+        }
         emit CellBackgroundPaint(&g, row, column);
     });
     if (failure)
@@ -270,8 +360,11 @@ void RosterListBox::markerEnded(const CellMarker& m)
     // A marker may outlive its cell (the grid shrank): nothing to clear then.
     if (!isCell(m.Row, m.Column))
         return;
-    if (!cellToolTip(m.Row, m.Column).isEmpty())
-        setCellToolTip(m.Row, m.Column, QString());
+    // A stored conflict outlives the hover and validation marks on its cell.
+    const CellMarker* conflict = mConflicts.find(m.Row, m.Column);
+    const QString kept = conflict ? conflict->Tooltip : QString();
+    if (cellToolTip(m.Row, m.Column) != kept)
+        setCellToolTip(m.Row, m.Column, kept);
     invalidateCell(m.Row, m.Column);
 }
 
@@ -336,18 +429,29 @@ bool RosterListBox::EditUndoHandler()
 {
     if (mRosterSnapshots.empty())
         return true;
-    const RosterSnapshotEntry step = std::move(mRosterSnapshots.back());
+    RosterSnapshotEntry step = std::move(mRosterSnapshots.back());
     mRosterSnapshots.pop_back();
+    // What the cells hold now, to go back to when the undo cannot be saved.
+    std::vector<Roster::CellSnapshot> current;
+    current.reserve(step.CellSnapshotArray.size());
+    for (const Roster::CellSnapshot& snapshot : step.CellSnapshotArray)
+        if (isCell(snapshot.Row, snapshot.Column))
+            current.push_back(snapshotOf(snapshot.Row, snapshot.Column));
     std::vector<std::int64_t> ids;
-    {
-        Roster::ActionScope scope;
+    const auto failure = runAction(current, [&] {
         // Newest first: a later snapshot of the same day may hold a shift that
         // an earlier cell of the day gave up in this step; restoring it last
         // would clear the daily roster's entry the earlier cell puts back.
         for (auto it = step.CellSnapshotArray.rbegin(); it != step.CellSnapshotArray.rend(); ++it)
             Module_Global::AppendArray(ids, it->Restore());
-        scope.commit();
+    });
+    if (failure) {
+        // Not undone: the step stays the newest.
+        mRosterSnapshots.push_back(std::move(step));
+        tellFailure(*failure);
+        return true;
     }
+    refreshConflicts(step.CellSnapshotArray);
     emit ShiftsAssigned(ids);
     return true;
 }

@@ -78,7 +78,8 @@ public:
     // assignment back; markers, hover, selection and undo steps of the old
     // grid go with it.
     virtual void InitializeDailyRoster();
-    // Clears every registrar-day shown, then raises ShiftsCleared({}).
+    // Clears every registrar-day shown as one undo step, then raises
+    // ShiftsCleared({}).
     virtual void ResetRoster();
     // The registrar-day behind a cell: the registrar's own object for that
     // date, bound on first use. OutOfBoundsException outside the grid.
@@ -159,6 +160,16 @@ public:
     // shown, and returns one line per issue in the order found. Changes and
     // saves nothing. NilObjectException when no daily roster is loaded.
     virtual QStringList ValidateRoster();
+
+    // Empties the selection (the paste anchor with it) and the undo history,
+    // for a holder leaving the roster: a later paste or undo then does nothing.
+    // The copy buffer stays.
+    void DropEditState();
+
+    // Stored conflicts found by population: a fill and a tooltip on each cell
+    // whose day hides a second stored shift of the same kind. A conflict goes
+    // once an edit of its cell frees the hidden shift.
+    const Roster::CellMarkerLayer& CellMarkerConflicts() const { return mConflicts; }
 
     // --- undo: oldest first, at most kMaxUndoSteps. The holder empties it
     // when the grid's contents change meaning (another stage, another term).
@@ -243,9 +254,22 @@ private:
     void CreateCellValidationHighlights(const std::vector<ValidationError>& errors);
     void takeCopy(const CellRange& r, CopyBuffer& buffer);
     void storeCopy(CopyBuffer buffer, const CellRange& r);
-    // Puts the cells of a failed action back (newest first) so the grid and
-    // the model match the document the failed action rolled back.
+    // Runs one edit in one action scope. When it fails, the cells it took
+    // snapshots of are put back, so the grid and the model match the document
+    // the failed action rolled back, and no undo step may be filed. A save
+    // that failed (a read-only, locked or full document; a term row gone)
+    // answers its reason for the user; any other failure goes on.
+    std::optional<QString> runAction(std::vector<Roster::CellSnapshot>& snapshots, const std::function<void()>& body);
+    // Newest first; writes nothing.
     void revertCells(const std::vector<Roster::CellSnapshot>& snapshots) noexcept;
+    // "An error occurred. " and the reason, once, in a modal message box.
+    void tellFailure(const QString& reason);
+    void addConflictMarker(int row, int column, const QString& text);
+    // Drops the conflicts of the changed cells that no longer hide a shift.
+    void refreshConflicts(const std::vector<Roster::CellSnapshot>& changed);
+    // Whether the daily roster names the cell's registrar that day for a shift
+    // the cell does not show.
+    bool hidesAssignment(int row, int column);
     void refreshEditMenu();
 
     void PopulateDailyRoster();
@@ -267,9 +291,12 @@ private:
     int mHoverCellRow = -1;
     int mHoverCellColumn = -1;
     std::vector<int> mFocusRows;
+    // The row hover focus was last computed for, -1 for none.
+    int mFocusAnchorRow = -1;
 
     Roster::CellMarkerLayer mHighlights;
     Roster::CellMarkerLayer mBorders;
+    Roster::CellMarkerLayer mConflicts;
     std::vector<Roster::CellMarker> mTooltips;
 
     int mCellSelectRowStart = -1;

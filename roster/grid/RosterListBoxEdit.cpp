@@ -78,8 +78,7 @@ bool RosterListBox::EditCutHandler()
     takeCopy(r, buffer);
     std::vector<std::int64_t> removed;
     std::vector<Roster::CellSnapshot> snapshots;
-    try {
-        Roster::ActionScope scope;
+    const auto failure = runAction(snapshots, [&] {
         for (int row = r.top; row <= r.bottom; ++row) {
             const QDate date = rowDate(row);
             for (int column = r.left; column <= r.right; ++column) {
@@ -90,13 +89,14 @@ bool RosterListBox::EditCutHandler()
                 writeCellText(row, column);
             }
         }
-        scope.commit();
-    } catch (...) {
-        revertCells(snapshots);
-        throw;
+    });
+    if (failure) {
+        tellFailure(*failure);
+        return true;
     }
     // The buffer changes only once the cut has gone through.
     storeCopy(std::move(buffer), r);
+    refreshConflicts(snapshots);
     emit ShiftsCleared(removed);
     AppendToRosterSnapshots(std::move(snapshots));
     refreshEditMenu();
@@ -126,15 +126,18 @@ bool RosterListBox::CanPasteShift(const std::optional<Roster::Shift>& shift, int
 
 bool RosterListBox::EditPasteHandler()
 {
+    // Without an anchor nothing lands (an anchor of -1 would shift the buffer
+    // one row or column up into the grid).
+    if (!CanPaste())
+        return true;
     const int anchorRow = mCellSelectRowStart;
     const int anchorColumn = mCellSelectColumnStart;
     std::vector<std::int64_t> changed;
     std::vector<Roster::CellSnapshot> snapshots;
-    try {
-        Roster::ActionScope scope;
+    const auto failure = runAction(snapshots, [&] {
         for (int r = 0; r <= CopiedCellsRowUb; ++r) {
             const int row = anchorRow + r;
-            // Without an anchor nothing lands; past the edges the buffer is clipped.
+            // Past the edges the buffer is clipped.
             if (row < 0 || row > lastRowIndex())
                 continue;
             const QDate date = rowDate(row);
@@ -163,15 +166,38 @@ bool RosterListBox::EditPasteHandler()
                 writeCellText(row, column);
             }
         }
-        scope.commit();
-    } catch (...) {
-        revertCells(snapshots);
-        throw;
+    });
+    if (failure) {
+        tellFailure(*failure);
+        return true;
     }
+    refreshConflicts(snapshots);
     emit ShiftsAssigned(changed);
     AppendToRosterSnapshots(std::move(snapshots));
     refreshEditMenu();
     return true;
+}
+
+// ---------------------------------------------------------------- actions
+
+std::optional<QString> RosterListBox::runAction(std::vector<Roster::CellSnapshot>& snapshots,
+                                                const std::function<void()>& body)
+{
+    try {
+        Roster::ActionScope scope;
+        body();
+        scope.commit();
+        return std::nullopt;
+    } catch (const DatabaseException& e) {
+        revertCells(snapshots);
+        return e.Message();
+    } catch (const Roster::TermRowMissingException& e) {
+        revertCells(snapshots);
+        return e.Message();
+    } catch (...) {
+        revertCells(snapshots);
+        throw;
+    }
 }
 
 void RosterListBox::revertCells(const std::vector<Roster::CellSnapshot>& snapshots) noexcept
@@ -179,17 +205,33 @@ void RosterListBox::revertCells(const std::vector<Roster::CellSnapshot>& snapsho
     if (snapshots.empty())
         return;
     try {
+        // The failed action was rolled back: putting the cells back returns
+        // the held roster to what the document holds, so nothing is written.
         Roster::ActionScope scope;
         for (auto it = snapshots.rbegin(); it != snapshots.rend(); ++it)
             it->Restore();
-        scope.commit();
+        scope.rollback();
     } catch (const RuntimeException& e) {
-        // The first failure is the one reported; the cells are back in memory
-        // and their columns stay marked for the next save.
         qCWarning(lcGrid) << "putting back the cells of a failed edit:" << e.Message();
     } catch (const std::exception& e) {
         qCWarning(lcGrid) << "putting back the cells of a failed edit:" << e.what();
     }
+    invalidateAll();
+}
+
+void RosterListBox::tellFailure(const QString& reason)
+{
+    Platform::dialogs().messageBox(QStringLiteral("An error occurred. ") + reason, this);
+}
+
+void RosterListBox::DropEditState()
+{
+    setCellSelectRowStart(-1);
+    setCellSelectColumnStart(-1);
+    if (mMode == Modes::Select)
+        SelectCells();
+    mRosterSnapshots.clear();
+    refreshEditMenu();
 }
 
 // ---------------------------------------------------------------- Edit menu

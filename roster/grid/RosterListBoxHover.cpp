@@ -12,7 +12,8 @@ void RosterListBox::SetRowFocus(int row, int column)
 {
     qCDebug(lcGrid) << "RosterListBox.SetRowFocus";
     mFocusRows.clear();
-    if (row >= 0 && row < rowCount()) {
+    mFocusAnchorRow = row >= 0 && row < rowCount() ? row : -1;
+    if (mFocusAnchorRow >= 0) {
         switch (mMode) {
         case Modes::Assign:
             // With no shift chosen there is no block to show.
@@ -124,7 +125,13 @@ void RosterListBox::CreateCellHighlightBlock(const std::vector<int>& rows, int)
     const bool nonOT = shift.Type() == Roster::Shift::NonOT;
 
     auto noneEligible = [&] { std::fill(eligible.begin(), eligible.end(), 0); };
-    for (int row : rows) {
+    // A click judges the hovered day alone for applicability and refuses it
+    // when the shift does not apply there, a public holiday included.
+    const bool anchorApplies = mFocusAnchorRow < 0 || shift.IsActiveOnDate(rowDate(mFocusAnchorRow));
+    if (!anchorApplies)
+        noneEligible();
+    const std::vector<int> noRows;
+    for (int row : anchorApplies ? rows : noRows) {
         const QDate d = rowDate(row);
         if (!shift.IsActiveOnDate(d) && Roster::ShiftDayType(d) != Roster::Shift::PublicHoliday) {
             noneEligible();
@@ -154,6 +161,10 @@ void RosterListBox::CreateCellHighlightBlock(const std::vector<int>& rows, int)
                 ok = !allocation->OnLeave() && !mine && !(other && !allowedWith(other->Shift_ID()));
             }
             for (size_t k = 0; ok && k < seniority.size(); ++k) {
+                // A stored day may be shorter than the term's shift list: no
+                // slot, nobody holding the partner shift.
+                if (seniority[k].first >= day->Slots.size())
+                    continue;
                 const auto& partnerHolder = day->Slots[seniority[k].first].AllocatedReg;
                 if (!partnerHolder || *partnerHolder <= 0)
                     continue;

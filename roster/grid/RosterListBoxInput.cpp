@@ -96,8 +96,13 @@ void RosterListBox::followHover(int previousColumn)
 {
     if (!followsHover())
         return;
-    const bool inFocus = mHoverCellRow >= 0
+    bool inFocus = mHoverCellRow >= 0
         && std::find(mFocusRows.begin(), mFocusRows.end(), mHoverCellRow) != mFocusRows.end();
+    // Within one block the fills still depend on whether the shift applies on
+    // the hovered day, which is all a click there would be judged by.
+    if (inFocus && mMode == Modes::Assign && mActiveShift && mActiveShift->hasData()
+        && mActiveShift->IsActiveOnDate(rowDate(mHoverCellRow)) != mActiveShift->IsActiveOnDate(rowDate(mFocusAnchorRow)))
+        inFocus = false;
     if (!inFocus) {
         SetRowFocus(mHoverCellRow, mHoverCellColumn);
         clearTooltipMarkers();
@@ -185,6 +190,13 @@ void RosterListBox::assignClick(int row, int column, const Platform::ListBoxPoin
     if (!mActiveShift || !mActiveShift->hasData())
         return;
     const Roster::Shift shift = *mActiveShift;
+    // A shift kept from another term (or made since) has no slot in this one.
+    if (!Roster::CurrentTermShiftIndices().contains(shift.Shift_ID())) {
+        showRefusalTooltip(viewport()->mapToGlobal(QPoint(p.x - 50, p.y + 15)),
+                           shift.Name() + QStringLiteral(" is not a shift of this term"));
+        SetRowFocus(row, column);
+        return;
+    }
     const auto registrar = registrarAt(column);
     const QDate clicked = rowDate(row);
     const bool blocks = mAssignShiftBlocks;
@@ -192,8 +204,7 @@ void RosterListBox::assignClick(int row, int column, const Platform::ListBoxPoin
     std::vector<Roster::CellSnapshot> snapshots;
     QString message;
     bool accepted = false;
-    {
-        Roster::ActionScope scope;
+    const auto failure = runAction(snapshots, [&] {
         accepted = registrar->CanAcceptShift(clicked, shift, blocks, rules, message);
         const std::int64_t n = blocks ? shift.Duration() : 1;
         const int position = accepted ? BlockPosition(shift, n, clicked) : -1;
@@ -219,7 +230,11 @@ void RosterListBox::assignClick(int row, int column, const Platform::ListBoxPoin
                 AppendLeave(static_cast<int>(r), column, kOff);
             }
         }
-        scope.commit();
+    });
+    if (failure) {
+        SetRowFocus(row, column);
+        tellFailure(*failure);
+        return;
     }
     if (!accepted) {
         if (!message.isEmpty())
@@ -235,16 +250,20 @@ void RosterListBox::clearClick(int row, int column, bool markOff)
 {
     std::vector<Roster::CellSnapshot> snapshots;
     std::vector<std::int64_t> removed;
-    {
-        Roster::ActionScope scope;
+    const auto failure = runAction(snapshots, [&] {
         snapshots.push_back(snapshotOf(row, column));
         removed = registrarAt(column)->ClearAllocations(rowDate(row));
         if (markOff)
             AppendLeave(row, column, kOff);
         else
             writeCellText(row, column);
-        scope.commit();
+    });
+    if (failure) {
+        SetRowFocus(row, column);
+        tellFailure(*failure);
+        return;
     }
+    refreshConflicts(snapshots);
     AppendToRosterSnapshots(std::move(snapshots));
     if (!removed.empty())
         emit ShiftsCleared(removed);

@@ -18,6 +18,8 @@ KV_DECLARE_EXCEPTION(InvalidArgumentException, RuntimeException)
 // A term's stored roster that does not have the shape the model needs; its
 // message says what is wrong, for the user.
 KV_DECLARE_EXCEPTION(DamagedRosterException, RuntimeException)
+// A save whose term row is gone (deleted meanwhile): nothing was written.
+KV_DECLARE_EXCEPTION(TermRowMissingException, KeyNotFoundException)
 
 // An SQL date as a day; InvalidArgumentException for text that is not one.
 QDate parseSQLDate(const QString& text);

@@ -159,7 +159,34 @@ std::vector<std::int64_t> Registrar::ClearAllocations(const QDate& day)
         roster->setShiftAssignment(day, shift, nullptr);
         slot->reset();
     }
+    freeHiddenSlots(day, removed);
     return removed;
+}
+
+void Registrar::freeHiddenSlots(const QDate& day, std::vector<std::int64_t>& removed)
+{
+    // Two stored shifts of one kind on one day (a shift's kind changed after
+    // the roster was made) leave the day showing only one; clearing the day
+    // frees every slot that still names this registrar, or the other could
+    // never be taken again.
+    const auto roster = CurrentTermDailyRoster();
+    const auto& registrars = mRegistrars();
+    if (!roster || ColumnIndex < 0 || ColumnIndex >= static_cast<std::int64_t>(registrars.size())
+        || registrars[static_cast<size_t>(ColumnIndex)].get() != this)
+        return;
+    const int index = roster->indexOf(day);
+    if (index < 0)
+        return;
+    const std::int64_t me = Reg_ID();
+    const RosterDay& stored = *roster->dayAt(index);
+    const auto& shifts = CurrentTermShifts();
+    for (size_t i = 0; i < stored.Slots.size() && i < shifts.size(); ++i) {
+        const RosterSlot& slot = stored.Slots[i];
+        if (!slot.AllocatedReg || *slot.AllocatedReg != me)
+            continue;
+        removed.push_back(slot.Shift_ID);
+        roster->setShiftAssignment(day, Shift(shifts[i]), nullptr);
+    }
 }
 
 double Registrar::TotalAllocations(const Shift& shift) const

@@ -55,7 +55,8 @@ public:
     // Places the shift on the day and records this registrar in the daily
     // roster; nothing when the shift does not apply that day. No placement check.
     void AllocateShift(const QDate& day, const Shift& shift);
-    // Clears "OFF" leave and both slots; the removed ids, ordinary hours first.
+    // Clears "OFF" leave and both slots, and frees any other slot of the day's
+    // roster that still names the registrar; the removed ids, ordinary hours first.
     std::vector<std::int64_t> ClearAllocations(const QDate& day);
     double TotalAllocations(const Shift& shift) const;
 
@@ -66,6 +67,7 @@ public:
 
 private:
     void LoadLeave(const TermRow& term);
+    void freeHiddenSlots(const QDate& day, std::vector<std::int64_t>& removed);
 
     std::shared_ptr<ParticipantRecord> mData;
     QHash<qint64, std::shared_ptr<DailyAllocation>> mAllocations;

@@ -40,8 +40,8 @@ void writeParticipants(SQLiteDatabase& db, std::int64_t termID)
     db.ExecuteSQL(QStringLiteral("UPDATE Terms SET Participants = ? WHERE Term_ID = ?"),
                   {Platform::dumpJson(list), static_cast<long long>(termID)});
     if (db.Changes() == 0)
-        throw KeyNotFoundException(QStringLiteral("There is no term ") + QString::number(termID)
-                                   + QStringLiteral(" to save the participants into"));
+        throw TermRowMissingException(QStringLiteral("There is no term ") + QString::number(termID)
+                                      + QStringLiteral(" to save the participants into"));
 }
 
 void writeDailyRoster(SQLiteDatabase& db, std::int64_t termID)
@@ -52,8 +52,8 @@ void writeDailyRoster(SQLiteDatabase& db, std::int64_t termID)
     db.ExecuteSQL(QStringLiteral("UPDATE Terms SET DailyRoster = ? WHERE Term_ID = ?"),
                   {roster->ToJSON(), static_cast<long long>(termID)});
     if (db.Changes() == 0)
-        throw KeyNotFoundException(QStringLiteral("There is no term ") + QString::number(termID)
-                                   + QStringLiteral(" to save the daily roster into"));
+        throw TermRowMissingException(QStringLiteral("There is no term ") + QString::number(termID)
+                                      + QStringLiteral(" to save the daily roster into"));
 }
 
 // Writes what an open scope has marked, before the state it reads changes.
@@ -275,13 +275,30 @@ void ActionScope::commit()
             flushPending();
         mTransaction->commit();
     } catch (...) {
-        // The held roster stays as it is on screen; its columns stay marked so
-        // the next save writes them, instead of the document silently keeping
-        // the older text.
-        mTransaction.reset();
+        dropAction();
         throw;
     }
     mTransaction.reset();
+}
+
+void ActionScope::dropAction()
+{
+    // The action is dropped whole: its caller puts the held roster back to
+    // what the document holds, so no later action may write its marks (each
+    // later save would fail the same way, or store what the user saw undone).
+    mTransaction.reset();
+    auto& s = state();
+    s.participantsDirty = s.dailyRosterDirty = false;
+}
+
+void ActionScope::rollback()
+{
+    if (mDone)
+        return;
+    mDone = true;
+    --state().scopeDepth;
+    if (mOutermost)
+        dropAction();
 }
 
 ActionScope::~ActionScope() noexcept(false)
@@ -290,10 +307,9 @@ ActionScope::~ActionScope() noexcept(false)
         return;
     if (std::uncaught_exceptions() > mUncaught) {
         mDone = true;
-        auto& s = state();
-        --s.scopeDepth;
+        --state().scopeDepth;
         if (mOutermost)
-            mTransaction.reset();
+            dropAction();
         return;
     }
     commit();
@@ -595,6 +611,11 @@ void LoadTerm(std::int64_t termID)
     takeTerm(termID, previous, previousChosen);
     try {
         scope.commit();
+    } catch (const DatabaseException& e) {
+        // All a load writes is derived again by every load (the leave lists,
+        // the days off re-marked): a document that cannot be written, or is
+        // locked, still shows its terms.
+        qCWarning(lcRoster) << "term" << termID << "loaded without writing its re-applied leave:" << e.Message();
     } catch (...) {
         giveBack(previous, previousChosen);
         throw;

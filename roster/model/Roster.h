@@ -60,15 +60,17 @@ std::shared_ptr<const ShiftRecord> CurrentTermShiftRecord(std::int64_t shiftID);
 // The stored daily roster of a term; empty when it has none (or no row).
 DailyRosterDictionary TermRoster(std::int64_t termID);
 
-// Write the daily roster / the participants into the current term's row; a
-// save that changes no row (no such term) raises KeyNotFoundException. Inside
+// Write the daily roster / the participants into the held term's row; a save
+// that changes no row (no such term) raises TermRowMissingException. Inside
 // an ActionScope they only mark the column, which the scope writes once.
 void SaveDailyRosterChanges();
 void SaveRegistrarTermLeaveChanges();
 
 // One user action: one transaction, each whole-column save written once at
 // the end. The end commits, or rolls back when left by an exception. Scopes
-// opened inside another join the outermost one.
+// opened inside another join the outermost one. An action that fails (its
+// commit included) is dropped whole: rolled back, its marks forgotten, so no
+// later action writes it; the caller puts the held roster back.
 class ActionScope {
 public:
     ActionScope();
@@ -78,9 +80,14 @@ public:
 
     // Writes the marked columns and commits now (the outermost scope only).
     void commit();
+    // Drops the action (the outermost scope only): for changes that put the
+    // held roster back to what the document already holds.
+    void rollback();
     bool isOutermost() const { return mOutermost; }
 
 private:
+    void dropAction();
+
     std::shared_ptr<SQLiteDatabase> mDb;
     std::unique_ptr<SQLiteTransaction> mTransaction;
     int mUncaught = 0;

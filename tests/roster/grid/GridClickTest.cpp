@@ -10,6 +10,65 @@ namespace {
 
 class GridClick : public GridTest {};
 
+TEST_F(GridClick, ResetIsOneUndoStep)
+{
+    show();
+    choose("NightBlock");
+    click(row("2024-03-07"), 3);
+    choose("Night");
+    click(row("2024-03-20"), 0);
+    grid->setMode(RosterListBox::Modes::Leave);
+    click(row("2024-03-22"), 1);
+    grid->setMode(RosterListBox::Modes::Assign);
+    const QString roster = stored(QStringLiteral("DailyRoster"));
+    std::vector<QString> texts;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            texts.push_back(grid->cellText(r, c));
+    ASSERT_EQ(grid->RosterSnapshots().size(), 3u);
+
+    grid->ResetRoster();
+    EXPECT_EQ(grid->cellText(row("2024-03-07"), 3), QString());
+    EXPECT_EQ(grid->cellText(row("2024-03-20"), 2), QStringLiteral("Annual"));
+    EXPECT_EQ(grid->RosterSnapshots().size(), 4u);
+    // Only the days that held something: 7 + 2 days off, one night, one day off.
+    EXPECT_EQ(grid->RosterSnapshots().back().CellSnapshotArray.size(), 11u);
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_TRUE(cleared.back().empty());
+
+    EXPECT_TRUE(grid->EditUndoHandler());
+    std::vector<QString> after;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            after.push_back(grid->cellText(r, c));
+    EXPECT_EQ(after, texts);
+    EXPECT_EQ(stored(QStringLiteral("DailyRoster")), roster);
+    EXPECT_EQ(Roster::CurrentTermDailyRoster()->ToJSON(), roster);
+    EXPECT_EQ(grid->RosterSnapshots().size(), 3u);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(GridClick, AShiftThatIsNotOneOfTheTermsIsRefused)
+{
+    show();
+    TestSupport::ShiftSpec late;
+    late.name = QStringLiteral("Late");
+    late.type = 510;
+    const std::int64_t lateID = doc.addShift(late);
+    Roster::DropShiftDictAll();
+    const QString before = stored(QStringLiteral("DailyRoster"));
+    grid->SetActiveShift(Roster::Shift(lateID));
+    hover(2, 1);
+    EXPECT_TRUE(grid->CellMarkerHighlightDict().isEmpty());
+    click(2, 1);
+    ASSERT_EQ(grid->tooltips.size(), 1u);
+    EXPECT_EQ(grid->tooltips[0].second, QStringLiteral("Late is not a shift of this term"));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(grid->RosterSnapshots().empty());
+    EXPECT_EQ(grid->cellText(2, 1), QString());
+    EXPECT_EQ(stored(QStringLiteral("DailyRoster")), before);
+}
+
 TEST_F(GridClick, WholeBlockFillsTheWeekMarksRestDaysAndUndoesInOneStep)
 {
     show();

@@ -320,8 +320,36 @@ TEST_F(GridEdit, CopyAndCutOutsideSelectModeLeaveEverythingAlone)
     EXPECT_TRUE(grid->RosterSnapshots().empty());
 }
 
-// A failing save rolls the document back: the cells go back with it, and no
-// step or event claims a paste that is not there.
+// What a holder leaving the roster calls: afterwards paste and undo find
+// nothing to do, whatever the buffer holds.
+TEST_F(GridEdit, DroppedEditStateLeavesNothingToPasteOrUndo)
+{
+    place(0, 0, "Night");
+    place(1, 1, "Senior");
+    copyAt(0, 0, 1, 1);
+    settle();
+    pasteAt(4, 0);
+    ASSERT_EQ(grid->RosterSnapshots().size(), 1u);
+    settle();
+
+    grid->DropEditState();
+    EXPECT_FALSE(grid->CellsSelected());
+    EXPECT_FALSE(grid->CanPaste());
+    EXPECT_TRUE(grid->RosterSnapshots().empty());
+    EXPECT_TRUE(grid->CellMarkerHighlightDict().isEmpty());
+    EXPECT_EQ(grid->CopiedRowUb(), 1);
+    EXPECT_EQ(grid->editMenuState(), RosterListBox::EditMenuState{});
+
+    // With no anchor the two-row buffer must not slide up into row 0.
+    EXPECT_TRUE(grid->EditPaste_Action());
+    EXPECT_TRUE(grid->EditUndo_Action());
+    expectSettledState();
+    EXPECT_TRUE(assigned.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+// A failing save rolls the document back: the cells go back with it, the
+// user is told once, and no step or event claims a paste that is not there.
 TEST_F(GridEdit, FailedPastePutsTheCellsBack)
 {
     place(0, 0, "Night");
@@ -334,8 +362,8 @@ TEST_F(GridEdit, FailedPastePutsTheCellsBack)
     select(2, 0, 2, 0);
     EXPECT_TRUE(grid->EditPaste_Action());
 
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(services.dialogs->messages, QStringList{QStringLiteral("An error occurred. disk full")});
     EXPECT_EQ(texts(), textsBefore);
     EXPECT_EQ(holderColumn(2, "Night"), -1);
     EXPECT_EQ(holderColumn(2, "Senior"), 1);

@@ -1,5 +1,7 @@
 #include "tests/roster/grid/GridFixture.h"
 
+#include "platform/Json.h"
+
 #include <QTest>
 
 using Roster::CellMarker;
@@ -119,6 +121,68 @@ TEST_F(GridHover, PopulationDropsEverythingNamingOldCells)
     EXPECT_TRUE(grid->RosterSnapshots().empty());
     EXPECT_TRUE(grid->EditUndoHandler());
     grid->grab();
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(GridHover, HighlightsOnlyWhereAClickWouldPlaceTheShift)
+{
+    show();
+    // Wednesday 03-13 and Sunday 03-17 are public holidays.
+    struct Case {
+        const char* name;
+        const char* shift;
+        bool blocks;
+        const char* hovered;
+        bool filled;
+        int placed; // days the click writes in Alpha's column
+    } cases[] = {
+        {"weekday shift on a weekday holiday", "Weekday", false, "2024-03-13", false, 0},
+        {"weekend shift on a weekend holiday", "Weekend", false, "2024-03-17", false, 0},
+        {"weekday block hovered on its holiday", "Weekday", true, "2024-03-13", false, 0},
+        {"weekday block around a holiday", "Weekday", true, "2024-03-12", true, 4},
+        {"night shift on a holiday", "Night", false, "2024-03-13", true, 1},
+    };
+    for (const Case& c : cases) {
+        choose(c.shift);
+        grid->setAssignShiftBlocks(c.blocks);
+        hover(row(c.hovered), 0);
+        EXPECT_EQ(grid->CellMarkerHighlightDict().contains(row(c.hovered), 0), c.filled) << c.name;
+        click(row(c.hovered), 0);
+        int placed = 0;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            placed += holderColumn(r, c.shift) == 0 ? 1 : 0;
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EXPECT_EQ(grid->tooltips.empty(), c.placed > 0) << c.name;
+        while (!grid->RosterSnapshots().empty())
+            grid->EditUndoHandler();
+        grid->tooltips.clear();
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(GridHover, AStoredDayShorterThanTheShiftListIsReadWithinItsSlots)
+{
+    show();
+    // Bravo holds the partner shift on Tuesday 03-05; Monday 03-04 keeps only
+    // its first five slots, so the partner's slot (the sixth) is missing.
+    choose("Partner");
+    grid->setAssignShiftBlocks(false);
+    click(1, 1);
+    const auto& termShifts = Roster::CurrentTermShifts();
+    ASSERT_EQ(termShifts[4]->Shift_ID, shifts["Senior"]);
+    ASSERT_EQ(termShifts[5]->Shift_ID, shifts["Partner"]);
+    QStringList five;
+    for (size_t i = 0; i < 5; ++i)
+        five << QStringLiteral("{\"Shift_ID\":%1,\"AllocatedReg\":null}").arg(termShifts[i]->Shift_ID);
+    Roster::CurrentTermDailyRoster()->LoadDictionary(
+        Platform::parseJson(QStringLiteral("{\"2024-03-04\":[%1]}").arg(five.join(QLatin1Char(',')))));
+
+    choose("Senior");
+    hover(0, 0);
+    // Nobody holds the partner shift there: everyone may take the senior shift.
+    EXPECT_EQ(filledColumns(0), (std::vector<int>{0, 1, 2, 3}));
+    hover(1, 0);
+    EXPECT_EQ(filledColumns(1), (std::vector<int>{0, 3}));
     EXPECT_TRUE(reports.empty());
 }
 

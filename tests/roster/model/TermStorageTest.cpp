@@ -130,14 +130,10 @@ TEST_F(SmallTerm, ExceptionInsideAnActionRollsEverythingBack)
     EXPECT_FALSE(Module_Database::db().inTransaction());
 }
 
-TEST_F(SmallTerm, AFailedSaveIsWrittenByTheNextAction)
+TEST_F(SmallTerm, AFailedActionIsDroppedWholeAndNeverMetAgain)
 {
-    edit();
     const QString participants = stored(kP, term);
     const QString daily = stored(kD, term);
-
-    ASSERT_TRUE(Module_Database::OpenMainDatabaseInMemory());
-    build();
     SQLiteDatabase& db = Module_Database::db();
     db.ExecuteSQL(QStringLiteral("CREATE TEMP TRIGGER FullDisk BEFORE UPDATE ON main.Terms "
                                  "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
@@ -148,14 +144,28 @@ TEST_F(SmallTerm, AFailedSaveIsWrittenByTheNextAction)
         },
         DatabaseException);
     EXPECT_FALSE(db.inTransaction());
-    EXPECT_NE(stored(kD, term), daily);
-
-    db.ExecuteSQL(QStringLiteral("DROP TRIGGER temp.FullDisk"));
-    {
-        ActionScope nextAction;
-    }
     EXPECT_EQ(stored(kP, term), participants);
     EXPECT_EQ(stored(kD, term), daily);
+
+    // Moving on meets the failure no more: choosing and loading terms, even
+    // while the document still cannot be written.
+    const std::int64_t other = doc.addTerm(2024, 3, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-01"));
+    EXPECT_NO_THROW(setCurrentTermID(other));
+    EXPECT_NO_THROW(setCurrentTermID(term));
+    EXPECT_NO_THROW(LoadTerm(term));
+    EXPECT_EQ(CurrentTermDailyRoster()->ToJSON(), daily);
+
+    // Nor does a later action write the dropped one.
+    db.ExecuteSQL(QStringLiteral("DROP TRIGGER temp.FullDisk"));
+    countWrites();
+    {
+        ActionScope nextAction;
+        jo()->AllocateShift(day("2024-02-02"), Shift(dayID));
+    }
+    EXPECT_EQ(writes(kD), 1);
+    EXPECT_EQ(writes(kP), 0);
+    EXPECT_EQ(stored(kD, term), CurrentTermDailyRoster()->ToJSON());
+    EXPECT_EQ(stored(kP, term), participants);
 }
 
 TEST_F(SmallTerm, SaveIntoAMissingTermRaises)

@@ -1,0 +1,228 @@
+#include "tests/roster/grid/GridFixture.h"
+
+#include "core/Module_Database.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/widgets/QtServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QString kLocked = QStringLiteral("An error occurred. database is locked");
+
+// The grid on a document file that a second connection can lock, as another
+// program writing to it would.
+class GridSaveFailure : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        file = temp.filePath(QStringLiteral("roster.kvdblite"));
+        ASSERT_TRUE(Module_Database::ExportDatabase(file));
+        ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+        Roster::LoadTerm(term);
+        grid->InitializeDailyRoster();
+        show();
+    }
+    void TearDown() override
+    {
+        unlock();
+        GridTest::TearDown();
+    }
+
+    void lock()
+    {
+        other = std::make_unique<SQLiteDatabase>(file);
+        other->Connect();
+        other->ExecuteSQL(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    void unlock()
+    {
+        if (other)
+            other->ExecuteSQL(QStringLiteral("ROLLBACK"));
+        other.reset();
+    }
+
+    // Everything the user could see or the document could hold of the roster.
+    struct State {
+        std::vector<QString> texts;
+        QString held, storedRoster, storedParticipants;
+        size_t undoSteps = 0;
+        bool operator==(const State&) const = default;
+    };
+    State state() const
+    {
+        State s;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                s.texts.push_back(grid->cellText(r, c));
+        s.held = Roster::CurrentTermDailyRoster()->ToJSON();
+        s.storedRoster = stored(QStringLiteral("DailyRoster"));
+        s.storedParticipants = stored(QStringLiteral("Participants"));
+        s.undoSteps = grid->RosterSnapshots().size();
+        return s;
+    }
+
+    void select(int r0, int c0, int r1, int c1)
+    {
+        grid->setMode(RosterListBox::Modes::Select);
+        grid->setCellSelectRowStart(r0);
+        grid->setCellSelectColumnStart(c0);
+        grid->setCellSelectRowEnd(r1);
+        grid->setCellSelectColumnEnd(c1);
+    }
+
+    QString file;
+    std::unique_ptr<SQLiteDatabase> other;
+};
+
+struct FailureCase {
+    const char* name;
+    std::function<void(TestGrid&)> action;
+};
+
+// Every grid action whose save fails puts the cells and the model back to what
+// the document holds, tells the user once, files no undo step and raises no
+// change; the next action writes only itself.
+TEST_F(GridSaveFailure, EveryActionPutsTheCellsBackAndTellsOnce)
+{
+    // Before the lock: Bravo's night shift on Tuesday, Charlie's night block
+    // from Monday 03-11 (with its two days off), one undo step each.
+    choose("Night");
+    click(1, 1);
+    choose("NightBlock");
+    click(row("2024-03-12"), 2);
+    ASSERT_EQ(grid->RosterSnapshots().size(), 2u);
+
+    const FailureCase cases[] = {
+        {"assign a block",
+         [this](TestGrid&) {
+             choose("NightBlock");
+             click(row("2024-03-20"), 3);
+         }},
+        {"clear a day",
+         [this](TestGrid& g) {
+             g.setMode(RosterListBox::Modes::Clear);
+             click(row("2024-03-13"), 2);
+         }},
+        {"mark a day off",
+         [this](TestGrid& g) {
+             g.setMode(RosterListBox::Modes::Leave);
+             click(1, 1);
+         }},
+        {"undo", [](TestGrid& g) { EXPECT_TRUE(g.EditUndo_Action()); }},
+        {"reset", [](TestGrid& g) { g.ResetRoster(); }},
+        {"cut",
+         [this](TestGrid& g) {
+             select(0, 0, 12, 3);
+             EXPECT_TRUE(g.EditCut_Action());
+         }},
+        {"paste",
+         [this](TestGrid& g) {
+             select(1, 1, 1, 1);
+             ASSERT_TRUE(g.EditCopyHandler());
+             select(5, 0, 5, 0);
+             EXPECT_TRUE(g.EditPaste_Action());
+         }},
+    };
+    for (const FailureCase& c : cases) {
+        grid->setMode(RosterListBox::Modes::Assign);
+        assigned.clear();
+        cleared.clear();
+        services.dialogs->messages.clear();
+        const State before = state();
+        lock();
+        c.action(*grid);
+        EXPECT_EQ(services.dialogs->messages, QStringList{kLocked}) << c.name;
+        unlock();
+        EXPECT_TRUE(state() == before) << c.name;
+        EXPECT_TRUE(assigned.empty()) << c.name;
+        EXPECT_TRUE(cleared.empty()) << c.name;
+    }
+    EXPECT_TRUE(reports.empty());
+
+    // The next action writes itself alone.
+    grid->setMode(RosterListBox::Modes::Assign);
+    choose("Night");
+    click(4, 0);
+    EXPECT_EQ(grid->cellText(4, 0), QStringLiteral("Ni"));
+    EXPECT_EQ(grid->RosterSnapshots().size(), 3u);
+    const State after = state();
+    EXPECT_EQ(after.storedRoster, after.held);
+    EXPECT_EQ(holderColumn(row("2024-03-20"), "NightBlock"), -1);
+    EXPECT_EQ(holderColumn(1, "Night"), 1);
+}
+
+TEST_F(GridSaveFailure, TheUserGoesOnAfterAFailedSave)
+{
+    const std::int64_t second = doc.addTerm(2024, 2, QStringLiteral("2024-04-01"), QStringLiteral("2024-04-07"));
+    Roster::setCurrentTermID(second);
+    ASSERT_EQ(Roster::InitializeTerm({regs[0], regs[1]}), Roster::InitializeTermResult::Created);
+    Roster::LoadTerm(term);
+    grid->InitializeDailyRoster();
+
+    lock();
+    choose("Night");
+    click(2, 0);
+    EXPECT_EQ(services.dialogs->messages.size(), 1);
+    // Switching terms, and back, while the document is still locked.
+    EXPECT_NO_THROW(Roster::LoadTerm(second));
+    grid->InitializeDailyRoster();
+    EXPECT_EQ(grid->columnCount(), 2);
+    EXPECT_NO_THROW(Roster::LoadTerm(term));
+    grid->InitializeDailyRoster();
+    EXPECT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_EQ(grid->cellText(2, 0), QString());
+    unlock();
+
+    click(2, 0);
+    EXPECT_EQ(grid->cellText(2, 0), QStringLiteral("Ni"));
+    EXPECT_EQ(stored(QStringLiteral("DailyRoster")), Roster::CurrentTermDailyRoster()->ToJSON());
+    EXPECT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+// The real message box runs its own event loop inside the click: the grid is
+// already back in order while it shows, and pointer moves meanwhile are safe.
+TEST_F(GridSaveFailure, TheMessageRunsANestedLoopOverAGridInOrder)
+{
+    const auto previous = Platform::setDialogService(std::make_shared<Platform::QtDialogService>());
+    choose("NightBlock");
+    lock();
+    QString shown;
+    std::vector<QString> textsWhileShown;
+    bool stepWhileShown = true;
+    std::function<void()> poll = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        shown = box->text();
+        for (int r = 0; r < 7; ++r)
+            textsWhileShown.push_back(grid->cellText(r, 3));
+        stepWhileShown = !grid->RosterSnapshots().empty();
+        hover(10, 1);
+        grid->grab();
+        box->accept();
+    };
+    QTimer::singleShot(0, poll);
+    click(row("2024-03-07"), 3);
+    Platform::setDialogService(previous);
+    unlock();
+
+    EXPECT_EQ(shown, kLocked);
+    EXPECT_EQ(textsWhileShown, std::vector<QString>(7, QString()));
+    EXPECT_FALSE(stepWhileShown);
+    EXPECT_TRUE(grid->RosterSnapshots().empty());
+    EXPECT_EQ(holderColumn(row("2024-03-07"), "NightBlock"), -1);
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
