@@ -416,9 +416,7 @@ bool cc_Rosters::EditUndo_Action()
 
 void cc_Rosters::forgetGridEdits()
 {
-    // Drops the selection and with it the paste anchor.
-    mRoster->setMode(RosterListBox::Modes::Assign);
-    mRoster->RosterSnapshots().clear();
+    mRoster->DropEditState();
 }
 
 // ---------------------------------------------------------------- columns
