@@ -1,13 +1,113 @@
 #include "controls/SegmentedButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+
+#include <vector>
+
+namespace {
+
+// One segment as assistive technology sees it: a checkable button named by
+// its caption, as Qt's own buttons are.
+class SegmentAccessible final : public QAccessibleInterface {
+public:
+    SegmentAccessible(SegmentedButton* bar, int index) : mBar(bar), mIndex(index) {}
+
+    bool isValid() const override { return mBar && mIndex < mBar->segmentCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return mBar ? mBar->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return mBar ? QAccessible::queryAccessibleInterface(mBar) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && mBar ? mBar->segmentCaption(mIndex) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!mBar)
+            return {};
+        const QRect r = mBar->segmentRect(mIndex);
+        return QRect(mBar->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.checkable = true;
+        s.checked = mBar && mBar->selectedIndex() == mIndex;
+        s.disabled = mBar && !mBar->isEnabled();
+        s.invisible = mBar && !mBar->isVisible();
+        return s;
+    }
+
+private:
+    QPointer<SegmentedButton> mBar;
+    int mIndex;
+};
+
+class SegmentedButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit SegmentedButtonAccessible(SegmentedButton* bar) : QAccessibleWidget(bar, QAccessible::Grouping) {}
+    ~SegmentedButtonAccessible() override
+    {
+        for (QAccessible::Id id : mChildren)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return bar()->segmentCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (static_cast<int>(mChildren.size()) <= index) {
+            const int next = static_cast<int>(mChildren.size());
+            mChildren.push_back(QAccessible::registerAccessibleInterface(new SegmentAccessible(bar(), next)));
+        }
+        return QAccessible::accessibleInterface(mChildren[static_cast<size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override
+    {
+        for (int i = 0; i < static_cast<int>(mChildren.size()); ++i)
+            if (QAccessible::accessibleInterface(mChildren[static_cast<size_t>(i)]) == c)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        return child(bar()->segmentAt(bar()->mapFromGlobal(QPoint(x, y))));
+    }
+
+private:
+    SegmentedButton* bar() const { return static_cast<SegmentedButton*>(widget()); }
+    mutable std::vector<QAccessible::Id> mChildren;
+};
+
+QAccessibleInterface* segmentedButtonFactory(const QString&, QObject* object)
+{
+    if (auto* bar = qobject_cast<SegmentedButton*>(object))
+        return new SegmentedButtonAccessible(bar);
+    return nullptr;
+}
+
+} // namespace
 
 SegmentedButton::SegmentedButton(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&segmentedButtonFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
 }
 

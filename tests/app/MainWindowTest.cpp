@@ -6,6 +6,12 @@
 #include "controls/SegmentedButton.h"
 #include "controls/EditableListBox.h"
 #include "editors/cc_Terms.h"
+#include "app/MainMenuBar.h"
+#include "app/win_TextArea.h"
+#include "roster/panel/cc_Rosters.h"
+
+#include <QAction>
+#include <QTextEdit>
 #include "tests/support/Fixtures.h"
 
 #include <QDir>
@@ -102,20 +108,25 @@ TEST_F(ShellTest, GoToPageClosesTheOldPageBeforeBuildingTheNext)
     EXPECT_EQ(events(), (QStringList{"close 5", "destroyed 5", "build 0", "open 0 at 29"}));
 }
 
-TEST_F(ShellTest, UnbuiltPagesShowTheirCaption)
+TEST_F(ShellTest, TheRostersSegmentShowsTheRosterPageWithTheShellsSeams)
 {
     ASSERT_TRUE(startWith());
     MainWindow& window = *MainWindow::Existing();
-    for (int i = 0; i < Module_Navigation::kLayoutCount; ++i) {
-        using L = Module_Navigation::Layouts;
-        const auto layout = static_cast<L>(i);
-        if (layout != L::Rosters)
-            continue; // built: the record editors
-        pressSegment(window.NavigationSegmentedButton(), i);
-        auto* page = qobject_cast<PlaceholderPage*>(window.CurrentPage());
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->caption(), Module_Navigation::Caption(static_cast<Module_Navigation::Layouts>(i)));
-    }
+    pressSegment(window.NavigationSegmentedButton(), static_cast<int>(Module_Navigation::Layouts::Rosters));
+    ASSERT_NE(window.CurrentPage(), nullptr);
+    auto* rosters = window.CurrentPage()->findChild<cc_Rosters::cc_Rosters*>();
+    ASSERT_NE(rosters, nullptr);
+    EXPECT_EQ(rosters->CurrentStage(), cc_Rosters::cc_Rosters::Stages::NoTerm);
+    // The page reaches the shell's Edit items and text window through the seams.
+    for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
+        EXPECT_FALSE(MainMenuBar::Instance().Item(name)->isEnabled()) << name;
+    rosters->bb_Help_Action();
+    ASSERT_NE(win_TextArea::Existing(), nullptr);
+    EXPECT_EQ(win_TextArea::Existing()->windowTitle(), "Help");
+    EXPECT_TRUE(win_TextArea::Existing()->ta_Info()->toPlainText().contains("Press and hold ctl"));
+    // Another page gives the items back.
+    pressSegment(window.NavigationSegmentedButton(), static_cast<int>(Module_Navigation::Layouts::Terms));
+    EXPECT_TRUE(MainMenuBar::Instance().Item("EditSelectAll")->isEnabled());
 }
 
 TEST_F(ShellTest, TheTermsSegmentShowsTheTermEditorOnTheOpenDocument)
