@@ -8,6 +8,7 @@
 #include "app/NavigationPage.h"
 #include "controls/SegmentedButton.h"
 #include "core/Module_Preferences.h"
+#include "core/modAlerts.h"
 #include "core/Pictures.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -239,17 +240,8 @@ bool MainWindow::DoSave()
         file += extension;
         // The dialog confirmed only the name without the extension; a file of
         // the longer name is not replaced unasked.
-        if (QFileInfo::exists(file)) {
-            Platform::MessageDialogSpec ask;
-            ask.icon = Platform::DialogIcon::Caution;
-            ask.message = QStringLiteral("\u201C") + QFileInfo(file).fileName()
-                + QStringLiteral("\u201D already exists. Do you want to replace it?");
-            ask.actionCaption = QStringLiteral("&Replace");
-            ask.cancelVisible = true;
-            ask.parent = this;
-            if (Platform::dialogs().showMessageDialog(ask) != Platform::DialogButton::Action)
-                return false;
-        }
+        if (QFileInfo::exists(file) && !modAlerts::ConfirmReplace(file, this))
+            return false;
     }
     return ExportDatabase(file);
 }

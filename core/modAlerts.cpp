@@ -2,6 +2,8 @@
 
 #include "platform/Services.h"
 
+#include <QFileInfo>
+
 namespace modAlerts {
 
 int Alert(int type, const QString& message, const QString& explanation, const QString& actionCaption,
@@ -42,6 +44,18 @@ void MessageBox(const QString& message, const QString& explanation, QWidget* par
     request.explanation = explanation;
     request.parent = parent;
     Platform::dialogs().showMessageDialog(request);
+}
+
+bool ConfirmReplace(const QString& path, QWidget* parent)
+{
+    Platform::MessageDialogSpec ask;
+    ask.icon = Platform::DialogIcon::Caution;
+    ask.message = QStringLiteral("\u201C") + QFileInfo(path).fileName()
+        + QStringLiteral("\u201D already exists. Do you want to replace it?");
+    ask.actionCaption = QStringLiteral("&Replace");
+    ask.cancelVisible = true;
+    ask.parent = parent;
+    return Platform::dialogs().showMessageDialog(ask) == Platform::DialogButton::Action;
 }
 
 } // namespace modAlerts

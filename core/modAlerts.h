@@ -23,4 +23,8 @@ inline int Alert(AlertTypes type, const QString& message, const QString& explana
 
 void MessageBox(const QString& message, const QString& explanation, QWidget* parent = nullptr);
 
+// Asks before a file is replaced that no save dialog confirmed (a name the
+// program lengthened with an extension); true when the user agrees.
+bool ConfirmReplace(const QString& path, QWidget* parent = nullptr);
+
 } // namespace modAlerts

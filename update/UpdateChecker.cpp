@@ -168,21 +168,15 @@ void UpdateChecker::fail(const QString& message, int errorNumber)
     mLastError = std::make_shared<RuntimeException>(message, errorNumber);
 }
 
-void UpdateChecker::AsyncHTTP_PageReceived(const QUrl& url, int httpStatus, const QByteArray& content)
+void UpdateChecker::answerFetch(const std::function<bool()>& handle)
 {
     const auto self = weak_from_this().lock();
     unlistAsPending();
+    // Whatever the handler raises, the check ends with a result and one
+    // completion event, unless the handler fetched again.
     bool complete = true;
     try {
-        qCDebug(lcUpdate).noquote() << "Vane.UpdateChecker.AsyncHTTP_PageReceived"
-                                    << Platform::UrlConnection::displayAddress(url) + QStringLiteral(" HTTP Status ")
-                                           + QString::number(httpStatus);
-        if (httpStatus == 404) {
-            mResult = ResultType::ManifestNotFound;
-        } else if (ProcessRaw(content)) {
-            FetchAsync();
-            complete = false;
-        }
+        complete = !handle();
     } catch (const RuntimeException& e) {
         fail(e.Message(), e.ErrorNumber());
         complete = true;
@@ -195,12 +189,27 @@ void UpdateChecker::AsyncHTTP_PageReceived(const QUrl& url, int httpStatus, cons
     releaseLater(self);
 }
 
+void UpdateChecker::AsyncHTTP_PageReceived(const QUrl& url, int httpStatus, const QByteArray& content)
+{
+    answerFetch([&] {
+        qCDebug(lcUpdate).noquote() << "Vane.UpdateChecker.AsyncHTTP_PageReceived"
+                                    << Platform::UrlConnection::displayAddress(url) + QStringLiteral(" HTTP Status ")
+                                           + QString::number(httpStatus);
+        if (httpStatus == 404) {
+            mResult = ResultType::ManifestNotFound;
+            return false;
+        }
+        if (ProcessRaw(content)) {
+            FetchAsync();
+            return true;
+        }
+        return false;
+    });
+}
+
 void UpdateChecker::AsyncHTTP_Error(int code, const QString& message)
 {
-    const auto self = weak_from_this().lock();
-    unlistAsPending();
-    bool complete = true;
-    try {
+    answerFetch([&] {
         auto error = std::make_shared<RuntimeException>(message, code);
         if (message.isEmpty())
             error->setMessage(QStringLiteral("An exception of type ") + error->className()
@@ -209,18 +218,10 @@ void UpdateChecker::AsyncHTTP_Error(int code, const QString& message)
         qCWarning(lcUpdate).noquote() << "The update manifest could not be fetched:" << error->Message();
         if (HandleError(message)) {
             FetchAsync();
-            complete = false;
+            return true;
         }
-    } catch (const RuntimeException& e) {
-        fail(e.Message(), e.ErrorNumber());
-        complete = true;
-    } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
-        complete = true;
-    }
-    if (complete)
-        emit ExecuteAsyncComplete(this);
-    releaseLater(self);
+        return false;
+    });
 }
 
 bool UpdateChecker::HandleError(const QString& message)

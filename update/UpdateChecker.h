@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,8 @@ private:
     void SavePrefs() const;
     void listAsPending();
     void unlistAsPending();
+    // Runs one socket answer's handling; the handler answers true when it fetched again.
+    void answerFetch(const std::function<bool()>& handle);
 
     static std::vector<std::shared_ptr<UpdateChecker>>& AsyncCheckers();
 

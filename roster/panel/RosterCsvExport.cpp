@@ -2,6 +2,7 @@
 
 #include "core/FileTypes.h"
 #include "core/Module_Global.h"
+#include "core/modAlerts.h"
 #include "platform/Conventions.h"
 #include "platform/Exceptions.h"
 #include "platform/Services.h"
@@ -120,14 +121,7 @@ bool mayReplace(const QString& answered, const QString& path, QWidget* parent)
 {
     if (path == answered || !QFileInfo::exists(path))
         return true;
-    Platform::MessageDialogSpec ask;
-    ask.icon = Platform::DialogIcon::Caution;
-    ask.message = QStringLiteral("\u201C") + QFileInfo(path).fileName()
-        + QStringLiteral("\u201D already exists. Do you want to replace it?");
-    ask.actionCaption = QStringLiteral("&Replace");
-    ask.cancelVisible = true;
-    ask.parent = parent;
-    return Platform::dialogs().showMessageDialog(ask) == Platform::DialogButton::Action;
+    return modAlerts::ConfirmReplace(path, parent);
 }
 
 void openWithSystem(const QString& path)

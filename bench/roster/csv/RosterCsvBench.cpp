@@ -1,3 +1,4 @@
+#include "bench/GuiBenchmarkMain.h"
 #include "platform/Services.h"
 #include "roster/grid/RosterListBox.h"
 #include "roster/panel/RosterCsvExport.h"
@@ -90,11 +91,7 @@ BENCHMARK(BM_ExportRosterToFile)->Arg(0)->Arg(1)->ArgName("byShift")->Unit(bench
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gGrid.reset();
-    return 0;
+    return runGuiBenchmarks(argc, argv, [] {
+        gGrid.reset();
+    });
 }

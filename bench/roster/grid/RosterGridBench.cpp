@@ -1,3 +1,4 @@
+#include "bench/GuiBenchmarkMain.h"
 #include "core/Module_Database.h"
 #include "roster/grid/RosterListBox.h"
 #include "tools/support/SampleTerm.h"
@@ -189,11 +190,7 @@ BENCHMARK(BM_ValidateRoster)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gGrid.reset();
-    return 0;
+    return runGuiBenchmarks(argc, argv, [] {
+        gGrid.reset();
+    });
 }

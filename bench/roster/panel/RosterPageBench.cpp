@@ -1,3 +1,4 @@
+#include "bench/GuiBenchmarkMain.h"
 #include "controls/ProgramPopupMenu.h"
 #include "core/Module_Database.h"
 #include "roster/panel/cc_Rosters.h"
@@ -70,12 +71,8 @@ BENCHMARK(BM_ClickAndRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    gPage.reset();
-    Module_Database::setMainDatabase(nullptr);
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv, [] {
+        gPage.reset();
+        Module_Database::setMainDatabase(nullptr);
+    });
 }
