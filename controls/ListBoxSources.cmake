@@ -2,4 +2,5 @@
 kv_add_library(kv_controls_listbox
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/EditableListBox.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/CaptionHeaderView.cpp
   PUBLIC_LIBS kv_core_widgets)

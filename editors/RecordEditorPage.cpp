@@ -3,7 +3,7 @@
 #include "core/Module_Database.h"
 #include "core/Module_ErrorHandling.h"
 #include "controls/EditableListBox.h"
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 #include "platform/Services.h"
 
 #include <QLabel>

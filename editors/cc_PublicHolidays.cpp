@@ -7,7 +7,7 @@
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 #include "editors/PublicHolidayDownload.h"
 #include "editors/RecordEditorPage.h"
 #include "platform/Conventions.h"

@@ -8,7 +8,7 @@
 #include "controls/ProgramComboBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 #include "platform/Conventions.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/Services.h"

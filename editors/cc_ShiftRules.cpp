@@ -3,7 +3,7 @@
 #include "core/Module_Database.h"
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 #include "editors/RecordEditorPage.h"
 #include "platform/Services.h"
 #include "roster/model/Roster.h"

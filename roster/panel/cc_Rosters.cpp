@@ -1,5 +1,6 @@
 #include "roster/panel/cc_Rosters.h"
 
+#include "controls/CaptionHeaderView.h"
 #include "controls/EditableListBox.h"
 #include "controls/ModifierKeyTimer.h"
 #include "controls/ProgramCheckBox.h"
@@ -214,6 +215,11 @@ void cc_Rosters::createToolPanel()
     mParticipants->setObjectName(QStringLiteral("lb_Participants"));
     mParticipants->setGeometry(inPanel(20, 126, 182, 404));
     mParticipants->setColumnCount(3);
+    auto* participantsHeader = new CaptionHeaderView(mParticipants);
+    mParticipants->setHorizontalHeader(participantsHeader);
+    participantsHeader->setCaptions({QStringLiteral(" "), QStringLiteral("Name"), QStringLiteral("Year")});
+    participantsHeader->show();
+    // After the header swap: the widths are section sizes of the new header.
     mParticipants->setColumnWidths(QStringLiteral("20,*,40"));
     mParticipants->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

@@ -3,7 +3,7 @@
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"
 #include "controls/win_DatePicker.h"
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 #include "editors/cc_PublicHolidays.h"
 #include "platform/Conventions.h"
 #include "roster/model/Dictionaries.h"

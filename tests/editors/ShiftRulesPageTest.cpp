@@ -1,6 +1,6 @@
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 #include "editors/cc_ShiftRules.h"
 #include "roster/model/Roster.h"
 #include "tests/editors/EditorTestSupport.h"

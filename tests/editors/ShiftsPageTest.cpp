@@ -1,7 +1,7 @@
 #include "controls/EditableListBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 #include "editors/cc_Shifts.h"
 #include "roster/model/Dictionaries.h"
 #include "roster/model/Shift.h"

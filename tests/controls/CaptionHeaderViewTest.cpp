@@ -1,5 +1,5 @@
 #include "controls/EditableListBox.h"
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 
 #include <QAccessible>
 

@@ -1,4 +1,4 @@
-#include "editors/CaptionHeaderView.h"
+#include "controls/CaptionHeaderView.h"
 
 #include <QPainter>
 
