@@ -242,9 +242,14 @@ void RecordEditorPage::lb_List_ButtonPressed(const QString& name, int row, int /
 
 void RecordEditorPage::DeleteRecord(std::int64_t key)
 {
-    Module_Database::db().ExecuteSQL(
-        QStringLiteral("DELETE FROM ") + TableName() + QStringLiteral(" WHERE ") + PrimaryKeyName() + QStringLiteral(" = ?"),
-        {SqlValue(static_cast<long long>(key))});
+    DeleteByKey(TableName(), PrimaryKeyName(), key);
+}
+
+void RecordEditorPage::DeleteByKey(const QString& table, const QString& keyName, std::int64_t key)
+{
+    Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + keyName
+                                         + QStringLiteral(" = ?"),
+                                     {SqlValue(static_cast<long long>(key))});
 }
 
 void RecordEditorPage::lb_List_MouseUp(int /*x*/, int /*y*/) {}

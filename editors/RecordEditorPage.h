@@ -82,6 +82,8 @@ public:
                               const std::function<void()>& restore = {});
     // "An error occurred. " and SQLite's reason.
     static QString FailedWriteMessage(const DatabaseException& e);
+    // The one row of `table` whose `keyName` is `key`, by a bound value.
+    static void DeleteByKey(const QString& table, const QString& keyName, std::int64_t key);
 
     EditableListBox* lb_List() const { return mList; }
     QLabel* lbl_TitleList() const { return mTitleList; }

@@ -463,11 +463,8 @@ void cc_ShiftRules::lb_List_ButtonPressed(const QString& name, int row, int /*co
     if (name != QLatin1String("trash") || row < 0 || row >= mList->rowCount())
         return;
     const std::int64_t key = mList->rowTag(row).toLongLong();
-    const bool deleted = RecordEditorPage::WriteDocument(this, [&] {
-        Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM ") + TableName() + QStringLiteral(" WHERE ")
-                                             + PrimaryKeyName() + QStringLiteral(" = ?"),
-                                         {SqlValue(static_cast<long long>(key))});
-    });
+    const bool deleted = RecordEditorPage::WriteDocument(
+        this, [&] { RecordEditorPage::DeleteByKey(TableName(), PrimaryKeyName(), key); });
     if (!deleted)
         return;
     RefreshListbox();
