@@ -40,4 +40,39 @@ QString displayDate(const QDate& d)
     return QLocale().toString(d, format);
 }
 
+
+QString isolatedName(const QString& name)
+{
+    constexpr char16_t kFsi = 0x2068;
+    constexpr char16_t kPdi = 0x2069;
+    QString out;
+    out.reserve(name.size() + 4);
+    out += QChar(kFsi);
+    int open = 0;
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case 0x2066: // LRI
+        case 0x2067: // RLI
+        case kFsi:
+            ++open;
+            break;
+        case kPdi:
+            // A closing mark with nothing of the name's own open would end
+            // our isolate early and let the rest of the name leak out.
+            if (open == 0)
+                continue;
+            --open;
+            break;
+        default:
+            break;
+        }
+        out += c;
+    }
+    // Isolates the name left open would take our closing mark for theirs.
+    for (; open > 0; --open)
+        out += QChar(kPdi);
+    out += QChar(kPdi);
+    return out;
+}
+
 } // namespace Platform

@@ -32,6 +32,11 @@ QDate fromSQLDate(const QString& text);
 // never parse this text back into a date.
 QString displayDate(const QDate& d);
 
+// A name from the document or the web, ready to be shown inside other text:
+// one first-strong isolate, so direction controls in the name (an override, a
+// stray isolate end) reorder nothing around it. Display only: never store it.
+QString isolatedName(const QString& name);
+
 #ifdef Q_OS_WIN
 inline const QString kLineEnd = QStringLiteral("\r\n");
 #else

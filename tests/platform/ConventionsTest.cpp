@@ -1,7 +1,9 @@
 #include "platform/Conventions.h"
 #include "platform/Json.h"
 
+#include <QFont>
 #include <QLocale>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,57 @@ TEST(ConventionsTest, DisplayDateAlwaysShowsFourDigitYears)
     }
     QLocale::setDefault(saved);
     EXPECT_EQ(Platform::displayDate(QDate()), "");
+}
+
+// Where the text around a name ends up on screen: the x of the caret before
+// each of the given characters of the whole laid-out line.
+static QList<qreal> caretXs(const QString& text, const QList<int>& positions)
+{
+    QTextLayout layout(text, QFont(QStringLiteral("DejaVu Sans"), 12));
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10000);
+    layout.endLayout();
+    QList<qreal> xs;
+    for (const int p : positions)
+        xs << line.cursorToX(p);
+    return xs;
+}
+
+TEST(ConventionsTest, IsolatedNameKeepsTheTextAroundItInPlace)
+{
+    const QChar rlo(0x202E), pdi(0x2069), lri(0x2066);
+    struct Case {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"override", QStringLiteral("block") + rlo},
+        {"stray isolate end before an override", QString(pdi) + rlo + QStringLiteral("kcolb")},
+        {"isolate left open", QString(lri) + rlo + QStringLiteral("abc")},
+        {"plain", QStringLiteral("Night")},
+    };
+    for (const auto& c : cases) {
+        const QString shown = Platform::isolatedName(c.name);
+        // One balanced isolate: as many ends as starts.
+        EXPECT_EQ(shown.front(), QChar(0x2068)) << c.what;
+        EXPECT_EQ(shown.back(), pdi) << c.what;
+        const QString text = QStringLiteral("Assign Duty (") + shown + QStringLiteral(") now");
+        const int open = text.indexOf('(');
+        const int close = text.lastIndexOf(')');
+        const QList<qreal> xs = caretXs(text, {0, open, close + 1, int(text.size()) - 1});
+        // "Assign" starts the line, the brackets keep their order, "now" ends it.
+        EXPECT_LT(xs[0], xs[1]) << c.what;
+        EXPECT_LT(xs[1], xs[2]) << c.what;
+        EXPECT_LT(xs[2], xs[3]) << c.what;
+    }
+    // Without the isolate the override turns the closing text around: the
+    // check above would catch it.
+    const QString raw = QStringLiteral("Assign Duty (block") + rlo + QStringLiteral(") now");
+    const QList<qreal> rawXs = caretXs(raw, {int(raw.indexOf(')')) + 1, int(raw.size()) - 1});
+    EXPECT_GT(rawXs[0], rawXs[1]);
 }
 
 TEST(JsonTest, CompactOrderedDumpAndParseErrors)
