@@ -200,7 +200,8 @@ void cc_ShiftRules::pum_Type_Open()
     mType->RemoveAllRows();
     mType->AddRow(QStringLiteral("Minimum Seniority"), QStringLiteral("MinSumLevel"));
     mType->AddRow(QStringLiteral("Allow Together"), QStringLiteral("AllowTogether"));
-    mType->AddRow(QStringLiteral("Equivalent Shifts"), QStringLiteral("EquivalentShifts"));
+    // Groups of equivalent shifts are read by the roster model but not kept
+    // here: no row lists them, so the page never shows, rewrites or deletes one.
     mType->setCurrentIndex(0);
 }
 
