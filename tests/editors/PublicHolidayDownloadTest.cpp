@@ -464,5 +464,5 @@ TEST_F(HolidayDownload, ThePagesButtonRunsTheDownloadEndToEnd)
     EXPECT_EQ(types(), "national,local");
     EXPECT_EQ(rows(), QStringList({"2026-01-01 New Year's Day", "2026-08-03 Bank Holiday", "2026-12-25 Christmas Day"}));
     ASSERT_EQ(fresh.lb_List()->rowCount(), 3);
-    EXPECT_EQ(fresh.lb_List()->cellText(1, 1), "Bank Holiday");
+    EXPECT_EQ(fresh.lb_List()->cellText(1, 1), EditorTesting::shown("Bank Holiday"));
 }

@@ -17,6 +17,8 @@
 namespace {
 
 using EditorTesting::count;
+using EditorTesting::shown;
+using EditorTesting::shownFullName;
 using Page = cc_ShiftRules::cc_ShiftRules;
 
 enum KindIndex { MinSeniority = 0, Together = 1 };
@@ -160,10 +162,16 @@ TEST_P(Kinds, OffersTheShiftsAndColumnsOfTheKind)
     for (int i = 0; i < page->lb_List()->columnCount(); ++i)
         headers << page->listHeader()->caption(i);
     EXPECT_EQ(headers, c.headers);
-    EXPECT_EQ(captions(page->pum_Shift1()), c.shift1);
-    EXPECT_EQ(captions(page->pum_Shift2()), c.shift2);
+    // The rows show the shifts' names, each isolated.
+    auto shownAll = [](QStringList names) {
+        for (QString& name : names)
+            name = shown(name);
+        return names;
+    };
+    EXPECT_EQ(captions(page->pum_Shift1()), shownAll(c.shift1));
+    EXPECT_EQ(captions(page->pum_Shift2()), shownAll(c.shift2));
     if (c.shift3Shown) {
-        EXPECT_EQ(captions(page->pum_Shift3()), c.shift3);
+        EXPECT_EQ(captions(page->pum_Shift3()), shownAll(c.shift3));
     }
 
     EXPECT_EQ(page->lb_List()->ButtonKindAt(-1, 0), EditableListBox::ButtonKind::None);
@@ -382,8 +390,8 @@ TEST_F(ShiftRulesPage, ListsTheKindInKeyOrderAndLoadsTheSelectedRule)
         EXPECT_EQ(cell(row, 0), QString::number(row + 1));
         EXPECT_EQ(page->lb_List()->rowTag(row).toLongLong(), keys[row]);
     }
-    EXPECT_EQ(cell(1, 1), "Clinic");
-    EXPECT_EQ(cell(1, 2), "Beta Weekday");
+    EXPECT_EQ(cell(1, 1), shown("Clinic"));
+    EXPECT_EQ(cell(1, 2), shown("Beta Weekday"));
     EXPECT_EQ(page->SourceDict().size(), 3u);
     EXPECT_EQ(page->SelectedID(), r3);
     EXPECT_EQ(page->lbl_TitleSingle()->text(), "Allow Together");
@@ -409,7 +417,7 @@ TEST_F(ShiftRulesPage, ShowsARuleItCannotReadWithoutLosingIt)
         {R"({"Shift1": "one", "Shift2": 2, "MinSumLevel": 3})", Page::kUnreadableRule, "", ""},
         {R"({"Shift1": 1.5, "Shift2": 2, "MinSumLevel": 3})", Page::kUnreadableRule, "", ""},
         {QString(R"({"Shift1": 99999, "Shift2": %1, "MinSumLevel": 0, "Extra": true})").arg(night), Page::kMissingShift,
-         "Night", ""},
+         shown("Night"), ""},
         {"", "", "", ""},
     };
     std::vector<std::int64_t> keys;
@@ -437,7 +445,7 @@ TEST_F(ShiftRulesPage, ShowsARuleItCannotReadWithoutLosingIt)
     pick(page->pum_MinSumLevel(), 2);
     clickButton(page->btn_Save());
     EXPECT_EQ(stored(keys[0]).rule, QString(R"({"Shift1":%1,"Shift2":%1,"MinSumLevel":2})").arg(weekend));
-    EXPECT_EQ(cell(0, 1), "Weekend");
+    EXPECT_EQ(cell(0, 1), shown("Weekend"));
 }
 
 // ---------------------------------------------------------------- trash
