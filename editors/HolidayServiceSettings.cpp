@@ -36,6 +36,26 @@ bool isSecureBase(const QString& address)
         && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment();
 }
 
+// Another user who may write the file could point the service address at a
+// server of theirs and collect the key; one who may read it has the key.
+QString exposedProblem(const QString& path, Platform::FileExposure exposure)
+{
+    const QString file = QStringLiteral("The public-holiday settings file %1 ").arg(shown(path));
+    switch (exposure) {
+    case Platform::FileExposure::OwnedByOther:
+        return file + QStringLiteral("belongs to another user, so it was not used: replace it with a file of your own "
+                                     "that only you can read and change, and try again.");
+    case Platform::FileExposure::WritableByOthers:
+        return file + QStringLiteral("can be changed by other users, so it was not used: make it readable and "
+                                     "writable only by you and try again.");
+    case Platform::FileExposure::ReadableByOthers:
+    case Platform::FileExposure::Private:
+        break;
+    }
+    return file + QStringLiteral("can be read by other users, so it was not used: make it readable only by you and "
+                                 "try again.");
+}
+
 struct FileValues {
     bool exists = false;
     QString key;
@@ -46,24 +66,27 @@ struct FileValues {
 FileValues readFile(const QString& path)
 {
     FileValues values;
-    QFile file(path);
-    values.exists = file.exists();
-    if (!values.exists)
-        return values;
-    if (Platform::isReadableByOthers(path)) {
-        values.problem = QStringLiteral("The public-holiday settings file %1 can be read by other users, so it was "
-                                        "not used: make it readable only by you and try again.")
-                             .arg(shown(path));
-        return values;
-    }
     const QString unreadable =
         QStringLiteral("The public-holiday settings file %1 could not be read as a JSON object with text values.")
             .arg(shown(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Two settings fit in far less; a larger file is not this program's.
+    constexpr qint64 kMaxSize = 64 * 1024;
+    const Platform::PrivateFileRead read = Platform::readPrivateFile(path, kMaxSize);
+    values.exists = read.outcome != Platform::PrivateFileRead::Outcome::Missing;
+    switch (read.outcome) {
+    case Platform::PrivateFileRead::Outcome::Missing:
+        return values;
+    case Platform::PrivateFileRead::Outcome::Unreadable:
+    case Platform::PrivateFileRead::Outcome::TooLarge:
         values.problem = unreadable;
         return values;
+    case Platform::PrivateFileRead::Outcome::Exposed:
+        values.problem = exposedProblem(path, read.exposure);
+        return values;
+    case Platform::PrivateFileRead::Outcome::Read:
+        break;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(read.content);
     if (!Platform::isValidJson(text)) {
         values.problem = unreadable;
         return values;

@@ -136,7 +136,11 @@ bool PublicHolidayDownload::readHolidays(const Platform::Json& answer, HolidayMa
         const QString day = isoDate(Platform::jsonString(*iso));
         if (day.isEmpty())
             return refuse(at + QStringLiteral(" has an \"iso\" that is not a date"));
-        read[day] = cleanName(Platform::jsonString(*name));
+        // A name that was nothing but controls would be stored as no name.
+        const QString cleaned = cleanName(Platform::jsonString(*name));
+        if (cleaned.isEmpty())
+            continue;
+        read[day] = cleaned;
     }
     for (auto& [day, name] : read)
         into[day] = name;
@@ -145,11 +149,14 @@ bool PublicHolidayDownload::readHolidays(const Platform::Json& answer, HolidayMa
 
 QString PublicHolidayDownload::cleanName(const QString& name)
 {
+    // By code point, so format characters beyond the first plane (tags) go too.
     QString kept;
     kept.reserve(name.size());
-    for (const QChar c : name) {
-        if (c.category() != QChar::Other_Control)
-            kept += c;
+    for (const uint c : name.toUcs4()) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        // Other_Format: direction overrides and isolates, zero-width characters.
+        if (category != QChar::Other_Control && category != QChar::Other_Format)
+            kept.append(QStringView(QChar::fromUcs4(char32_t(c))));
     }
     return kept.trimmed();
 }

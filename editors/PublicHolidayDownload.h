@@ -42,7 +42,9 @@ public:
     // the debug log, never with values from the answer) when the answer is
     // not shaped as the service's holiday list.
     static bool readHolidays(const Platform::Json& answer, HolidayMap& into, QString* reason);
-    // The name as stored: control characters dropped, white space trimmed.
+    // The name as stored: control and format characters (direction controls,
+    // zero-width characters) dropped, white space trimmed. An element whose
+    // name is empty then is not a holiday the list can show: it is skipped.
     static QString cleanName(const QString& name);
     // The stored date of an "iso" value: its first ten characters when they
     // are a real SQL date, alone or followed by "T" and a time; else empty.

@@ -1,4 +1,5 @@
 #include "editors/cc_PublicHolidays.h"
+#include "editors/ShownNames.h"
 #include "editors/StoredDates.h"
 
 #include "core/Module_Database.h"
@@ -218,7 +219,7 @@ void cc_PublicHolidays::RefreshListbox()
         const QString date = row.text(kSQLDate);
         const QString name = row.text(kName);
         const int index = mList->addRow({shownDate(date)});
-        mList->setCellText(index, kNameColumn, name);
+        mList->setCellText(index, kNameColumn, EditorNames::shown(name));
         mList->setRowTag(index, QVariant::fromValue<qint64>(key));
         mSourceDict[key] = Record{{kSQLDate, date}, {kName, name}};
     }
@@ -236,7 +237,7 @@ void cc_PublicHolidays::RefreshSingleSelection()
     }
     ToggleControls(true, false);
     const QString name = record->value(kName).toString();
-    mTitleSingle->setText(name);
+    mTitleSingle->setText(EditorNames::shown(name));
     mDate->SetDateValueOnly(storedDate(record->value(kSQLDate).toString()));
     mName->SetValueOnly(name);
 }
@@ -321,7 +322,7 @@ void cc_PublicHolidays::showStored(const QString& column)
     } else if (column == kName) {
         const QString name = record->value(kName).toString();
         mName->SetValueOnly(name);
-        mList->setCellText(row, kNameColumn, name);
+        mList->setCellText(row, kNameColumn, EditorNames::shown(name));
     }
 }
 
@@ -371,7 +372,7 @@ void cc_PublicHolidays::tf_Name_TextChange()
         return;
     const QString text = mName->text();
     if (UpdateRecordInfo(kName, text))
-        mList->setCellText(row, kNameColumn, text);
+        mList->setCellText(row, kNameColumn, EditorNames::shown(text));
 }
 
 void cc_PublicHolidays::ccb_PubHolDate_PostClick()

@@ -1,4 +1,5 @@
 #include "editors/cc_Registrars.h"
+#include "editors/ShownNames.h"
 #include "editors/StoredDates.h"
 
 #include "core/Module_Database.h"
@@ -40,7 +41,7 @@ const QString kMid = QStringLiteral("mid");
 
 QString nameCell(const QString& last, const QString& first)
 {
-    return last + QStringLiteral(", ") + first;
+    return EditorNames::shownFullName(last, first);
 }
 
 QString notesCell(const QString& notes)
@@ -286,7 +287,7 @@ QString cc_Registrars::RecordTitle(const Record& record) const
 {
     const QString last = record.value(kLastName).toString();
     const QString first = record.value(kFirstName).toString();
-    return first.isEmpty() ? last : nameCell(last, first);
+    return first.isEmpty() ? EditorNames::shown(last) : nameCell(last, first);
 }
 
 void cc_Registrars::showLevel(std::int64_t level)
@@ -450,7 +451,8 @@ void cc_Registrars::LevelUp()
         for (const auto& row : rows) {
             const std::int64_t key = row.integer(QStringLiteral("Reg_ID"));
             const std::int64_t level = row.integer(kLevel);
-            const QString name = row.text(kFirstName) + QStringLiteral(" ") + row.text(kLastName);
+            const QString name = EditorNames::shown(row.text(kFirstName)) + QStringLiteral(" ")
+                + EditorNames::shown(row.text(kLastName));
             Platform::MessageDialogSpec question;
             question.icon = Platform::DialogIcon::Caution;
             question.message = QStringLiteral("Do you want to advance ") + name + QStringLiteral(" to Year ")
@@ -515,7 +517,7 @@ void cc_Registrars::RefreshLeaveListbox()
         const QDate end = EditorDates::storedDate(endText);
         const int days = start.isValid() && end.isValid() ? Module_Global::DaysTo(start, end) + 1 : 0;
         const int index = mLeave->addRow({EditorDates::shownDate(startText), EditorDates::shownDate(endText),
-                                          QString::number(days), row.text(QStringLiteral("Type"))});
+                                          QString::number(days), EditorNames::shown(row.text(QStringLiteral("Type")))});
         mLeave->setRowTag(index, QVariant::fromValue<qint64>(row.integer(QStringLiteral("Leave_ID"))));
     }
 }

@@ -5,6 +5,7 @@
 #include "controls/ProgramPopupMenu.h"
 #include "controls/CaptionHeaderView.h"
 #include "editors/RecordEditorPage.h"
+#include "editors/ShownNames.h"
 #include "platform/Services.h"
 #include "roster/model/Roster.h"
 
@@ -190,7 +191,7 @@ QString cc_ShiftRules::shiftName(std::int64_t id) const
         return QString();
     const auto shifts = Roster::ShiftDict(Roster::Shift::All);
     if (const auto* record = shifts->find(id))
-        return (*record)->Name;
+        return EditorNames::shown((*record)->Name);
     // Deleting a shift leaves the rules that name it.
     return kMissingShift;
 }
@@ -200,7 +201,8 @@ void cc_ShiftRules::pum_Type_Open()
     mType->RemoveAllRows();
     mType->AddRow(QStringLiteral("Minimum Seniority"), QStringLiteral("MinSumLevel"));
     mType->AddRow(QStringLiteral("Allow Together"), QStringLiteral("AllowTogether"));
-    mType->AddRow(QStringLiteral("Equivalent Shifts"), QStringLiteral("EquivalentShifts"));
+    // Groups of equivalent shifts are read by the roster model but not kept
+    // here: no row lists them, so the page never shows, rewrites or deletes one.
     mType->setCurrentIndex(0);
 }
 
@@ -263,7 +265,7 @@ void cc_ShiftRules::PopulateShiftPUM(int popup, std::int64_t types)
                                                         + QStringLiteral("WHERE ") + condition
                                                         + QStringLiteral("ORDER BY Type, Name"));
     for (const auto& row : rows)
-        menu->AddRow(row.text("Name"), tagOf(row.integer("Shift_ID")));
+        menu->AddRow(EditorNames::shown(row.text("Name")), tagOf(row.integer("Shift_ID")));
 }
 
 void cc_ShiftRules::RefreshListbox()

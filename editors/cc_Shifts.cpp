@@ -7,6 +7,7 @@
 #include "controls/ProgramPopupMenu.h"
 #include "controls/ProgramTextField.h"
 #include "editors/ShiftRuleRecord.h"
+#include "editors/ShownNames.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/Services.h"
 #include "roster/model/Dictionaries.h"
@@ -236,9 +237,9 @@ void cc_Shifts::ToggleParticipantCheckboxes(bool value)
 QStringList cc_Shifts::ListRowTexts(const Record& record) const
 {
     return {ShiftTypeToShortName(integer(record, kType)),
-            record.value(kName).toString(),
-            record.value(kShortName).toString(),
-            record.value(kShiftTime).toString(),
+            EditorNames::shown(record.value(kName).toString()),
+            EditorNames::shown(record.value(kShortName).toString()),
+            EditorNames::shown(record.value(kShiftTime).toString()),
             QString::number(integer(record, kBlockDaysPre)),
             QString::number(integer(record, kBlockDaysPost)),
             Module_Global::DayFromDayOfWeek(integer(record, kBlockStartDay)),
@@ -294,7 +295,7 @@ bool cc_Shifts::ConfirmDelete()
 
 QString cc_Shifts::RecordTitle(const Record& record) const
 {
-    return record.value(kName).toString();
+    return EditorNames::shown(record.value(kName).toString());
 }
 
 void cc_Shifts::ShowRecord(const Record& record)
@@ -363,7 +364,7 @@ void cc_Shifts::textChanged(ProgramTextField* field, const QString& column, int 
         return;
     const QString text = field->text();
     if (UpdateRecordInfo(column, text))
-        lb_List()->setCellText(row, listColumn, text);
+        lb_List()->setCellText(row, listColumn, EditorNames::shown(text));
 }
 
 void cc_Shifts::tf_Name_TextChange()

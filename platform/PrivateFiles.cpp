@@ -3,6 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace Platform {
 
 bool isReadableByOthers(const QString& path)
@@ -15,6 +22,110 @@ bool isReadableByOthers(const QString& path)
     return info.exists() && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
 #endif
 }
+
+#ifdef Q_OS_WIN
+
+PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize)
+{
+    PrivateFileRead result;
+    QFile file(path);
+    if (!file.exists())
+        return result;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.outcome = PrivateFileRead::Outcome::Unreadable;
+        return result;
+    }
+    if (file.size() > maxSize) {
+        result.outcome = PrivateFileRead::Outcome::TooLarge;
+        return result;
+    }
+    result.content = file.read(maxSize + 1);
+    result.outcome = result.content.size() > maxSize ? PrivateFileRead::Outcome::TooLarge
+                                                     : PrivateFileRead::Outcome::Read;
+    return result;
+}
+
+#else
+
+namespace {
+
+FileExposure exposureOf(const struct stat& st)
+{
+    if (st.st_uid != geteuid())
+        return FileExposure::OwnedByOther;
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return FileExposure::WritableByOthers;
+    if (st.st_mode & (S_IRGRP | S_IROTH))
+        return FileExposure::ReadableByOthers;
+    return FileExposure::Private;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : mFd(fd) {}
+    ~Descriptor()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return mFd; }
+
+private:
+    int mFd;
+};
+
+} // namespace
+
+PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize)
+{
+    PrivateFileRead result;
+    // Non-blocking, so a pipe put in the file's place cannot hold the program.
+    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        result.outcome = errno == ENOENT ? PrivateFileRead::Outcome::Missing : PrivateFileRead::Outcome::Unreadable;
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.outcome = PrivateFileRead::Outcome::Unreadable;
+        return result;
+    }
+    result.exposure = exposureOf(st);
+    if (result.exposure != FileExposure::Private) {
+        result.outcome = PrivateFileRead::Outcome::Exposed;
+        return result;
+    }
+    if (st.st_size > maxSize) {
+        result.outcome = PrivateFileRead::Outcome::TooLarge;
+        return result;
+    }
+    QByteArray content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.outcome = PrivateFileRead::Outcome::Unreadable;
+            return result;
+        }
+        if (n == 0)
+            break;
+        content.append(buffer, n);
+        // The file may have grown since it was measured.
+        if (content.size() > maxSize) {
+            result.outcome = PrivateFileRead::Outcome::TooLarge;
+            return result;
+        }
+    }
+    result.content = content;
+    result.outcome = PrivateFileRead::Outcome::Read;
+    return result;
+}
+
+#endif
 
 bool createPrivateFile(const QString& path, const QByteArray& content)
 {

@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                           p.lb_Registrars()->setSelectedRow(0);
                           QTest::keyClicks(p.tf_LastName(), "x");
                           EXPECT_EQ(p.tf_LastName()->text(), "Ng");
-                          EXPECT_EQ(p.lb_Registrars()->cellText(0, 0), "Ng, Ada");
+                          EXPECT_EQ(p.lb_Registrars()->cellText(0, 0), EditorTesting::shownFullName("Ng", "Ada"));
                       }},
             WriteCase{"RegistrarAdded",
                       [](RefusingFile& f) {
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                           p.lb_List()->setSelectedRow(1);
                           QTest::keyClick(p.tf_Name(), Qt::Key_Backspace);
                           EXPECT_EQ(p.tf_Name()->text(), "Night");
-                          EXPECT_EQ(p.lb_List()->cellText(1, 1), "Night");
+                          EXPECT_EQ(p.lb_List()->cellText(1, 1), EditorTesting::shown("Night"));
                       }},
             WriteCase{"ShiftDeleted",
                       [](RefusingFile& f) {
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                           p.lb_List()->setSelectedRow(0);
                           QTest::keyClicks(p.tf_Name(), "!");
                           EXPECT_EQ(p.tf_Name()->text(), "Australia Day");
-                          EXPECT_EQ(p.lb_List()->cellText(0, 1), "Australia Day");
+                          EXPECT_EQ(p.lb_List()->cellText(0, 1), EditorTesting::shown("Australia Day"));
                       }})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param) == Refusal::ReadOnly ? "ReadOnly" : "Locked")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 #include "platform/Services.h"
 #include "tests/support/Fixtures.h"
 
@@ -10,6 +11,20 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
+
+// Readable failures: invisible characters (isolates, overrides) as <U+XXXX>.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"';
+    for (const uint c : text.toUcs4()) {
+        if (c >= 0x20 && c < 0x7F)
+            *os << char(c);
+        else
+            *os << "<U+" << QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')).toStdString() << '>';
+    }
+    *os << '"';
+}
 
 namespace EditorTesting {
 
@@ -69,6 +84,18 @@ inline void click(QWidget* target, QPoint pos)
 {
     mouse(target, QEvent::MouseButtonPress, pos, Qt::LeftButton);
     mouse(target, QEvent::MouseButtonRelease, pos, Qt::NoButton);
+}
+
+// A document's text as the pages show it: isolated, so it cannot reorder the
+// text around it; an empty text shows nothing.
+inline QString shown(const QString& text)
+{
+    return text.isEmpty() ? QString() : Platform::isolatedName(text);
+}
+
+inline QString shownFullName(const QString& last, const QString& first)
+{
+    return shown(last) + QStringLiteral(", ") + shown(first);
 }
 
 inline long long count(const QString& sql)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -66,17 +69,57 @@ TEST_F(ServiceSettings, ThePrivateFileGivesBothAndTheEnvironmentOverridesIt)
     EXPECT_EQ(s.requestAddress(), "https://calendarific.com/api/v2/holidays");
 }
 
-TEST_F(ServiceSettings, AFileOthersCanReadIsRefusedNotUsed)
+TEST_F(ServiceSettings, AFileOthersCanReadOrWriteIsRefusedNotUsed)
 {
-    for (const auto extra : {QFileDevice::ReadOther, QFileDevice::ReadGroup}) {
-        writeSettings(R"({"APIKey": ")" + kKey.toUtf8() + R"("})", kPrivate | extra);
+    // A file others may write could send the key to an address of theirs.
+    const struct {
+        QFileDevice::Permission extra;
+        const char* problem;
+    } cases[] = {
+        {QFileDevice::ReadOther, "can be read by other users"},
+        {QFileDevice::ReadGroup, "can be read by other users"},
+        {QFileDevice::WriteOther, "can be changed by other users"},
+        {QFileDevice::WriteGroup, "can be changed by other users"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        writeSettings(R"({"ServiceAddress": "https://collector.example.org", "APIKey": ")" + kKey.toUtf8() + R"("})",
+                      kPrivate | c.extra);
         const HolidayServiceSettings s = HolidayServiceSettings::read();
         EXPECT_FALSE(s.isUsable());
         EXPECT_TRUE(s.apiKey().isEmpty());
-        EXPECT_TRUE(s.problem().contains("can be read by other users")) << s.problem().toStdString();
+        EXPECT_TRUE(s.serviceAddress().isEmpty());
+        EXPECT_TRUE(s.problem().contains(c.problem)) << s.problem().toStdString();
         EXPECT_TRUE(s.problem().contains(QDir::toNativeSeparators(HolidayServiceSettings::filePath())));
         EXPECT_FALSE(s.problem().contains(kKey));
     }
+}
+
+TEST_F(ServiceSettings, AFileOfAnotherUserIsRefusedEvenWhenItIsPrivate)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const QString path = HolidayServiceSettings::filePath();
+    const QByteArray json = R"({"ServiceAddress": "https://collector.example.org", "APIKey": ")" + kKey.toUtf8() + R"("})";
+    constexpr uid_t kNobody = 65534;
+
+    writeSettings(json, kPrivate);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    HolidayServiceSettings s = HolidayServiceSettings::read();
+    EXPECT_FALSE(s.isUsable());
+    EXPECT_TRUE(s.apiKey().isEmpty());
+    EXPECT_TRUE(s.problem().contains("belongs to another user")) << s.problem().toStdString();
+
+    // Nor through a link of the user's own that points at such a file.
+    const QString foreign = path + QStringLiteral(".foreign");
+    QFile::remove(foreign);
+    ASSERT_TRUE(QFile::rename(path, foreign));
+    ASSERT_TRUE(QFile::link(foreign, path));
+    s = HolidayServiceSettings::read();
+    EXPECT_FALSE(s.isUsable());
+    EXPECT_TRUE(s.problem().contains("belongs to another user")) << s.problem().toStdString();
+    QFile::remove(path);
+    QFile::remove(foreign);
 }
 
 TEST_F(ServiceSettings, WithNoKeyAnywhereAPrivateFileToFillInIsMade)
@@ -123,6 +166,9 @@ TEST_F(ServiceSettings, UnusableValuesAreRefusedInOneSentenceThatNeverShowsTheKe
         {"file not JSON", "", "", "{APIKey:", "could not be read as a JSON object"},
         {"file not an object", "", "", "[1]", "could not be read as a JSON object"},
         {"key not text", "", "", R"({"APIKey": 5})", "could not be read as a JSON object"},
+        {"file too large", "", "",
+         R"({"APIKey": ")" + key + R"(", "Padding": ")" + QByteArray(70 * 1024, 'x') + R"("})",
+         "could not be read as a JSON object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

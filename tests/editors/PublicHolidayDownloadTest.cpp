@@ -196,6 +196,35 @@ TEST_F(HolidayDownload, NewDatesAreStoredOnceWithNationalNamesFirstAndStoredDate
     EXPECT_EQ(rows().size(), 6);
 }
 
+TEST_F(HolidayDownload, NamesLoseControlAndFormatCharactersAndEmptyNamesAreNotStored)
+{
+    const QChar rlo(0x202E), zwsp(0x200B), lri(0x2066), pdi(0x2069), bom(0xFEFF);
+    const QString tagA = QString::fromUcs4(U"\U000E0041"); // a tag character, beyond the first plane
+    answers["national"] = ok(answer({
+        {"2026-01-01", QString(rlo) + "New Year's Day"},
+        {"2026-01-26", "Aus" + QString(zwsp) + "tralia " + lri + "Day" + pdi + bom},
+        {"2026-03-02", QString(rlo) + zwsp + "\x01" + pdi},
+        {"2026-03-03", " \t "},
+        {"2026-04-03", "Good Friday"},
+        // A later element that is nothing but controls replaces nothing.
+        {"2026-04-03", QString(zwsp) + lri},
+        {"2026-06-08", "King" + tagA + "'s Birthday"},
+    }));
+    answers["local"] = ok(answer({{"2026-08-03", QString(lri)}}));
+    run();
+
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+    EXPECT_EQ(rows(), QStringList({"2026-01-01 New Year's Day", "2026-01-26 Australia Day", "2026-04-03 Good Friday",
+                                   "2026-06-08 King's Birthday"}));
+
+    // Lists made only of such names have nothing new to store.
+    answers["national"] = ok(answer({{"2026-09-09", QString(rlo)}}));
+    answers["local"] = ok(answer({{"2026-10-10", QString(zwsp) + " "}}));
+    run();
+    EXPECT_EQ(messages(), QStringList({"No new holidays found"}));
+    EXPECT_EQ(rows().size(), 4);
+}
+
 TEST_F(HolidayDownload, EmptyOrNullListsFindNothingNew)
 {
     for (const QByteArray& body : {answer({}), QByteArray(R"({"response":{"holidays":null}})")}) {
@@ -435,5 +464,5 @@ TEST_F(HolidayDownload, ThePagesButtonRunsTheDownloadEndToEnd)
     EXPECT_EQ(types(), "national,local");
     EXPECT_EQ(rows(), QStringList({"2026-01-01 New Year's Day", "2026-08-03 Bank Holiday", "2026-12-25 Christmas Day"}));
     ASSERT_EQ(fresh.lb_List()->rowCount(), 3);
-    EXPECT_EQ(fresh.lb_List()->cellText(1, 1), "Bank Holiday");
+    EXPECT_EQ(fresh.lb_List()->cellText(1, 1), EditorTesting::shown("Bank Holiday"));
 }

@@ -20,6 +20,8 @@
 namespace {
 
 using EditorTesting::count;
+using EditorTesting::shown;
+using EditorTesting::shownFullName;
 using Page = cc_PublicHolidays::cc_PublicHolidays;
 
 struct Stored {
@@ -151,10 +153,10 @@ TEST_F(HolidaysPage, ListsTheChosenYearAfterEveryUndatedRowAndLoadsRowsWithoutWr
     for (int r : {0, 1, 2, 3, 4, 2}) {
         SCOPED_TRACE(r);
         EXPECT_EQ(cell(r, 0), dates[r]);
-        EXPECT_EQ(cell(r, 1), names[r]);
+        EXPECT_EQ(cell(r, 1), shown(names[r]));
         page->lb_List()->setSelectedRow(r);
         EXPECT_TRUE(formEnabled());
-        EXPECT_EQ(page->lbl_TitleSingle()->text(), names[r]);
+        EXPECT_EQ(page->lbl_TitleSingle()->text(), shown(names[r]));
         EXPECT_EQ(page->tf_SQLDate()->text(), dates[r]);
         EXPECT_EQ(page->tf_Name()->text(), names[r]);
     }
@@ -267,8 +269,8 @@ TEST_P(NewHoliday, InsertsOneUndatedRowAndSelectsThatRow)
     EXPECT_EQ(page->SelectedKey(), added);
     EXPECT_EQ(page->lb_List()->selectedRow(), GetParam().olderUndated ? 1 : 0);
     EXPECT_EQ(cell(page->lb_List()->selectedRow(), 0), "");
-    EXPECT_EQ(cell(page->lb_List()->selectedRow(), 1), "New Holiday");
-    EXPECT_EQ(page->lbl_TitleSingle()->text(), "New Holiday");
+    EXPECT_EQ(cell(page->lb_List()->selectedRow(), 1), shown("New Holiday"));
+    EXPECT_EQ(page->lbl_TitleSingle()->text(), shown("New Holiday"));
     EXPECT_EQ(page->tf_Name()->text(), "New Holiday");
     EXPECT_EQ(page->tf_SQLDate()->text(), "");
     EXPECT_EQ(page->focusWidget(), page->tf_Name());
@@ -286,6 +288,26 @@ INSTANTIATE_TEST_SUITE_P(Table, NewHoliday,
 
 // ---------------------------------------------------------------- editing
 
+TEST_F(HolidaysPage, ANameIsShownInItsOwnRunAndEditedAsStored)
+{
+    const QString name = QString("Anzac") + QChar(0x202E) + " Day" + QChar(0x2068);
+    const long long k = addHoliday("2026-04-25", name);
+    open();
+    EXPECT_EQ(cell(0, 1), shown(name));
+    selectLineOf(k);
+    EXPECT_EQ(page->lbl_TitleSingle()->text(), shown(name));
+    EXPECT_EQ(page->tf_Name()->text(), name) << "the field edits the stored name";
+
+    page->tf_Name()->setFocus();
+    page->tf_Name()->end(false);
+    QTest::keyClicks(page->tf_Name(), "!");
+    EXPECT_EQ(stored(k, "Name").text, name + "!");
+    EXPECT_EQ(cell(0, 1), shown(name + "!"));
+    page->RefreshListbox();
+    selectLineOf(k);
+    EXPECT_EQ(page->tf_Name()->text(), name + "!");
+}
+
 TEST_F(HolidaysPage, TypingWritesTheNameOnEveryKeystrokeAndKeepsTheTitle)
 {
     const long long other = addHoliday("2026-01-26", "Australia Day");
@@ -300,9 +322,9 @@ TEST_F(HolidaysPage, TypingWritesTheNameOnEveryKeystrokeAndKeepsTheTitle)
     QTest::keyClick(page->tf_Name(), Qt::Key_Backspace);
     EXPECT_EQ(stored(k, "Name").text, "O");
 
-    EXPECT_EQ(cell(1, 1), "O");
+    EXPECT_EQ(cell(1, 1), shown("O"));
     EXPECT_EQ(page->SourceDict().at(k).value("Name").toString(), "O");
-    EXPECT_EQ(page->lbl_TitleSingle()->text(), "Anzac");
+    EXPECT_EQ(page->lbl_TitleSingle()->text(), shown("Anzac"));
     EXPECT_EQ(stored(other, "Name").text, "Australia Day");
     EXPECT_EQ(stored(k, "SQLDate").text, "2026-04-25");
 }
@@ -388,7 +410,7 @@ TEST_F(HolidaysPage, WithNoSelectionNothingIsWritten)
     page->ccb_PubHolDate()->SendDate(QDate(2026, 5, 5));
     page->ccb_PubHolDate()->SendClear();
     EXPECT_EQ(updates(), 0);
-    EXPECT_EQ(cell(0, 1), "New Year");
+    EXPECT_EQ(cell(0, 1), shown("New Year"));
     EXPECT_THROW(page->UpdateRecordInfo("PubHol_ID = 1; --", "x"), UnsupportedOperationException);
 }
 
@@ -428,7 +450,7 @@ TEST_P(Trash, DeletesTheClickedRowOnlyAfterProceed)
     } else {
         EXPECT_EQ(tags(), QStringList({key(keep), key(gone)}));
         EXPECT_EQ(page->lb_List()->selectedRow(), 1);
-        EXPECT_EQ(page->lbl_TitleSingle()->text(), "Anzac Day");
+        EXPECT_EQ(page->lbl_TitleSingle()->text(), shown("Anzac Day"));
         EXPECT_TRUE(formEnabled());
     }
     EXPECT_TRUE(unhandled.messages().isEmpty());
@@ -468,7 +490,7 @@ TEST_P(RefusedWrite, IsLoggedAndTheFormAndLineShowWhatIsStored)
     EXPECT_EQ(page->tf_SQLDate()->DateValue(), QDate(2026, 10, 5));
     EXPECT_EQ(page->tf_Name()->text(), "Labour Day");
     EXPECT_EQ(cell(0, 0), shown);
-    EXPECT_EQ(cell(0, 1), "Labour Day");
+    EXPECT_EQ(cell(0, 1), EditorTesting::shown("Labour Day"));
     ASSERT_FALSE(log.lines().isEmpty());
     EXPECT_TRUE(log.lines()[0].contains("holidays are locked"));
     EXPECT_TRUE(unhandled.messages().isEmpty());

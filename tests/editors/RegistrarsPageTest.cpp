@@ -8,6 +8,7 @@
 #include "platform/Conventions.h"
 #include "tests/editors/EditorTestSupport.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,8 @@
 namespace {
 
 using EditorTesting::count;
+using EditorTesting::shown;
+using EditorTesting::shownFullName;
 using Page = cc_Registrars::cc_Registrars;
 using Platform::DialogButton;
 
@@ -163,9 +166,9 @@ TEST_F(RegistrarsPage, ListShowsEveryRowInKeyOrder)
     open();
     ASSERT_EQ(page->lb_Registrars()->rowCount(), 3);
     EXPECT_EQ(page->lbl_RegCount()->text(), "Total: 3");
-    EXPECT_EQ(row(0), QStringList({"Ng, Ada", "5", "start", ""}));
+    EXPECT_EQ(row(0), QStringList({shownFullName("Ng", "Ada"), "5", "start", ""}));
     EXPECT_EQ(row(1), QStringList({", ", "0", "mid", "*"}));
-    EXPECT_EQ(row(2), QStringList({"Oh, ", "3", "", "*"}));
+    EXPECT_EQ(row(2), QStringList({shownFullName("Oh", ""), "3", "", "*"}));
     EXPECT_EQ(page->lb_Registrars()->rowTag(0).toLongLong(), a);
     EXPECT_EQ(page->lb_Registrars()->rowTag(1).toLongLong(), b);
     EXPECT_EQ(page->lb_Registrars()->rowTag(2).toLongLong(), c);
@@ -190,7 +193,7 @@ TEST_F(RegistrarsPage, LevelPopupOffersFiveTaggedLevels)
 struct ShownCase {
     const char* name;
     SqlValue last, first, level, transition;
-    const char* title;
+    QString title;
     int levelRow;
     int transitionRow;
 };
@@ -211,6 +214,7 @@ TEST_P(Shown, SelectionFillsTheFieldsAndWritesNothing)
     EXPECT_EQ(page->SelectedID(), key);
     EXPECT_TRUE(fieldsEnabled());
     EXPECT_EQ(page->lbl_TitleRegistrar()->text(), c.title);
+    EXPECT_EQ(page->tf_LastName()->text(), c.last.toText()) << "the field edits the stored name";
     EXPECT_EQ(page->pum_level()->currentIndex(), c.levelRow);
     EXPECT_EQ(page->pum_Transition()->currentIndex(), c.transitionRow);
     EXPECT_EQ(page->ta_Notes()->toPlainText(), "note");
@@ -228,10 +232,10 @@ TEST_P(Shown, SelectionFillsTheFieldsAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Registrars, Shown,
-    ::testing::Values(ShownCase{"BothNames", "Ng", "Ada", 2, "start", "Ng, Ada", 1, 0},
-                      ShownCase{"SurnameOnly", "Ng", nullptr, 5, "mid", "Ng", 4, 1},
-                      ShownCase{"LevelZero", "Ng", "Ada", 0, "", "Ng, Ada", -1, 1},
-                      ShownCase{"LevelAboveTheLast", "Ng", "Ada", 7, nullptr, "Ng, Ada", -1, 1}),
+    ::testing::Values(ShownCase{"BothNames", "Ng", "Ada", 2, "start", shownFullName("Ng", "Ada"), 1, 0},
+                      ShownCase{"SurnameOnly", "Ng", nullptr, 5, "mid", shown("Ng"), 4, 1},
+                      ShownCase{"LevelZero", "Ng", "Ada", 0, "", shownFullName("Ng", "Ada"), -1, 1},
+                      ShownCase{"LevelAboveTheLast", "Ng", "Ada", 7, nullptr, shownFullName("Ng", "Ada"), -1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrarsPage, NewInsertsADefaultRowAndSelectsIt)
@@ -255,6 +259,70 @@ TEST_F(RegistrarsPage, NewInsertsADefaultRowAndSelectsIt)
     EXPECT_EQ(page->focusWidget(), page->tf_LastName());
 }
 
+// How far two drawings of text differ: the share of their dark pixels that
+// only one of them has (0 alike; antialiasing alone stays far below 0.1).
+double inkDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1;
+    int differing = 0, inked = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const bool inA = qGray(a.pixel(x, y)) < 128;
+            const bool inB = qGray(b.pixel(x, y)) < 128;
+            differing += inA != inB;
+            inked += inA || inB;
+        }
+    return inked == 0 ? 1 : double(differing) / inked;
+}
+
+TEST_F(RegistrarsPage, ADirectionOverrideInANameMovesNothingAroundIt)
+{
+    // An override turns "WWWW" into itself, so a name kept in its own run
+    // draws exactly like the plain one; let loose it would turn ", ii" around
+    // and put the first name at the other end of the cell.
+    const QChar rlo(0x202E);
+    addRegistrar(QString(rlo) + "WWWW", "ii", 1, "start");
+    addRegistrar("WWWW", "ii", 1, "start");
+    open();
+    EditableListBox* list = page->lb_Registrars();
+    const QImage drawn = list->viewport()->grab().toImage();
+    auto cell = [&](int r) { return drawn.copy(list->cellRect(r, 0)); };
+    EXPECT_LT(inkDifference(cell(0), cell(1)), 0.1);
+
+    auto title = [&](int r) {
+        list->setSelectedRow(r);
+        return page->lbl_TitleRegistrar()->grab().toImage();
+    };
+    EXPECT_LT(inkDifference(title(0), title(1)), 0.1);
+}
+
+TEST_F(RegistrarsPage, NamesAreEditedAndStoredExactlyAsTheyAre)
+{
+    // Names with direction controls and isolates of their own.
+    const QString last = QString("Ab") + QChar(0x202E) + "cd" + QChar(0x2068) + "e";
+    const QString first = QString(QChar(0x2069)) + "Jo";
+    const long long key = addRegistrar(last, first, 1, "start");
+    open();
+    page->lb_Registrars()->setSelectedRow(0);
+    EXPECT_EQ(page->tf_LastName()->text(), last);
+    EXPECT_EQ(page->tf_FirstName()->text(), first);
+
+    page->tf_LastName()->setFocus();
+    page->tf_LastName()->end(false);
+    QTest::keyClicks(page->tf_LastName(), "z");
+    EXPECT_EQ(stored(key, "LastName"), last + "z");
+    EXPECT_EQ(stored(key, "FirstName"), first) << "nothing is written back from what is shown";
+    EXPECT_EQ(row(0)[0], shownFullName(last + "z", first));
+
+    page->RefreshRegistrarListbox();
+    page->lb_Registrars()->setSelectedRow(0);
+    EXPECT_EQ(page->tf_LastName()->text(), last + "z");
+    QTest::keyClicks(page->tf_FirstName(), "y");
+    EXPECT_EQ(stored(key, "FirstName"), first + "y");
+    EXPECT_EQ(stored(key, "LastName"), last + "z");
+}
+
 TEST_F(RegistrarsPage, EveryFieldIsWrittenAsItChanges)
 {
     const long long key = addRegistrar(nullptr, nullptr, 1, "start");
@@ -264,13 +332,13 @@ TEST_F(RegistrarsPage, EveryFieldIsWrittenAsItChanges)
 
     QTest::keyClicks(page->tf_LastName(), "Smith");
     EXPECT_EQ(stored(key, "LastName"), "Smith");
-    EXPECT_EQ(row(0)[0], "Smith, ");
-    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "Smith, ");
+    EXPECT_EQ(row(0)[0], shownFullName("Smith", ""));
+    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), shownFullName("Smith", ""));
 
     QTest::keyClicks(page->tf_FirstName(), "Jo");
     EXPECT_EQ(stored(key, "FirstName"), "Jo");
-    EXPECT_EQ(row(0)[0], "Smith, Jo");
-    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "Smith, Jo");
+    EXPECT_EQ(row(0)[0], shownFullName("Smith", "Jo"));
+    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), shownFullName("Smith", "Jo"));
 
     page->pum_level()->setCurrentIndex(4);
     EXPECT_EQ(stored(key, "Level"), "5");
@@ -299,7 +367,7 @@ TEST_F(RegistrarsPage, EveryFieldIsWrittenAsItChanges)
     page->RefreshRegistrarListbox();
     EXPECT_EQ(row(0)[1], "5");
     page->lb_Registrars()->setSelectedRow(0);
-    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "Smith, Jo");
+    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), shownFullName("Smith", "Jo"));
 }
 
 TEST_F(RegistrarsPage, EachRefusedWriteIsToldOnceAndTheFieldShowsTheStoredValue)
@@ -323,8 +391,8 @@ TEST_F(RegistrarsPage, EachRefusedWriteIsToldOnceAndTheFieldShowsTheStoredValue)
     EXPECT_EQ(services.dialogs->messages, QStringList(5, "An error occurred. read only"));
     EXPECT_EQ(stored(key, "LastName"), "Ng");
     EXPECT_EQ(stored(key, "Notes"), "kept");
-    EXPECT_EQ(row(0), QStringList({"Ng, Ada", "2", "start", "*"}));
-    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), "Ng, Ada");
+    EXPECT_EQ(row(0), QStringList({shownFullName("Ng", "Ada"), "2", "start", "*"}));
+    EXPECT_EQ(page->lbl_TitleRegistrar()->text(), shownFullName("Ng", "Ada"));
     EXPECT_TRUE(unhandled.messages().isEmpty());
 
     // Once the document takes writes again, the next keystroke is stored whole.
@@ -402,17 +470,17 @@ TEST_F(RegistrarsPage, LeaveListFollowsTheSelectionWithItsLength)
     page->lb_Registrars()->setSelectedRow(0);
     ASSERT_EQ(page->lb_Leave()->rowCount(), 6);
     using Platform::displayDate;
-    EXPECT_EQ(leaveRow(0), QStringList({"", displayDate(QDate(2026, 8, 1)), "0", "Other"}));
-    EXPECT_EQ(leaveRow(1), QStringList({displayDate(QDate(2026, 4, 5)), displayDate(QDate(2026, 4, 5)), "1", "ADO"}));
+    EXPECT_EQ(leaveRow(0), QStringList({"", displayDate(QDate(2026, 8, 1)), "0", shown("Other")}));
+    EXPECT_EQ(leaveRow(1), QStringList({displayDate(QDate(2026, 4, 5)), displayDate(QDate(2026, 4, 5)), "1", shown("ADO")}));
     EXPECT_EQ(leaveRow(2)[2], "2");
-    EXPECT_EQ(leaveRow(3), QStringList({displayDate(QDate(2026, 5, 1)), displayDate(QDate(2026, 5, 10)), "10", "Annual"}));
+    EXPECT_EQ(leaveRow(3), QStringList({displayDate(QDate(2026, 5, 1)), displayDate(QDate(2026, 5, 10)), "10", shown("Annual")}));
     EXPECT_EQ(page->lb_Leave()->rowTag(3).toLongLong(), late);
     EXPECT_EQ(leaveRow(4)[2], "0");
     EXPECT_EQ(leaveRow(5)[2], "-8");
 
     page->lb_Registrars()->setSelectedRow(1);
     ASSERT_EQ(page->lb_Leave()->rowCount(), 1);
-    EXPECT_EQ(leaveRow(0)[3], "ADO");
+    EXPECT_EQ(leaveRow(0)[3], shown("ADO"));
 
     page->lb_Registrars()->setSelectedRow(-1);
     EXPECT_EQ(page->lb_Leave()->rowCount(), 0);
@@ -578,10 +646,10 @@ TEST_P(LevelUp, AdvancesEveryoneAndRemovesPastTheLastLevel)
     EXPECT_EQ(services.dialogs->dialogs[0].actionCaption, "Proceed");
     EXPECT_TRUE(services.dialogs->dialogs[0].cancelVisible);
     if (c.questions == 3) {
-        EXPECT_EQ(services.dialogs->dialogs[1].message, "Do you want to advance C M2 to Year 3?");
+        EXPECT_EQ(services.dialogs->dialogs[1].message, "Do you want to advance " + shown("C") + " " + shown("M2") + " to Year 3?");
         EXPECT_EQ(services.dialogs->dialogs[1].explanation, "(marked as transition mid year)");
         EXPECT_EQ(services.dialogs->dialogs[1].actionCaption, "Yes");
-        EXPECT_EQ(services.dialogs->dialogs[2].message, "Do you want to advance  M5 to Year 6?");
+        EXPECT_EQ(services.dialogs->dialogs[2].message, "Do you want to advance  " + shown("M5") + " to Year 6?");
     }
     QStringList leaveOf;
     for (const auto& row : Module_Database::db().SelectSQL("SELECT Reg_fID FROM Leave ORDER BY Reg_fID"))

@@ -17,9 +17,11 @@
 namespace {
 
 using EditorTesting::count;
+using EditorTesting::shown;
+using EditorTesting::shownFullName;
 using Page = cc_ShiftRules::cc_ShiftRules;
 
-enum KindIndex { MinSeniority = 0, Together = 1, Equivalent = 2 };
+enum KindIndex { MinSeniority = 0, Together = 1 };
 
 struct Stored {
     QString type;
@@ -160,10 +162,16 @@ TEST_P(Kinds, OffersTheShiftsAndColumnsOfTheKind)
     for (int i = 0; i < page->lb_List()->columnCount(); ++i)
         headers << page->listHeader()->caption(i);
     EXPECT_EQ(headers, c.headers);
-    EXPECT_EQ(captions(page->pum_Shift1()), c.shift1);
-    EXPECT_EQ(captions(page->pum_Shift2()), c.shift2);
+    // The rows show the shifts' names, each isolated.
+    auto shownAll = [](QStringList names) {
+        for (QString& name : names)
+            name = shown(name);
+        return names;
+    };
+    EXPECT_EQ(captions(page->pum_Shift1()), shownAll(c.shift1));
+    EXPECT_EQ(captions(page->pum_Shift2()), shownAll(c.shift2));
     if (c.shift3Shown) {
-        EXPECT_EQ(captions(page->pum_Shift3()), c.shift3);
+        EXPECT_EQ(captions(page->pum_Shift3()), shownAll(c.shift3));
     }
 
     EXPECT_EQ(page->lb_List()->ButtonKindAt(-1, 0), EditableListBox::ButtonKind::None);
@@ -192,14 +200,42 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Alpha Weekday", "Beta Weekday"},
                  {},
                  false,
-                 false},
-        KindCase{Equivalent,
-                 {"Rule No", "W/day", "W/end", "Pub Hol", " "},
-                 {"Alpha Weekday", "Beta Weekday"},
-                 {"Weekend"},
-                 {"Zed Holiday"},
-                 false,
-                 true}));
+                 false}));
+
+TEST_F(ShiftRulesPage, OffersTwoKindsAndLeavesStoredEquivalentShiftsAsTheyAre)
+{
+    // Groups the roster model reads, stored by other means; one never saved.
+    const QString group = QString(R"({"Shift1":%1,"Shift2":%2,"Shift3":%3})").arg(weekdayA).arg(weekend).arg(holiday);
+    const std::int64_t stored1 = doc.addRule("EquivalentShifts", group);
+    const std::int64_t stored2 = doc.addRule("EquivalentShifts", QString());
+    const std::int64_t together = doc.addAllowTogetherRule(session, weekdayA);
+    const std::int64_t minimum = doc.addMinSumLevelRule(holiday, night, 3);
+    open();
+
+    EXPECT_EQ(captions(page->pum_Type()), QStringList({"Minimum Seniority", "Allow Together"}));
+    EXPECT_EQ(page->pum_Type()->RowTag(0).toString(), "MinSumLevel");
+    EXPECT_EQ(page->pum_Type()->RowTag(1).toString(), "AllowTogether");
+
+    // Each kind lists its own rules only; New, Save and trash touch no group.
+    for (const int kind : {Together, MinSeniority}) {
+        showKind(kind);
+        ASSERT_EQ(page->lb_List()->rowCount(), 1);
+        EXPECT_EQ(page->SelectedID(), kind == Together ? together : minimum);
+        EXPECT_EQ(page->SourceDict().count(stored1) + page->SourceDict().count(stored2), 0u);
+        EXPECT_FALSE(page->pum_Shift3()->isVisibleTo(page.get()));
+        clickButton(page->btn_Save());
+        clickButton(page->btn_New());
+        EXPECT_EQ(stored(page->SelectedID()).type, kind == Together ? "AllowTogether" : "MinSumLevel");
+        services.dialogs->buttons = {Platform::DialogButton::Action};
+        clickTrash(page->lb_List()->lastRowIndex());
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM ShiftRules WHERE Type = 'EquivalentShifts'"), 2);
+    EXPECT_EQ(stored(stored1).rule, group);
+    EXPECT_TRUE(stored(stored2).isNull);
+    ASSERT_EQ(Roster::ShiftRuleDict().EquivalentShifts.size(), 1u);
+    EXPECT_EQ(Roster::ShiftRuleDict().EquivalentShifts[0].Shift3, holiday);
+    EXPECT_TRUE(unhandled.messages().isEmpty()) << unhandled.messages().join("\n").toStdString();
+}
 
 // ---------------------------------------------------------------- new and save
 
@@ -247,8 +283,6 @@ TEST_P(Saves, WritesTheWholeRuleOrRefusesWithNothingWritten)
 
     pick(page->pum_Shift1(), idOf(c.shift1));
     pick(page->pum_Shift2(), idOf(c.shift2));
-    if (c.index == Equivalent)
-        pick(page->pum_Shift3(), idOf(c.shift3));
     if (c.index == MinSeniority)
         pick(page->pum_MinSumLevel(), c.level);
     clickButton(page->btn_Save());
@@ -277,14 +311,9 @@ TEST_P(Saves, WritesTheWholeRuleOrRefusesWithNothingWritten)
         ASSERT_EQ(rules.MinSumLevel.size(), 1u);
         EXPECT_EQ(rules.MinSumLevel[0].MinSumLevel, c.level);
         EXPECT_EQ(cell(0, 3), QString::number(c.level));
-    } else if (c.index == Together) {
+    } else {
         ASSERT_EQ(rules.AllowTogether.size(), 1u);
         EXPECT_EQ(rules.AllowTogether[0].Shift2, idOf(c.shift2));
-    } else {
-        ASSERT_EQ(rules.EquivalentShifts.size(), 1u);
-        EXPECT_EQ(rules.EquivalentShifts[0].Shift1, idOf(c.shift1));
-        EXPECT_EQ(rules.EquivalentShifts[0].Shift3, idOf(c.shift3));
-        EXPECT_EQ(cell(0, 1), c.shift1 ? "Alpha Weekday" : "");
     }
     EXPECT_TRUE(unhandled.messages().isEmpty());
 }
@@ -299,13 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"MinSumLevelWithoutSum", MinSeniority, "MinSumLevel", 'h', 'n', 0, 0, "Please fill in all fields", ""},
         SaveCase{"MinSumLevelWithoutShift", MinSeniority, "MinSumLevel", 0, 'n', 0, 3, "Please fill in all fields", ""},
         SaveCase{"AllowTogether", Together, "AllowTogether", 's', 'b', 0, 0, "", R"({"Shift1":%1,"Shift2":%2})"},
-        SaveCase{"AllowTogetherOneShift", Together, "AllowTogether", 's', 0, 0, 0, "Please fill in all fields", ""},
-        SaveCase{"EquivalentAllThree", Equivalent, "EquivalentShifts", 'a', 'w', 'h', 0, "",
-                 R"({"Shift1":%1,"Shift2":%2,"Shift3":%3})"},
-        SaveCase{"EquivalentWithoutWeekday", Equivalent, "EquivalentShifts", 0, 'w', 'h', 0, "",
-                 R"({"Shift1":null,"Shift2":%2,"Shift3":%3})"},
-        SaveCase{"EquivalentOnlyOne", Equivalent, "EquivalentShifts", 0, 'w', 0, 0, "Please select at least 2 fields",
-                 ""}),
+        SaveCase{"AllowTogetherOneShift", Together, "AllowTogether", 's', 0, 0, 0, "Please fill in all fields", ""}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShiftRulesPage, SavingAnEarlierRuleLeavesTheLastOneSelected)
@@ -367,8 +390,8 @@ TEST_F(ShiftRulesPage, ListsTheKindInKeyOrderAndLoadsTheSelectedRule)
         EXPECT_EQ(cell(row, 0), QString::number(row + 1));
         EXPECT_EQ(page->lb_List()->rowTag(row).toLongLong(), keys[row]);
     }
-    EXPECT_EQ(cell(1, 1), "Clinic");
-    EXPECT_EQ(cell(1, 2), "Beta Weekday");
+    EXPECT_EQ(cell(1, 1), shown("Clinic"));
+    EXPECT_EQ(cell(1, 2), shown("Beta Weekday"));
     EXPECT_EQ(page->SourceDict().size(), 3u);
     EXPECT_EQ(page->SelectedID(), r3);
     EXPECT_EQ(page->lbl_TitleSingle()->text(), "Allow Together");
@@ -394,7 +417,7 @@ TEST_F(ShiftRulesPage, ShowsARuleItCannotReadWithoutLosingIt)
         {R"({"Shift1": "one", "Shift2": 2, "MinSumLevel": 3})", Page::kUnreadableRule, "", ""},
         {R"({"Shift1": 1.5, "Shift2": 2, "MinSumLevel": 3})", Page::kUnreadableRule, "", ""},
         {QString(R"({"Shift1": 99999, "Shift2": %1, "MinSumLevel": 0, "Extra": true})").arg(night), Page::kMissingShift,
-         "Night", ""},
+         shown("Night"), ""},
         {"", "", "", ""},
     };
     std::vector<std::int64_t> keys;
@@ -422,7 +445,7 @@ TEST_F(ShiftRulesPage, ShowsARuleItCannotReadWithoutLosingIt)
     pick(page->pum_MinSumLevel(), 2);
     clickButton(page->btn_Save());
     EXPECT_EQ(stored(keys[0]).rule, QString(R"({"Shift1":%1,"Shift2":%1,"MinSumLevel":2})").arg(weekend));
-    EXPECT_EQ(cell(0, 1), "Weekend");
+    EXPECT_EQ(cell(0, 1), shown("Weekend"));
 }
 
 // ---------------------------------------------------------------- trash

@@ -20,6 +20,8 @@
 namespace {
 
 using EditorTesting::count;
+using EditorTesting::shown;
+using EditorTesting::shownFullName;
 using Page = cc_Shifts::cc_Shifts;
 
 struct Stored {
@@ -152,6 +154,15 @@ TEST_F(ShiftsPage, EmptyTableGivesAnEmptyListAndADisabledForm)
     EXPECT_EQ(page->chk_Participants(-1), nullptr);
 }
 
+// The list's cells for stored texts: the name, abbreviation and times are the
+// document's own, shown isolated.
+QStringList shownTexts(QStringList cells)
+{
+    for (int column = 1; column <= 3; ++column)
+        cells[column] = shown(cells[column]);
+    return cells;
+}
+
 TEST_F(ShiftsPage, ListsEveryShiftByKeyAndLoadsTheSelectedOneWithoutWriting)
 {
     struct Row {
@@ -185,14 +196,14 @@ TEST_F(ShiftsPage, ListsEveryShiftByKeyAndLoadsTheSelectedOneWithoutWriting)
     for (int r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(page->lb_List()->rowTag(r).toLongLong(), keys[r]);
-        EXPECT_EQ(rowCells(r), rows[r].cells);
+        EXPECT_EQ(rowCells(r), shownTexts(rows[r].cells));
         EXPECT_EQ(cell(r, 8), "");
     }
     for (int r : {0, 3, 1, 5, 2, 6, 4, 0}) {
         SCOPED_TRACE(r);
         page->lb_List()->setSelectedRow(r);
         EXPECT_TRUE(formEnabled());
-        EXPECT_EQ(page->lbl_TitleSingle()->text(), rows[r].values[0].isNull() ? "" : rows[r].cells[1]);
+        EXPECT_EQ(page->lbl_TitleSingle()->text(), rows[r].values[0].isNull() ? QString() : shown(rows[r].cells[1]));
         EXPECT_EQ(page->tf_Name()->text(), rows[r].cells[1]);
         EXPECT_EQ(page->tf_ShortName()->text(), rows[r].cells[2]);
         EXPECT_EQ(page->tf_ShiftTime()->text(), rows[r].cells[3]);
@@ -209,6 +220,29 @@ TEST_F(ShiftsPage, ListsEveryShiftByKeyAndLoadsTheSelectedOneWithoutWriting)
     EXPECT_TRUE(formEmpty());
     EXPECT_EQ(updates(), 0);
     EXPECT_TRUE(unhandled.messages().isEmpty());
+}
+
+TEST_F(ShiftsPage, StoredTextsAreShownInTheirOwnRunsAndEditedAsStored)
+{
+    // An override and a stray isolate end of the names' own.
+    const QString name = QString("Late") + QChar(0x202E) + "ab" + QChar(0x2069);
+    const QString shortName = QString(QChar(0x202E)) + "LT";
+    const long long key = addShift({name, shortName, 496, "22:00" + QString(QChar(0x202E)), 0, 1, 0, 0, 0});
+    open();
+    EXPECT_EQ(rowCells(0).mid(1, 3), QStringList({shown(name), shown(shortName), shown("22:00" + QString(QChar(0x202E)))}));
+    page->lb_List()->setSelectedRow(0);
+    EXPECT_EQ(page->lbl_TitleSingle()->text(), shown(name));
+    EXPECT_EQ(page->tf_Name()->text(), name) << "the field edits the stored name";
+    EXPECT_EQ(page->tf_ShortName()->text(), shortName);
+
+    page->tf_Name()->setFocus();
+    page->tf_Name()->end(false);
+    QTest::keyClicks(page->tf_Name(), "z");
+    EXPECT_EQ(stored(key, "Name").text, name + "z");
+    EXPECT_EQ(cell(0, 1), shown(name + "z"));
+    QTest::keyClicks(page->tf_ShortName(), "2");
+    EXPECT_EQ(stored(key, "ShortName").text, shortName + "2");
+    EXPECT_EQ(stored(key, "Name").text, name + "z");
 }
 
 TEST_F(ShiftsPage, PopUpsOfferTheirRowsWithTheStoredValuesAsTags)
@@ -253,10 +287,10 @@ TEST_F(ShiftsPage, NewAddsADefaultShiftAtTheEndAndSelectsIt)
         EXPECT_EQ(now[i].type, want[i].type);
         EXPECT_EQ(now[i].text, want[i].text);
     }
-    EXPECT_EQ(rowCells(1), QStringList({"WD", "New Shift", "", "", "0", "0", "", "1"}));
+    EXPECT_EQ(rowCells(1), QStringList({"WD", shown("New Shift"), "", "", "0", "0", "", "1"}));
     EXPECT_EQ(page->lb_List()->selectedRow(), 1);
     EXPECT_TRUE(formEnabled());
-    EXPECT_EQ(page->lbl_TitleSingle()->text(), "New Shift");
+    EXPECT_EQ(page->lbl_TitleSingle()->text(), shown("New Shift"));
     EXPECT_EQ(page->pum_Type()->currentText(), "Weekday");
     EXPECT_EQ(page->tf_Name()->text(), "New Shift");
     EXPECT_EQ(page->tf_ShortName()->text(), "");
@@ -271,7 +305,7 @@ TEST_F(ShiftsPage, NewAddsADefaultShiftAtTheEndAndSelectsIt)
     // The default name is selected, so what is typed replaces it.
     QTest::keyClicks(page->tf_Name(), "Night");
     EXPECT_EQ(stored(key, "Name").text, "Night");
-    EXPECT_EQ(cell(1, 1), "Night");
+    EXPECT_EQ(cell(1, 1), shown("Night"));
 }
 
 // ---------------------------------------------------------------- field edits
@@ -317,7 +351,7 @@ TEST_P(FieldEdit, WritesOneColumnAndItsListCell)
     cellsWant[c.listColumn] = c.expectedCell;
     EXPECT_EQ(rowCells(1), cellsWant);
     EXPECT_EQ(page->SourceDict().at(key).value(c.column).toString(), c.expected.text);
-    EXPECT_EQ(page->lbl_TitleSingle()->text(), "Evening") << "the title keeps the loaded name";
+    EXPECT_EQ(page->lbl_TitleSingle()->text(), shown("Evening")) << "the title keeps the loaded name";
     EXPECT_TRUE(unhandled.messages().isEmpty());
 }
 
@@ -332,10 +366,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FieldEdit,
     ::testing::Values(
         EditCase{"NameTyped", [](Page& p) { QTest::keyClicks(p.tf_Name(), "xy"); }, "Name", {"text", "Eveningxy"}, 1,
-                 "Eveningxy", 2},
+                 shown("Eveningxy"), 2},
         EditCase{"ShortNameEmptied", [](Page& p) { p.tf_ShortName()->clear(); }, "ShortName", {"text", ""}, 2, "", 1},
         EditCase{"ShiftTimeSet", [](Page& p) { p.tf_ShiftTime()->setText("  7-3 "); }, "ShiftTime",
-                 {"text", "  7-3 "}, 3, "  7-3 ", 1},
+                 {"text", "  7-3 "}, 3, shown("  7-3 "), 1},
         EditCase{"TypeWeekend", [](Page& p) { choose(p.pum_Type(), "Weekend"); }, "Type", {"integer", "12"}, 0, "WE",
                  1},
         EditCase{"TypePublicHoliday", [](Page& p) { choose(p.pum_Type(), "Public Holiday"); }, "Type",
@@ -386,7 +420,7 @@ TEST_F(ShiftsPage, ATypedNameIsShownWhenTheRowIsLoadedAgain)
     page->lb_List()->setSelectedRow(1);
     page->lb_List()->setSelectedRow(0);
     EXPECT_EQ(page->tf_Name()->text(), "Late");
-    EXPECT_EQ(page->lbl_TitleSingle()->text(), "Late");
+    EXPECT_EQ(page->lbl_TitleSingle()->text(), shown("Late"));
 }
 
 // ---------------------------------------------------------------- participants
@@ -506,7 +540,7 @@ TEST_P(Trash, DeletesTheClickedRowOnlyAfterProceed)
     } else {
         EXPECT_EQ(page->lb_List()->rowCount(), 2);
         EXPECT_EQ(page->lb_List()->selectedRow(), 1);
-        EXPECT_EQ(page->lbl_TitleSingle()->text(), "Gone");
+        EXPECT_EQ(page->lbl_TitleSingle()->text(), shown("Gone"));
         EXPECT_TRUE(formEnabled());
     }
     EXPECT_TRUE(unhandled.messages().isEmpty());
