@@ -8,8 +8,10 @@ namespace Platform {
 
 ScriptKind nativeScriptKind()
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     return ScriptKind::WindowsBatch;
+#elif defined(Q_OS_MACOS)
+    return ScriptKind::MacShell;
 #else
     return ScriptKind::PosixShell;
 #endif
@@ -30,6 +32,10 @@ bool startDetachedScript(ScriptKind kind, const QString& scriptPath)
         process.setProgram(systemRoot.isEmpty() ? QStringLiteral("cmd.exe")
                                                 : QDir::toNativeSeparators(QDir(systemRoot).filePath(QStringLiteral("System32/cmd.exe"))));
         process.setArguments({QStringLiteral("/D"), QStringLiteral("/C"), script.fileName()});
+    } else if (kind == ScriptKind::MacShell) {
+        // The script is executable and names its interpreter itself.
+        process.setProgram(QStringLiteral("nohup"));
+        process.setArguments({script.absoluteFilePath()});
     } else {
         process.setProgram(QStringLiteral("/bin/sh"));
         process.setArguments({script.absoluteFilePath()});

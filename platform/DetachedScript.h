@@ -6,16 +6,19 @@
 // system has, and a start that outlives the program.
 namespace Platform {
 
-enum class ScriptKind { WindowsBatch, PosixShell };
+// Batch files on Windows; sh elsewhere, and on macOS an sh script that
+// replaces an application bundle whole.
+enum class ScriptKind { WindowsBatch, PosixShell, MacShell };
 
-// The kind of script this system runs: batch files on Windows, sh elsewhere.
+// The kind of script this system runs.
 ScriptKind nativeScriptKind();
 
 // Starts the script as a process of its own that goes on after this one ends,
 // with no console input or output of ours. The interpreter gets the script as
 // one separate argument, never inside a command line built from values; on
 // Windows it runs with the script's folder as working folder and only the bare
-// file name. False when the process could not be started.
+// file name; on macOS it runs under nohup, so the end of this program's
+// session does not end it. False when the process could not be started.
 bool startDetachedScript(ScriptKind kind, const QString& scriptPath);
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "update/BinaryInformation.h"
 
+#include "update/HTTPSocketAsync.h"
 #include "update/VaneLocale.h"
 
 #include <QRegularExpression>
@@ -82,9 +83,19 @@ bool BinaryInformation::HasUsableDigest() const
     return md5.size() == 32 && kHex.match(md5).hasMatch();
 }
 
+bool BinaryInformation::HasSecureURL() const
+{
+    // Read as the download reads it: credentials come out, blanks go.
+    QString userName;
+    QString password;
+    const QUrl address = HTTPSocketAsync::SplitCredentials(URL, userName, password);
+    return address.isValid() && address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && !address.host().isEmpty();
+}
+
 bool BinaryInformation::IsDownloadable() const
 {
-    return !URL.trimmed().isEmpty() && HasUsableDigest() && !FileName().isEmpty();
+    return HasSecureURL() && HasUsableDigest() && !FileName().isEmpty();
 }
 
 Json BinaryInformation::ToJSON() const

@@ -34,8 +34,10 @@ public:
 
     // SHA256 when set and of 64 hex digits, else Hash when of 32 hex digits.
     bool HasUsableDigest() const;
-    // Whether the update window can fetch and check this binary: an address,
-    // a usable digest and a safe file name.
+    // Whether URL is an https address with a host; the download refuses any other.
+    bool HasSecureURL() const;
+    // Whether the update window can fetch and check this binary: an https
+    // address, a usable digest and a safe file name.
     bool IsDownloadable() const;
 
     // "Hash", "URL", and "ExecutableName" when it is set.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -7,7 +8,9 @@ namespace Vane {
 
 // The release-notes viewer: rich text only. It fetches nothing, reads no
 // local file (pictures and style sheets that a page names stay out) and
-// follows no link itself; a clicked link is announced through linkClicked.
+// follows no link itself. A clicked link is announced: one that asks for a
+// new window (a target other than the notes' own) through newWindowRequested,
+// any other through linkClicked.
 class NotesBrowser final : public QTextBrowser {
     Q_OBJECT
 public:
@@ -15,11 +18,30 @@ public:
 
     QVariant loadResource(int type, const QUrl& name) override;
 
+    // Shows `html` as the notes page.
+    void ShowNotes(const QString& html);
+
     // Only web addresses leave the notes for the system's browser.
     static bool MayOpenLink(const QUrl& url);
 
+    // `html` with the address of every link that asks for a new window
+    // replaced by a mark that NewWindowLink reads back; the raw addresses
+    // (as written, character references and all) go into `addresses`, one per
+    // mark. A link asks for a new window when its target, or without one the
+    // page's <base target>, names anything but the page's own window.
+    static QString MarkNewWindowLinks(const QString& html, QStringList& addresses);
+    // The index behind a mark, or -1 for an address that is no mark.
+    static int NewWindowLink(const QUrl& url);
+
 signals:
     void linkClicked(const QUrl& url);
+    void newWindowRequested(const QUrl& url);
+
+private:
+    void anchorActivated(const QUrl& url);
+    QUrl decodedAddress(int index) const;
+
+    QStringList mNewWindowAddresses;
 };
 
 } // namespace Vane

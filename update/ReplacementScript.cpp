@@ -132,14 +132,20 @@ QString ReplacementScript::Text(Platform::ScriptKind kind) const
         {QStringLiteral("BACKUP_STAMP"), quoted(StartedAt.toString(QStringLiteral("yyyyMMddHHmmss")))},
         {QStringLiteral("WAIT_LIMIT"), quoted(QString::number(ExitWaitSeconds))},
     };
+    const bool mac = kind == Platform::ScriptKind::MacShell;
+    if (mac) {
+        values.insert(QStringLiteral("APP_EXECUTABLE"), quoted(AppExecutable));
+        values.insert(QStringLiteral("NEW_APP_EXECUTABLE"), quoted(NewAppExecutable));
+    }
     for (qsizetype i = 0; i < OtherItems.size(); ++i)
         values.insert(QStringLiteral("OTHER_NAME_") + QString::number(i), quoted(OtherItems.at(i)));
-    if (!windows) {
+    if (!windows && !mac) {
         values.insert(QStringLiteral("NEW_APP_OTHER_UB"), QString::number(OtherItems.size() - 1));
         values.insert(QStringLiteral("NEW_APP_OTHER_ARRAY"), ShellArray(OtherItems, QStringLiteral("NEW_APP_OTHER_NAME")));
     }
 
-    const QString text = fill(expandBlocks(windows ? WindowsTemplate() : PosixTemplate(), OtherItems.size()), values);
+    const QString text = fill(
+        expandBlocks(windows ? WindowsTemplate() : mac ? MacTemplate() : PosixTemplate(), OtherItems.size()), values);
     if (!windows)
         return text;
     QString crlf = text;

@@ -29,12 +29,16 @@ public:
     QDateTime StartedAt;        // heads the log and names the backup folder
     int ExitWaitSeconds = 60;   // how long the program may take to end
     QStringList OtherItems;     // the new version's items besides its executable
+    // macOS, where the two names are those of the bundles: the executables'
+    // paths inside them ("Contents/MacOS/Kestrovane").
+    QString AppExecutable;
+    QString NewAppExecutable;
 
     // The whole script, with CR LF line ends for cmd.exe and LF for sh.
     // IOException when a value holds a character no such script can carry.
     QString Text(Platform::ScriptKind kind) const;
 
-    // "vane_updater.bat" or "vane_updater.sh".
+    // "vane_updater.bat", or "vane_updater.sh" for both sh kinds.
     static QString FileName(Platform::ScriptKind kind);
 
     // `value` as cmd.exe must read it between SET "NAME= and the line's last
@@ -51,6 +55,7 @@ public:
 
     static QString WindowsTemplate();
     static QString PosixTemplate();
+    static QString MacTemplate();
 };
 
 } // namespace Vane

@@ -269,4 +269,138 @@ remove_temp_folder
 )sh");
 }
 
+QString ReplacementScript::MacTemplate()
+{
+    return QString::fromUtf8(R"sh(#!/bin/sh
+# Puts the new application bundle in place of the running one once the program
+# has ended, puts the old bundle back when a step fails, and starts the program
+# again with the outcome on its command line. A bundle is replaced whole: the
+# old one is moved aside into the backup folder and the new one copied in.
+# Every value is one single-quoted word and every use of it stands in double
+# quotes, so no character of a path or name is ever read as shell syntax.
+APP_NAME=@@APP_NAME@@
+APP_PARENT=@@APP_PARENT@@
+APP_VERSION=@@APP_VERSION@@
+APP_PID=@@APP_PID@@
+APP_EXECUTABLE=@@APP_EXECUTABLE@@
+NEW_APP_NAME=@@NEW_APP_NAME@@
+NEW_APP_PARENT=@@NEW_APP_PARENT@@
+NEW_APP_EXECUTABLE=@@NEW_APP_EXECUTABLE@@
+TEMP_FOLDER_PATH=@@TEMP_FOLDER@@
+DECOMPRESSED_FOLDER_PATH=@@DECOMPRESSED_FOLDER@@
+TODAY_DATE=@@TODAY_DATE@@
+BACKUP_STAMP=@@BACKUP_STAMP@@
+WAIT_LIMIT=@@WAIT_LIMIT@@
+
+# nohup started this; a hang-up that still arrives changes nothing.
+trap '' HUP
+
+APP_PATH="$APP_PARENT/$APP_NAME"
+NEW_APP_PATH="$NEW_APP_PARENT/$NEW_APP_NAME"
+TARGET_PATH="$APP_PARENT/$NEW_APP_NAME"
+BACKUP_PARENT="$APP_PATH-$BACKUP_STAMP"
+LOGGER="$APP_PARENT/${NEW_APP_NAME%.app} Update Log.txt"
+
+log() {
+    printf '%s\n' "$1" >> "$LOGGER" 2>&1
+}
+
+program_running() {
+    kill -0 "$APP_PID" 2>/dev/null || return 1
+    # An ended process that its parent has not collected yet still answers kill.
+    if [ -r "/proc/$APP_PID/stat" ]; then
+        state=$(sed 's/^.*) //' "/proc/$APP_PID/stat" 2>/dev/null | cut -c1)
+        [ "$state" != "Z" ] || return 1
+    fi
+    return 0
+}
+
+launch_old_app() {
+    log "Launching old app"
+    trap - HUP
+    "$APP_PATH/$APP_EXECUTABLE" --vane-fail >/dev/null 2>&1 &
+}
+
+launch_new_app() {
+    log "Launching new app"
+    trap - HUP
+    "$TARGET_PATH/$NEW_APP_EXECUTABLE" --vane-success "$APP_VERSION" >/dev/null 2>&1 &
+}
+
+remove_temp_folder() {
+    log "Removing temp folder"
+    rm -rf "$TEMP_FOLDER_PATH" >> "$LOGGER" 2>&1
+}
+
+# A step failed once the old bundle was moved aside: what the copy left of the
+# new one goes, the old one comes back and starts again.
+restore_from_backup() {
+    log "...FAILED! (Error $1)"
+    log "Attempting to restore old application"
+    if [ "$COPY_STARTED" = 1 ]; then
+        rm -rf "$TARGET_PATH" >> "$LOGGER" 2>&1
+    fi
+    if mv "$BACKUP_PARENT/$APP_NAME" "$APP_PARENT/" >> "$LOGGER" 2>&1; then
+        rm -rf "$BACKUP_PARENT" >> "$LOGGER" 2>&1
+    else
+        log "...FAILED! (Error $?), keeping the backup $BACKUP_PARENT"
+    fi
+    launch_old_app
+    remove_temp_folder
+    exit 1
+}
+
+log "STARTED ON $TODAY_DATE"
+cd "$APP_PARENT" || exit 1
+
+# Wait for the program's own process to end, looking once a second.
+waited=0
+while program_running; do
+    if [ "$waited" -ge "$WAIT_LIMIT" ]; then
+        log "ERROR: Could not update app, it never quit"
+        exit 1
+    fi
+    sleep 1
+    waited=$((waited + 1))
+done
+
+# Nothing is moved until the backup folder exists.
+if ! mkdir "$BACKUP_PARENT" >> "$LOGGER" 2>&1 || [ -L "$BACKUP_PARENT" ] || [ ! -d "$BACKUP_PARENT" ]; then
+    log "ERROR: Could not make the backup folder $BACKUP_PARENT"
+    launch_old_app
+    remove_temp_folder
+    exit 1
+fi
+
+log "Moving the application $APP_NAME to backup"
+if ! mv "$APP_PATH" "$BACKUP_PARENT/" >> "$LOGGER" 2>&1; then
+    log "...FAILED! (Error $?)"
+    rmdir "$BACKUP_PARENT" >> "$LOGGER" 2>&1
+    launch_old_app
+    remove_temp_folder
+    exit 1
+fi
+log "...confirmed"
+
+log "Copying $NEW_APP_PATH to folder $APP_PARENT"
+COPY_STARTED=0
+# Someone else's item under the new name stays as it is.
+if [ -e "$TARGET_PATH" ] || [ -L "$TARGET_PATH" ]; then
+    restore_from_backup "$TARGET_PATH is in the way"
+fi
+COPY_STARTED=1
+cp -R -P -p "$NEW_APP_PATH" "$TARGET_PATH" >> "$LOGGER" 2>&1 || restore_from_backup $?
+log "...confirmed"
+
+log "Removing backup"
+rm -rf "$BACKUP_PARENT" >> "$LOGGER" 2>&1
+if [ -n "$DECOMPRESSED_FOLDER_PATH" ]; then
+    log "Removing decompressed folder"
+    rm -rf "$DECOMPRESSED_FOLDER_PATH" >> "$LOGGER" 2>&1
+fi
+launch_new_app
+remove_temp_folder
+)sh");
+}
+
 } // namespace Vane

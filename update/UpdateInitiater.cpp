@@ -35,6 +35,15 @@ void tellUser(const QString& text) noexcept
     }
 }
 
+// The name comes from the update manifest: a path there would make the
+// script start, and name its log after, something outside the program's folder.
+void requireFileName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw IOException(QStringLiteral("The new executable's name is not a file name: ") + name);
+}
+
 } // namespace
 
 UpdateInitiater::UpdateInitiater() = default;
@@ -110,28 +119,34 @@ void UpdateInitiater::RunScript() noexcept
     }
 }
 
+QString UpdateInitiater::MakeTempFolder(const QFileInfo& executable)
+{
+    const QString tempFolder = QDir(executable.absolutePath()).filePath(executable.fileName() + QStringLiteral("-tempfolder"));
+    DeleteRecursive(tempFolder);
+    if (!QDir().mkdir(tempFolder))
+        throw IOException(QStringLiteral("Cannot create the folder ") + QDir::toNativeSeparators(tempFolder));
+    return tempFolder;
+}
+
 void UpdateInitiater::WriteAndStartScript()
 {
-    const Platform::ScriptKind kind = Platform::nativeScriptKind();
+    if (Variant == Platform::ScriptKind::MacShell) {
+        WriteAndStartMacScript();
+        return;
+    }
+    const Platform::ScriptKind kind = Variant;
     const QFileInfo executable(ExecutableFile.isEmpty() ? TrueExecutableFile() : ExecutableFile);
     const QString appFolder = executable.absolutePath();
     const QString newFolder = cleanAbsolute(ReplacementAppFolder);
 
-    // The name comes from the update manifest: a path there would make the
-    // script start, and name its log after, something outside the program's folder.
     const QString& newName = ReplacementExecutableName;
-    if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\'))
-        || newName == QLatin1String(".") || newName == QLatin1String(".."))
-        throw IOException(QStringLiteral("The new executable's name is not a file name: ") + newName);
+    requireFileName(newName);
     // Without it the script would remove the old program and start nothing.
     if (!QFileInfo(QDir(newFolder).filePath(newName)).isFile())
         throw IOException(QStringLiteral("The new version has no executable ")
                           + QDir::toNativeSeparators(QDir(newFolder).filePath(newName)));
 
-    const QString tempFolder = QDir(appFolder).filePath(executable.fileName() + QStringLiteral("-tempfolder"));
-    DeleteRecursive(tempFolder);
-    if (!QDir().mkdir(tempFolder))
-        throw IOException(QStringLiteral("Cannot create the folder ") + QDir::toNativeSeparators(tempFolder));
+    const QString tempFolder = MakeTempFolder(executable);
 
     ReplacementScript script;
     script.AppName = executable.fileName();
@@ -150,10 +165,107 @@ void UpdateInitiater::WriteAndStartScript()
     script.ExitWaitSeconds = ExitWaitSeconds;
     script.OtherItems = GetManifest(newFolder, newName);
 
-    const QString file = SaveScript(script.Text(kind), tempFolder, ReplacementScript::FileName(kind));
+    StartScript(kind, script.Text(kind), tempFolder);
+}
+
+QString UpdateInitiater::RunningBundle(const QString& executable)
+{
+    QString path = cleanAbsolute(executable);
+    for (;;) {
+        const QFileInfo info(path);
+        if (info.fileName().endsWith(QLatin1String(".app"), Qt::CaseInsensitive) && info.isDir())
+            return path;
+        const QString parent = info.absolutePath();
+        if (parent == path || parent.isEmpty())
+            break;
+        path = parent;
+    }
+    throw IOException(QStringLiteral("The program is not inside an application bundle: ")
+                      + QDir::toNativeSeparators(executable));
+}
+
+QString UpdateInitiater::RenameBundle(const QString& bundle, const QString& name)
+{
+    const QFileInfo info(cleanAbsolute(bundle));
+    if (info.fileName() == name)
+        return info.absoluteFilePath();
+    const QDir folder(info.absolutePath());
+    // A case-insensitive file system takes a name that differs only in case
+    // for this very bundle; any other item that bears the name, in any case,
+    // would be overwritten or merged into.
+    const QStringList items = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& item : items) {
+        if (item != info.fileName() && item.compare(name, Qt::CaseInsensitive) == 0)
+            throw IOException(QStringLiteral("Cannot rename the new application to ") + name + QStringLiteral(": ")
+                              + QDir::toNativeSeparators(folder.filePath(item)) + QStringLiteral(" is in the way"));
+    }
+    // Through a name of its own, so that a change of case alone takes on
+    // either kind of file system.
+    QString step;
+    for (int n = 0; n < 100 && (step.isEmpty() || QFileInfo::exists(step)); ++n)
+        step = folder.filePath(name + QStringLiteral(".renaming-") + QString::number(n));
+    const QString target = folder.filePath(name);
+    if (QFileInfo::exists(step) || !QDir().rename(info.absoluteFilePath(), step))
+        throw IOException(QStringLiteral("Cannot rename the new application ") + QDir::toNativeSeparators(info.absoluteFilePath())
+                          + QStringLiteral(" to ") + name);
+    if (!QDir().rename(step, target)) {
+        QDir().rename(step, info.absoluteFilePath());
+        throw IOException(QStringLiteral("Cannot rename the new application ") + QDir::toNativeSeparators(info.absoluteFilePath())
+                          + QStringLiteral(" to ") + name);
+    }
+    return target;
+}
+
+void UpdateInitiater::WriteAndStartMacScript()
+{
+    const QString executable = cleanAbsolute(ExecutableFile.isEmpty() ? TrueExecutableFile() : ExecutableFile);
+    const QFileInfo bundle(RunningBundle(executable));
+    QString appExecutable = QDir(bundle.absoluteFilePath()).relativeFilePath(executable);
+    if (executable == bundle.absoluteFilePath())
+        appExecutable = QStringLiteral("Contents/MacOS/") + bundle.completeBaseName();
+
+    const QString newName = ReplacementExecutableName.isEmpty() ? QFileInfo(appExecutable).fileName()
+                                                                : ReplacementExecutableName;
+    requireFileName(newName);
+    const QString newExecutable = QStringLiteral("Contents/MacOS/") + newName;
+    QString newBundle = cleanAbsolute(ReplacementAppFolder);
+    // Without it the script would put a bundle in place that starts nothing.
+    if (!QFileInfo(QDir(newBundle).filePath(newExecutable)).isFile())
+        throw IOException(QStringLiteral("The new version has no executable ")
+                          + QDir::toNativeSeparators(QDir(newBundle).filePath(newExecutable)));
+    if (newBundle == bundle.absoluteFilePath())
+        throw IOException(QStringLiteral("The new version is the running program itself"));
+
+    // The new bundle takes the running one's place under its very name, so
+    // that what points at the program (the Dock, aliases, the user) still does.
+    newBundle = RenameBundle(newBundle, bundle.fileName());
+    const QString tempFolder = MakeTempFolder(bundle);
+
+    ReplacementScript script;
+    script.AppName = bundle.fileName();
+    script.AppParent = ShellPathQuote(bundle.absolutePath());
+    script.AppVersion = GetAppVersionForScript();
+    script.AppProcessId = ProcessToAwait > 0 ? ProcessToAwait : QCoreApplication::applicationPid();
+    script.AppExecutable = appExecutable;
+    script.NewAppName = QFileInfo(newBundle).fileName();
+    script.NewAppParent = ShellPathQuote(QFileInfo(newBundle).absolutePath());
+    script.NewAppExecutable = newExecutable;
+    script.TempFolder = ShellPathQuote(tempFolder);
+    const QString unpacked = QFileInfo(newBundle).absolutePath();
+    if (ZipShell::IsUnpackedFolder(unpacked))
+        script.DecompressedFolder = ShellPathQuote(unpacked);
+    script.StartedAt = Platform::clock().now();
+    script.ExitWaitSeconds = ExitWaitSeconds;
+
+    StartScript(Platform::ScriptKind::MacShell, script.Text(Platform::ScriptKind::MacShell), tempFolder);
+}
+
+void UpdateInitiater::StartScript(Platform::ScriptKind kind, const QString& text, const QString& tempFolder)
+{
+    const QString file = SaveScript(text, tempFolder, ReplacementScript::FileName(kind));
     if (file.isEmpty())
         return;
-    if (kind == Platform::ScriptKind::PosixShell)
+    if (kind != Platform::ScriptKind::WindowsBatch)
         QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner | QFileDevice::ExeUser
                                         | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     if (!Platform::startDetachedScript(kind, file))

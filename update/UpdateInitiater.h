@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/DetachedScript.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+class QFileInfo;
 
 namespace Vane {
 
@@ -20,9 +24,11 @@ public:
     UpdateInitiater(const UpdateInitiater&) = delete;
     UpdateInitiater& operator=(const UpdateInitiater&) = delete;
 
-    // The folder with the new version's files; empty: nothing to replace.
+    // The folder with the new version's files; on macOS the new application
+    // bundle itself. Empty: nothing to replace.
     QString ReplacementAppFolder;
-    // The new executable's file name inside that folder.
+    // The new executable's file name inside that folder; on macOS inside the
+    // new bundle's Contents/MacOS, and the running one's name when empty.
     QString ReplacementExecutableName;
 
     // Withdraws the replacement: destruction then does nothing.
@@ -32,6 +38,16 @@ public:
     QString ExecutableFile;
     qint64 ProcessToAwait = 0;
     int ExitWaitSeconds = 60;
+    // The kind of script written, and so the variant: this system's unless set.
+    Platform::ScriptKind Variant = Platform::nativeScriptKind();
+
+    // The application bundle (a folder named "*.app") that holds `executable`,
+    // or `executable` when it is one. IOException when there is none.
+    static QString RunningBundle(const QString& executable);
+    // Gives the bundle at `bundle` the name `name` on disk, unless it bears it
+    // already, and answers its path. IOException when another item in its
+    // folder bears the name, or the system refuses the rename.
+    static QString RenameBundle(const QString& bundle, const QString& name);
 
     // The names of the folder's direct entries, sorted, without `leaveOut` and
     // ".DS_Store" (both compared ignoring case). NilObjectException for no folder.
@@ -49,6 +65,10 @@ public:
 private:
     void RunScript() noexcept;
     void WriteAndStartScript();
+    void WriteAndStartMacScript();
+    // The temp folder beside `executable`, made new and empty.
+    static QString MakeTempFolder(const QFileInfo& executable);
+    void StartScript(Platform::ScriptKind kind, const QString& text, const QString& tempFolder);
     // The script file, or empty after a write error (already reported).
     QString SaveScript(const QString& text, const QString& folder, const QString& fileName);
 };

@@ -9,6 +9,7 @@ kv_add_library(kv_update_window
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/NotesDocument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NotesBrowser.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MessageLabel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VaneUpdateWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UpdateWindowPresenter.cpp
   PUBLIC_LIBS kv_update Qt6::Widgets)

@@ -7,6 +7,7 @@
 #include "update/BinaryInformation.h"
 #include "update/DownloadDigest.h"
 #include "update/HTTPSocketAsync.h"
+#include "update/MessageLabel.h"
 #include "update/NotesBrowser.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateInformation.h"
@@ -151,7 +152,9 @@ void VaneUpdateWindow::CreateControls()
     mHvNotes->setObjectName(QStringLiteral("hvNotes"));
     mHvNotes->setGeometry(209, 84, 571, 445);
     connect(mHvNotes, &Vane::NotesBrowser::linkClicked, this,
-            [this](const QUrl& url) { Platform::guard([&] { hvNotes_LinkClicked(url); }); });
+            [this](const QUrl& url) { Platform::guard([&] { hvNotes_CancelLoad(url); }); });
+    connect(mHvNotes, &Vane::NotesBrowser::newWindowRequested, this,
+            [this](const QUrl& url) { Platform::guard([&] { hvNotes_NewWindow(url); }); });
 
     // Download Update stands left of Remind Me Later.
     mBtnOK = makeButton("btnOK", VaneLocale::kInstallButton(), QRect(518, 555, 125, 30));
@@ -164,8 +167,13 @@ void VaneUpdateWindow::CreateControls()
     mLblMain = makeLabel("lblMain", QStringLiteral("Untitled"), QRect(209, 14, 571, 20), systemFont(true), false);
     mLblSecondary = makeLabel("lblSecondary", QStringLiteral("Untitled"), QRect(209, 39, 571, 25), systemFont(), true);
     mLabel1 = makeLabel("Label1", VaneLocale::kReleaseNotesLabel(), QRect(209, 64, 571, 20), smallSystemFont(true), false);
-    mLblInstallMessage = makeLabel("lblInstallMessage", VaneLocale::kDownloadingMessage(), QRect(209, 555, 294, 30),
-                                   systemFont(), true);
+    // An error may be long (a refused address is quoted whole): the box shows
+    // what fits and the tooltip the rest.
+    mLblInstallMessage = new Vane::MessageLabel(this);
+    mLblInstallMessage->setObjectName(QStringLiteral("lblInstallMessage"));
+    mLblInstallMessage->setGeometry(209, 555, 294, 30);
+    mLblInstallMessage->setFont(systemFont());
+    mLblInstallMessage->setMessage(VaneLocale::kDownloadingMessage());
     mLblInstallMessage->hide();
 
     mPbProgress = new QProgressBar(this);
@@ -190,6 +198,8 @@ void VaneUpdateWindow::CreateControls()
     mTmrTimeout->setObjectName(QStringLiteral("tmrTimeout"));
     mTmrTimeout->setInterval(kTimeoutMs);
     mTmrTimeout->setSingleShot(true);
+    // A coarse timer of 15 s may fire most of a second early.
+    mTmrTimeout->setTimerType(Qt::PreciseTimer);
     connect(mTmrTimeout, &QTimer::timeout, this, [this] { Platform::guard([&] { tmrTimeout_Action(); }); });
 
     mHsSocket = new Vane::HTTPSocketAsync(this);
@@ -306,7 +316,7 @@ void VaneUpdateWindow::DisplayVersionInfo(const std::shared_ptr<UpdateInformatio
     secondary.replace(QLatin1String("<<ThisVersion>>"), Vane::AppVersionString());
     mLblSecondary->setText(secondary);
     ChangeBackgroudImage(info);
-    mHvNotes->setHtml(info->DisplayReleaseNotes());
+    mHvNotes->ShowNotes(info->DisplayReleaseNotes());
 }
 
 void VaneUpdateWindow::ChangeBackgroudImage(const std::shared_ptr<UpdateInformation>& info)
@@ -345,9 +355,16 @@ void VaneUpdateWindow::CurrentUpdate_ReleaseNotesReceived(const UpdateInformatio
         DisplayVersionInfo(mCurrentUpdate);
 }
 
-void VaneUpdateWindow::hvNotes_LinkClicked(const QUrl& url)
+void VaneUpdateWindow::hvNotes_CancelLoad(const QUrl& url)
 {
-    // Only a web address leaves the notes; a file, a program or a script address does nothing.
+    // The notes stay where they are: a link inside them leads nowhere.
+    qCDebug(lcUpdate) << "release-notes link not followed:" << url.scheme();
+}
+
+void VaneUpdateWindow::hvNotes_NewWindow(const QUrl& url)
+{
+    // A link that asks for a window of its own goes to the system's browser,
+    // and only when it is a web address; a file, a program or a script address does nothing.
     if (!Vane::NotesBrowser::MayOpenLink(url)) {
         qCDebug(lcUpdate) << "release-notes link not opened:" << url.scheme();
         return;
@@ -473,14 +490,14 @@ void VaneUpdateWindow::StartDownload()
     mCurrentStage = Stage::Downloading;
 
     if (mChecker && mChecker->DryRun()) {
-        mLblInstallMessage->setText(VaneLocale::kDryRunMessage());
+        mLblInstallMessage->setMessage(VaneLocale::kDryRunMessage());
         return;
     }
     if (!Vane::XcopySupported()) {
         Cancel();
         return;
     }
-    mLblInstallMessage->setText(VaneLocale::kDownloadingMessage());
+    mLblInstallMessage->setMessage(VaneLocale::kDownloadingMessage());
     const QString folder = Vane::GetTemporaryFolder();
     mDeleteOnCancel << folder;
     mDownloadFile = QDir(folder).filePath(binary->FileName());
@@ -544,7 +561,7 @@ void VaneUpdateWindow::hsSocket_FileReceived(int httpStatus)
         ShowError(VaneLocale::kBadDownloadMessage());
         return;
     }
-    mLblInstallMessage->setText(VaneLocale::kProcessingFileMessage());
+    mLblInstallMessage->setMessage(VaneLocale::kProcessingFileMessage());
     GetReadyToQuit();
 }
 
@@ -563,7 +580,7 @@ void VaneUpdateWindow::GetReadyToQuit()
     mBtnCancel->setText(VaneLocale::kCancelButton());
     mPbProgress->hide();
     mLblInstallMessage->show();
-    mLblInstallMessage->setText(VaneLocale::kReadyMessage());
+    mLblInstallMessage->setMessage(VaneLocale::kReadyMessage());
     mCurrentStage = Stage::ReadyToInstall;
 }
 
@@ -571,7 +588,7 @@ void VaneUpdateWindow::ShowError(const QString& message)
 {
     const QString text = message.trimmed().isEmpty() ? VaneLocale::kGenericErrorMessage() : message;
     mLblInstallMessage->show();
-    mLblInstallMessage->setText(text);
+    mLblInstallMessage->setMessage(text);
     mPbProgress->hide();
     mBtnOK->setEnabled(false);
     mBtnCancel->setText(VaneLocale::kTryLaterButton());

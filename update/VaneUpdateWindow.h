@@ -18,6 +18,7 @@ class QTimer;
 namespace Vane {
 class BinaryInformation;
 class HTTPSocketAsync;
+class MessageLabel;
 class NotesBrowser;
 class UpdateChecker;
 class UpdateInformation;
@@ -86,7 +87,9 @@ private:
     // Choosing.
     void pumUpdates_Change();
     void btnSkipVersion_Action();
-    void hvNotes_LinkClicked(const QUrl& url);
+    // A plain link in the notes, and one that asks for a new window.
+    void hvNotes_CancelLoad(const QUrl& url);
+    void hvNotes_NewWindow(const QUrl& url);
     void SetCurrentUpdate(const std::shared_ptr<Vane::UpdateInformation>& entry);
     void DisplayVersionInfo(const std::shared_ptr<Vane::UpdateInformation>& info);
     void ChangeBackgroudImage(const std::shared_ptr<Vane::UpdateInformation>& info);
@@ -123,7 +126,7 @@ private:
     QLabel* mLblMain = nullptr;
     QLabel* mLblSecondary = nullptr;
     QLabel* mLabel1 = nullptr;
-    QLabel* mLblInstallMessage = nullptr;
+    Vane::MessageLabel* mLblInstallMessage = nullptr;
     QProgressBar* mPbProgress = nullptr;
     QLabel* mLblVersions = nullptr;
     QComboBox* mPumUpdates = nullptr;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -73,6 +74,13 @@ struct PlannedEntry {
     QString relativePath;
     bool isFolder = false;
     std::uint32_t unixMode = 0; // permission bits, 0 when the archive gives none
+    std::int64_t size = 0;      // as the archive declares it; no more is written
+};
+
+struct UnpackLimits {
+    std::int64_t maxEntries = 0;
+    std::int64_t maxBytes = 0;
+    std::int64_t archiveBytes = 0;
 };
 
 // The entry's name as a path inside the destination, or a reason to refuse it.
@@ -114,9 +122,11 @@ bool relativePathOf(const QString& name, QString& relative, QString& reason)
 }
 
 // Checks every entry before anything is written; false with a reason at the first refusal.
-bool planUnpack(zip_t* archive, std::int64_t maxEntries, std::int64_t maxBytes,
-                std::vector<PlannedEntry>& plan, QString& reason)
+bool planUnpack(zip_t* archive, const UnpackLimits& limits, std::vector<PlannedEntry>& plan, std::int64_t& total,
+                QString& reason)
 {
+    const std::int64_t maxEntries = limits.maxEntries;
+    const std::int64_t maxBytes = limits.maxBytes;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0) {
         reason = QStringLiteral("Cannot read the archive's entries");
@@ -126,7 +136,8 @@ bool planUnpack(zip_t* archive, std::int64_t maxEntries, std::int64_t maxBytes,
         reason = QStringLiteral("The archive holds %1 entries, more than %2").arg(count).arg(maxEntries);
         return false;
     }
-    std::int64_t total = 0;
+    total = 0;
+    std::int64_t packedTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
@@ -172,7 +183,8 @@ bool planUnpack(zip_t* archive, std::int64_t maxEntries, std::int64_t maxBytes,
 
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+            || !(stat.valid & ZIP_STAT_COMP_SIZE)) {
             reason = QStringLiteral("Cannot read the size of entry \"%1\"").arg(name);
             return false;
         }
@@ -180,7 +192,22 @@ bool planUnpack(zip_t* archive, std::int64_t maxEntries, std::int64_t maxBytes,
             reason = QStringLiteral("The archive unpacks to more than %1 bytes").arg(maxBytes);
             return false;
         }
+        // Packed data that expands a thousandfold is a bomb, not a program.
+        if (stat.size > static_cast<zip_uint64_t>(ZipShell::kExpansionFreeBytes)
+            && stat.size / ZipShell::kMaximumExpansion > stat.comp_size) {
+            reason = QStringLiteral("Refused entry \"%1\": it expands to more than %2 times its packed size")
+                         .arg(name)
+                         .arg(ZipShell::kMaximumExpansion);
+            return false;
+        }
+        // Entries that share their packed data would add up to more than the file holds.
+        if (stat.comp_size > static_cast<zip_uint64_t>(limits.archiveBytes - packedTotal)) {
+            reason = QStringLiteral("The archive's entries are larger than the archive itself");
+            return false;
+        }
+        packedTotal += static_cast<std::int64_t>(stat.comp_size);
         total += static_cast<std::int64_t>(stat.size);
+        entry.size = static_cast<std::int64_t>(stat.size);
         plan.push_back(entry);
     }
     return true;
@@ -222,6 +249,7 @@ bool extractFile(zip_t* archive, const PlannedEntry& entry, const QString& targe
         return false;
     }
     std::vector<char> buffer(1 << 16);
+    std::int64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -233,6 +261,13 @@ bool extractFile(zip_t* archive, const PlannedEntry& entry, const QString& targe
             break;
         // The sizes in the directory were checked already; a damaged or forged
         // archive could still deliver more than it declared.
+        written += n;
+        if (written > entry.size) {
+            reason = QStringLiteral("Refused entry \"%1\": it holds more than the %2 bytes it declares")
+                         .arg(entry.relativePath)
+                         .arg(entry.size);
+            return false;
+        }
         budget -= n;
         if (budget < 0) {
             reason = QStringLiteral("The archive unpacks to more than its size limit");
@@ -273,6 +308,25 @@ bool extractAll(zip_t* archive, const std::vector<PlannedEntry>& plan, const QSt
             return false;
     }
     return true;
+}
+
+// The nearest folder that exists on the way to `path`.
+QString existingFolderOn(const QString& path)
+{
+    QFileInfo info(QFileInfo(path).absoluteFilePath());
+    while (!info.isDir()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return QString();
+        info = QFileInfo(parent);
+    }
+    return info.absoluteFilePath();
+}
+
+std::int64_t systemFreeSpace(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
 }
 
 // The folder for an unpack: `requested` made new, or a fresh one beside the archive.
@@ -418,9 +472,23 @@ void ZipShell::Decompress(const QString& archive, const QString& destination)
         RaiseError(reason.isEmpty() ? QStringLiteral("No archive to unpack") : reason);
         return;
     }
+    UnpackLimits limits;
+    limits.maxEntries = mMaximumEntries;
+    limits.maxBytes = mMaximumTotalBytes;
+    limits.archiveBytes = QFileInfo(archive).size();
     std::vector<PlannedEntry> plan;
-    if (!planUnpack(zip.get(), mMaximumEntries, mMaximumTotalBytes, plan, reason)) {
+    std::int64_t total = 0;
+    if (!planUnpack(zip.get(), limits, plan, total, reason)) {
         RaiseError(reason);
+        return;
+    }
+    const QString onDisk = existingFolderOn(destination.isEmpty() ? QFileInfo(archive).absolutePath() : destination);
+    const std::int64_t free = onDisk.isEmpty() ? -1 : (mFreeSpace ? mFreeSpace : systemFreeSpace)(onDisk);
+    // An unknown answer (some network drives give none) leaves the size cap as the bound.
+    if (free >= 0 && free - kFreeSpaceReserve < total) {
+        RaiseError(QStringLiteral("There is not enough free space to unpack the update: %1 bytes are needed, %2 are free")
+                       .arg(total + kFreeSpaceReserve)
+                       .arg(free));
         return;
     }
     const QString folder = makeNewFolder(archive, destination, reason);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace Vane {
 
@@ -14,8 +15,11 @@ namespace Vane {
 // An archive always unpacks into a new folder that this class makes itself, so
 // that the folder, and only such a folder, may later be deleted whole. Entries
 // that would land outside it (absolute paths, drive letters, "..") and entries
-// that are links or devices are refused before anything is written, and the
-// entry count and unpacked size are capped.
+// that are links or devices are refused before anything is written. So are
+// archives that would unpack to more than a program update can need, entries
+// that expand far beyond their packed size, and unpacks the disk has no room
+// for; and since an archive's directory may lie, every entry is also stopped
+// the moment it delivers more bytes than it declared.
 class ZipShell : public QObject {
     Q_OBJECT
 
@@ -24,7 +28,17 @@ public:
     enum class ExecuteMode { Synchronous = 0, Asynchronous = 1, Interactive = 2 };
 
     static constexpr std::int64_t kDefaultMaximumEntries = 20000;
-    static constexpr std::int64_t kDefaultMaximumTotalBytes = 2000000000;
+    // A whole program with its libraries is a few hundred megabytes at most.
+    static constexpr std::int64_t kDefaultMaximumTotalBytes = 512LL * 1024 * 1024;
+    // Program files pack to a half or a tenth; only padding packs to a
+    // hundredth, and then only in small files.
+    static constexpr std::int64_t kMaximumExpansion = 100;
+    static constexpr std::int64_t kExpansionFreeBytes = 1024 * 1024;
+    // What the disk must keep free once the unpack is done.
+    static constexpr std::int64_t kFreeSpaceReserve = 64LL * 1024 * 1024;
+
+    // Bytes free for a new file in `folder` (an existing folder); below 0 when unknown.
+    using FreeSpaceProbe = std::function<std::int64_t(const QString& folder)>;
 
     explicit ZipShell(QObject* parent = nullptr);
     ~ZipShell() override;
@@ -37,6 +51,8 @@ public:
     // Sum of the unpacked sizes of all entries.
     std::int64_t MaximumTotalBytes() const { return mMaximumTotalBytes; }
     void setMaximumTotalBytes(std::int64_t bytes) { mMaximumTotalBytes = bytes; }
+    // The system's own answer unless set; tests set their own.
+    void setFreeSpaceProbe(FreeSpaceProbe probe) { mFreeSpace = std::move(probe); }
 
     // Writes `source` (a file or a folder tree) into an archive: with no destination
     // the sibling "<name>.zip", into a folder its child "<name>.zip", else the
@@ -83,6 +99,7 @@ private:
     QString mErrorMessage;
     std::int64_t mMaximumEntries = kDefaultMaximumEntries;
     std::int64_t mMaximumTotalBytes = kDefaultMaximumTotalBytes;
+    FreeSpaceProbe mFreeSpace;
 };
 
 } // namespace Vane

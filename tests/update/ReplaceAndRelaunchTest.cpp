@@ -2,6 +2,7 @@
 
 #include "tests/support/Fixtures.h"
 #include "tests/update/ZipTestArchive.h"
+#include "update/VaneFiles.h"
 #include "update/VaneFlags.h"
 #include "update/VaneVersion.h"
 #include "update/ZipShell.h"
@@ -12,9 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -292,6 +296,217 @@ TEST_F(ReplaceAndRelaunch, RunnersThatMustNotRunWriteNothing)
     ASSERT_EQ(services.dialogs->messages.size(), 1);
     EXPECT_TRUE(services.dialogs->messages.at(0).startsWith(QLatin1String("Could not complete update - Cannot create")));
     EXPECT_TRUE(QFileInfo::exists(newFolder));
+}
+
+// The macOS variant, run for real: a fake installed bundle and a new bundle
+// made into a zip at test time; the new one takes the old one's place whole,
+// under the old one's name. Both bundles hold stub executables that record
+// which of them was started and with what arguments.
+class ReplaceABundle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = temp.path();
+        record = root + QStringLiteral("/relaunch.txt");
+        applications = root + QStringLiteral("/Applications & Co's $HOME");
+        bundle = applications + QStringLiteral("/Kestrovane.app");
+        makeBundle(bundle, "old");
+        writeFile(applications + QStringLiteral("/Roster.kvdblite"), "the user's document");
+        tempFolder = applications + QStringLiteral("/Kestrovane.app-tempfolder");
+        backupFolder = applications + QStringLiteral("/Kestrovane.app-20260316093000");
+        logFile = applications + QStringLiteral("/Kestrovane Update Log.txt");
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    void makeBundle(const QString& path, const QByteArray& tag)
+    {
+        QDir().mkpath(path + QStringLiteral("/Contents/MacOS"));
+        QDir().mkpath(path + QStringLiteral("/Contents/Resources"));
+        const QString executable = path + QStringLiteral("/Contents/MacOS/Kestrovane");
+        writeFile(executable, "#!/bin/sh\nprintf '%s\\n' " + tag + " \"$@\" > '" + record.toUtf8() + "'\n");
+        QFile::setPermissions(executable, QFile::permissions(executable) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+        writeFile(path + QStringLiteral("/Contents/Info.plist"), "<plist>" + tag + "</plist>");
+        writeFile(path + QStringLiteral("/Contents/Resources/") + QString::fromLatin1(tag) + QStringLiteral(".txt"), tag);
+    }
+
+    // Built, packed and unpacked the way the update window receives it;
+    // answers the new bundle inside the unpack folder.
+    QString unpackNewBundle(const QString& name, const QByteArray& bigFile = {})
+    {
+        const QString build = root + QStringLiteral("/build/") + name;
+        makeBundle(build, "new");
+        if (!bigFile.isEmpty())
+            writeFile(build + QStringLiteral("/Contents/Resources/big.bin"), bigFile);
+        QDir().mkpath(root + QStringLiteral("/download"));
+        ZipShell shell;
+        shell.Compress(build, root + QStringLiteral("/download/update.zip"));
+        unpacked = root + QStringLiteral("/download/unpacked");
+        shell.Decompress(root + QStringLiteral("/download/update.zip"), unpacked);
+        EXPECT_TRUE(shell.ErrorMessage().isEmpty()) << shell.ErrorMessage().toStdString();
+        return unpacked + QLatin1Char('/') + name;
+    }
+
+    void startProgram()
+    {
+        program.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        ASSERT_TRUE(program.waitForStarted());
+        programId = program.processId();
+    }
+
+    void endProgram()
+    {
+        program.kill();
+        program.waitForFinished();
+    }
+
+    void replace(const QString& newBundle, const QString& executable = QString(),
+                 const QString& executableName = QString())
+    {
+        UpdateInitiater runner;
+        runner.Variant = Platform::ScriptKind::MacShell;
+        runner.ReplacementAppFolder = newBundle;
+        runner.ReplacementExecutableName = executableName;
+        runner.ExecutableFile = executable.isEmpty() ? bundle + QStringLiteral("/Contents/MacOS/Kestrovane") : executable;
+        runner.ProcessToAwait = programId;
+        runner.ExitWaitSeconds = 30;
+    }
+
+    QStringList waitForRelaunch()
+    {
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            const QByteArray text = QFileInfo::exists(record) ? readFile(record) : QByteArray();
+            if (text.endsWith('\n') && !QFileInfo::exists(tempFolder))
+                return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QTest::qWait(50);
+        }
+        ADD_FAILURE() << "no relaunch; log:\n" << logText().toStdString();
+        return {};
+    }
+
+    QString logText() const { return QFileInfo::exists(logFile) ? QString::fromUtf8(readFile(logFile)) : QString(); }
+
+    TestSupport::ScopedFakeServices services;
+    QTemporaryDir temp;
+    QProcess program;
+    qint64 programId = 0;
+    QString root, record, applications, bundle, tempFolder, backupFolder, logFile, unpacked;
+};
+
+// On a case-sensitive file system a name that differs only in case is another
+// name: the new bundle is renamed then too, so the program keeps its exact name
+// whatever the file system, and on a case-insensitive one the rename is harmless.
+TEST_F(ReplaceABundle, TheNewBundleTakesTheRunningOnesPlaceUnderItsName)
+{
+    for (const char* name : {"Kestrovane Beta.app", "kestrovane.app", "Kestrovane.app"}) {
+        SCOPED_TRACE(name);
+        QFile::remove(record);
+        Vane::DeleteRecursive(bundle);
+        makeBundle(bundle, "old");
+        const QString newBundle = unpackNewBundle(QString::fromUtf8(name));
+        startProgram();
+        replace(newBundle);
+
+        // Renamed before the script runs, which waits while the program runs.
+        EXPECT_EQ(QDir(unpacked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("Kestrovane.app")});
+        EXPECT_EQ(treeOf(tempFolder), QStringList{QStringLiteral("vane_updater.sh")});
+        EXPECT_TRUE(QFileInfo(tempFolder + QStringLiteral("/vane_updater.sh")).isExecutable());
+        EXPECT_TRUE(services.dialogs->messages.isEmpty()) << services.dialogs->messages.value(0).toStdString();
+        QTest::qWait(300);
+        EXPECT_TRUE(readFile(bundle + QStringLiteral("/Contents/MacOS/Kestrovane")).contains("old"));
+        endProgram();
+
+        EXPECT_EQ(waitForRelaunch(), (QStringList{QStringLiteral("new"), QStringLiteral("--vane-success"),
+                                                  UpdateInitiater::GetAppVersionForScript()}));
+        EXPECT_EQ(treeOf(applications),
+                  (QStringList{QStringLiteral("Kestrovane Update Log.txt"), QStringLiteral("Kestrovane.app/"),
+                               QStringLiteral("Kestrovane.app/Contents/"), QStringLiteral("Kestrovane.app/Contents/Info.plist"),
+                               QStringLiteral("Kestrovane.app/Contents/MacOS/"),
+                               QStringLiteral("Kestrovane.app/Contents/MacOS/Kestrovane"),
+                               QStringLiteral("Kestrovane.app/Contents/Resources/"),
+                               QStringLiteral("Kestrovane.app/Contents/Resources/new.txt"),
+                               QStringLiteral("Roster.kvdblite")}))
+            << logText().toStdString();
+        EXPECT_EQ(readFile(bundle + QStringLiteral("/Contents/Info.plist")), "<plist>new</plist>");
+        EXPECT_EQ(readFile(applications + QStringLiteral("/Roster.kvdblite")), "the user's document");
+        EXPECT_FALSE(QFileInfo::exists(unpacked)) << "the unpack folder goes after a success";
+        EXPECT_TRUE(logText().contains(QLatin1String("Launching new app")));
+        Vane::DeleteRecursive(root + QStringLiteral("/build"));
+        Vane::DeleteRecursive(root + QStringLiteral("/download"));
+    }
+}
+
+TEST_F(ReplaceABundle, AFailingCopyPutsTheOldBundleBack)
+{
+    // The copy of the new bundle is made to fail by a cap on the size of the
+    // files that the script, started under it, may write.
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const QString newBundle = unpackNewBundle(QStringLiteral("Kestrovane.app"), noise);
+    const QStringList before = treeOf(applications);
+    startProgram();
+    endProgram();
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit capped = previous;
+    capped.rlim_cur = 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    replace(newBundle);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+
+    EXPECT_EQ(waitForRelaunch(), (QStringList{QStringLiteral("old"), QStringLiteral("--vane-fail")}));
+    QStringList after = treeOf(applications);
+    after.removeAll(QStringLiteral("Kestrovane Update Log.txt"));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(readFile(bundle + QStringLiteral("/Contents/MacOS/Kestrovane")).contains("old"));
+    EXPECT_TRUE(QFileInfo(newBundle).isDir()) << "the unpack folder stays after a failure";
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QLatin1String("...FAILED! (Error"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("Attempting to restore old application")));
+    EXPECT_TRUE(log.contains(QLatin1String("Launching old app")));
+}
+
+TEST_F(ReplaceABundle, BundlesThatCannotBeReplacedAreLeftAlone)
+{
+    const QString newBundle = unpackNewBundle(QStringLiteral("Kestrovane Beta.app"));
+    QDir().mkpath(root + QStringLiteral("/elsewhere"));
+    writeFile(root + QStringLiteral("/elsewhere/Kestrovane"), "x");
+    const struct {
+        const char* what;
+        QString executable;
+        QString executableName;
+        bool nameInTheWay;
+        QString message;
+    } cases[] = {
+        {"no bundle around the program", root + QStringLiteral("/elsewhere/Kestrovane"), QString(), false,
+         QStringLiteral("Could not complete update - The program is not inside an application bundle: ")},
+        {"no such executable in the new bundle", QString(), QStringLiteral("Kestrovane Pro"), false,
+         QStringLiteral("Could not complete update - The new version has no executable ")},
+        {"the running name taken in the unpack folder", QString(), QString(), true,
+         QStringLiteral("Could not complete update - Cannot rename the new application to Kestrovane.app: ")},
+    };
+    const QStringList before = treeOf(applications);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.dialogs->messages.clear();
+        const QString inTheWay = unpacked + QStringLiteral("/KESTROVANE.APP");
+        if (c.nameInTheWay)
+            QDir().mkpath(inTheWay);
+        replace(newBundle, c.executable, c.executableName);
+        ASSERT_EQ(services.dialogs->messages.size(), 1);
+        EXPECT_TRUE(services.dialogs->messages.at(0).startsWith(c.message)) << services.dialogs->messages.at(0).toStdString();
+        EXPECT_EQ(treeOf(applications), before);
+        EXPECT_TRUE(QFileInfo(newBundle).isDir()) << "not renamed";
+        QDir().rmdir(inTheWay);
+    }
 }
 
 TEST(UpdateInitiater, CancelUpdateWithdrawsTheApplicationsRunner)

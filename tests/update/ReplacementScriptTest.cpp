@@ -266,4 +266,34 @@ TEST(ReplacementScript, WithoutOtherItemsTheItemStepsVanish)
     EXPECT_TRUE(s.Text(ScriptKind::PosixShell).contains(QLatin1String("\nNEW_APP_OTHER_UB=-1\n")));
 }
 
+TEST(ReplacementScript, MacScriptReplacesTheBundleWhole)
+{
+    ReplacementScript s = sampleScript();
+    s.AppName = QStringLiteral("Kestrovane.app");
+    s.AppParent = QStringLiteral("/Applications");
+    s.AppExecutable = QStringLiteral("Contents/MacOS/Kestrovane");
+    s.NewAppName = QStringLiteral("Kestrovane.app");
+    s.NewAppParent = QStringLiteral("/private/tmp/It's $(x)");
+    s.NewAppExecutable = QStringLiteral("Contents/MacOS/Kestrovane");
+    const QString text = s.Text(ScriptKind::MacShell);
+    ASSERT_TRUE(text.startsWith(QLatin1String("#!/bin/sh\n")));
+    EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+    EXPECT_FALSE(text.contains(QLatin1String("@@")));
+    EXPECT_FALSE(text.contains(QLatin1String("NEW_APP_OTHER"))) << "a bundle has no other items";
+    EXPECT_TRUE(text.contains(QLatin1String("\nAPP_NAME='Kestrovane.app'\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("\nAPP_EXECUTABLE='Contents/MacOS/Kestrovane'\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("\nNEW_APP_PARENT='/private/tmp/It'\\''s $(x)'\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("\nAPP_PID='4242'\n")));
+    EXPECT_EQ(ReplacementScript::FileName(ScriptKind::MacShell), QStringLiteral("vane_updater.sh"));
+
+    for (const ScriptKind kind : {ScriptKind::PosixShell, ScriptKind::MacShell}) {
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-n")});
+        sh.write(s.Text(kind).toUtf8());
+        sh.closeWriteChannel();
+        ASSERT_TRUE(sh.waitForFinished());
+        EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/update/HandOverFakes.h"
 #include "tests/update/ManifestSigner.h"
 #include "tests/update/PictureBytes.h"
+#include "update/MessageLabel.h"
 #include "update/NotesBrowser.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateInformation.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -29,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -226,6 +229,8 @@ TEST_F(UpdateWindowTest, NewWindowShowsTheChoosingLayout)
     EXPECT_EQ(control<QComboBox>("pumUpdates")->count(), 0);
     EXPECT_FALSE(control<QTimer>("tmrTimeout")->isActive());
     EXPECT_EQ(control<QTimer>("tmrTimeout")->interval(), 15000);
+    EXPECT_TRUE(control<QTimer>("tmrTimeout")->isSingleShot());
+    EXPECT_EQ(control<QTimer>("tmrTimeout")->timerType(), Qt::PreciseTimer) << "a coarse timer fires early";
 
     // The frame around the notes is drawn even without a background picture.
     const QImage pixels = rendered(window);
@@ -322,7 +327,7 @@ TEST_F(UpdateWindowTest, RemoteNotesReplaceTheShownNotes)
     EXPECT_EQ(text("lblSecondary"), QStringLiteral("You have version 1.1.3. Would you like to install version 1.2?"));
 }
 
-TEST_F(UpdateWindowTest, NotesReadNoLocalFileAndOpenOnlyWebLinks)
+TEST_F(UpdateWindowTest, NotesReadNoLocalFile)
 {
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("local.png"));
@@ -334,17 +339,94 @@ TEST_F(UpdateWindowTest, NotesReadNoLocalFileAndOpenOnlyWebLinks)
     auto* viewer = control<Vane::NotesBrowser>("hvNotes");
     EXPECT_FALSE(viewer->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture)).isValid());
     EXPECT_FALSE(viewer->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("local.png"))).isValid());
-
-    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "local.html", "ftp://example.org/x",
-                             "https:///no-host"};
-    for (const char* link : refused)
-        emit viewer->anchorClicked(QUrl(QString::fromLatin1(link)));
-    EXPECT_TRUE(services.opener->urls.isEmpty());
-    emit viewer->anchorClicked(QUrl(QStringLiteral("https://example.org/n")));
-    emit viewer->anchorClicked(QUrl(QStringLiteral("http://example.org/old")));
-    EXPECT_EQ(services.opener->urls,
-              (QList<QUrl>{QUrl(QStringLiteral("https://example.org/n")), QUrl(QStringLiteral("http://example.org/old"))}));
     EXPECT_EQ(viewer->toPlainText().left(8), QStringLiteral("See this"));
+}
+
+// Clicks the middle of `word` in the notes, as the user would.
+void clickWord(Vane::NotesBrowser* viewer, const QString& word)
+{
+    const QTextCursor found = viewer->document()->find(word);
+    ASSERT_FALSE(found.isNull()) << word.toStdString();
+    QTextCursor middle(viewer->document());
+    middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, viewer->cursorRect(middle).center());
+}
+
+TEST_F(UpdateWindowTest, OnlyALinkThatAsksForANewWindowLeavesTheNotes)
+{
+    EntryFields s;
+    s.notes = QStringLiteral(
+        "<p><a href=\"https://example.org/plain\">plainlink</a> "
+        "<a href=\"https://example.org/self\" target=\"_self\">selflink</a> "
+        "<a target='_blank' href='https://example.org/new?a=1&amp;b=2'>blanklink</a> "
+        "<A HREF=https://example.org/named TARGET=notes>namedlink</A> "
+        "<a href=\"http://example.org/old\" target=\"_BLANK\">oldlink</a> "
+        "<a href=\"file:///etc/passwd\" target=\"_blank\">filelink</a> "
+        "<a href=\"javascript:alert(1)\" target=\"_blank\">scriptlink</a></p>");
+    VaneUpdateWindow& window = offer({makeEntry(s)});
+    auto* viewer = control<Vane::NotesBrowser>("hvNotes");
+    const QString shown = viewer->toHtml();
+
+    for (const char* word : {"plainlink", "selflink", "filelink", "scriptlink"})
+        clickWord(viewer, QString::fromLatin1(word));
+    EXPECT_TRUE(services.opener->urls.isEmpty()) << services.opener->urls.value(0).toString().toStdString();
+    EXPECT_EQ(viewer->toHtml(), shown) << "a link inside the notes goes nowhere";
+
+    for (const char* word : {"blanklink", "namedlink", "oldlink"})
+        clickWord(viewer, QString::fromLatin1(word));
+    EXPECT_EQ(services.opener->urls,
+              (QList<QUrl>{QUrl(QStringLiteral("https://example.org/new?a=1&b=2")),
+                           QUrl(QStringLiteral("https://example.org/named")),
+                           QUrl(QStringLiteral("http://example.org/old"))}));
+    EXPECT_EQ(viewer->toHtml(), shown);
+    EXPECT_EQ(window.CurrentStage(), Stage::ChoosingUpdate);
+
+    // A page-wide <base target> makes every link without its own target open a new window.
+    services.opener->urls.clear();
+    s.notes = QStringLiteral("<base target=\"_blank\"><p><a href=\"https://example.org/a\">firstlink</a> "
+                             "<a href=\"https://example.org/b\" target=\"_top\">secondlink</a></p>");
+    window.close();
+    offer({makeEntry(s)});
+    viewer = control<Vane::NotesBrowser>("hvNotes");
+    clickWord(viewer, QStringLiteral("firstlink"));
+    clickWord(viewer, QStringLiteral("secondlink"));
+    EXPECT_EQ(services.opener->urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
+}
+
+TEST(NotesBrowser, MarksTheLinksThatAskForANewWindow)
+{
+    const struct {
+        const char* what;
+        QString html;
+        QString marked;
+        QStringList addresses;
+    } cases[] = {
+        {"no target", QStringLiteral("<a href=\"x\">x</a>"), QStringLiteral("<a href=\"x\">x</a>"), {}},
+        {"blank", QStringLiteral("<a href=\"x\" target=\"_blank\">x</a>"),
+         QStringLiteral("<a href=\"kv-notes-new-window:0\" target=\"_blank\">x</a>"), {QStringLiteral("x")}},
+        {"a > inside a quoted value", QStringLiteral("<a title=\"a>b\" href='y' target=w>y</a>"),
+         QStringLiteral("<a title=\"a>b\" href='kv-notes-new-window:0' target=w>y</a>"), {QStringLiteral("y")}},
+        {"blanks around =", QStringLiteral("<a href = \"z\" target = _blank>z</a>"),
+         QStringLiteral("<a href = \"kv-notes-new-window:0\" target = _blank>z</a>"), {QStringLiteral("z")}},
+        {"in a comment", QStringLiteral("<!-- <a href=\"c\" target=_blank> --><a href=d target=_blank>d</a>"),
+         QStringLiteral("<!-- <a href=\"c\" target=_blank> --><a href=kv-notes-new-window:0 target=_blank>d</a>"),
+         {QStringLiteral("d")}},
+        {"a tag that never ends", QStringLiteral("<a href=\"e\" target=_blank"),
+         QStringLiteral("<a href=\"e\" target=_blank"), {}},
+        {"a quote that never ends", QStringLiteral("<a href=\"f target=_blank>f</a>"),
+         QStringLiteral("<a href=\"f target=_blank>f</a>"), {}},
+        {"other tags with a target", QStringLiteral("<abbr href=g target=_blank>g</abbr>"),
+         QStringLiteral("<abbr href=g target=_blank>g</abbr>"), {}},
+        {"empty target", QStringLiteral("<base target=_blank><a href=h target=\"\">h</a>"),
+         QStringLiteral("<base target=_blank><a href=h target=\"\">h</a>"), {}},
+        {"only the first base counts", QStringLiteral("<base href=x><base target=_self><base target=_blank><a href=i>i</a>"),
+         QStringLiteral("<base href=x><base target=_self><base target=_blank><a href=i>i</a>"), {}},
+    };
+    for (const auto& c : cases) {
+        QStringList addresses;
+        EXPECT_EQ(Vane::NotesBrowser::MarkNewWindowLinks(c.html, addresses), c.marked) << c.what;
+        EXPECT_EQ(addresses, c.addresses) << c.what;
+    }
 }
 
 TEST_F(UpdateWindowTest, SkipVersion)
@@ -494,6 +576,75 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
         EXPECT_FALSE(QFileInfo::exists(folder)) << "Try Later removes the download";
     }
     EXPECT_TRUE(handOver.log->steps.isEmpty());
+}
+
+TEST_F(UpdateWindowTest, TheTimeOutWaitsItsWholeInterval)
+{
+    HttpResponse stall;
+    stall.stall = true;
+    server.route(QStringLiteral("/stall.exe"), stall);
+    EntryFields s = downloadable();
+    s.installerUrl = server.url(QStringLiteral("/stall.exe")).toString();
+    offer({makeEntry(s)});
+    control<QTimer>("tmrTimeout")->setInterval(600);
+    QElapsedTimer clock;
+    clock.start();
+    click("btnOK");
+    ASSERT_TRUE(waitForStage(Stage::Failed));
+    EXPECT_GE(clock.elapsed(), 600);
+    EXPECT_EQ(text("lblInstallMessage"), QStringLiteral("The operation has timed out."));
+}
+
+// Ink in `image` inside `box`, rows from `top` down.
+bool inkBelow(const QImage& image, const QRect& box, int top)
+{
+    for (int y = box.top() + top; y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+TEST_F(UpdateWindowTest, ALongErrorIsShownInWholeLinesAndReadInFull)
+{
+    const QByteArray plain = "http://127.0.0.1:" + QByteArray::number(server.port())
+        + "/a/rather/long/path/to/the/installer/that/goes/on/Kestrovane%20Setup.exe";
+    server.route(QStringLiteral("/moved.exe"), HttpResponse::redirect(302, plain));
+    EntryFields s = downloadable();
+    s.installerUrl = server.url(QStringLiteral("/moved.exe")).toString();
+    VaneUpdateWindow& window = offer({makeEntry(s)});
+    click("btnOK");
+    ASSERT_TRUE(waitForStage(Stage::Failed));
+
+    auto* label = control<Vane::MessageLabel>("lblInstallMessage");
+    ASSERT_NE(label, nullptr);
+    const QString message = label->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The server redirected the request to an address that is not secure: ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("  (1004)"))) << message.toStdString();
+    EXPECT_EQ(label->toolTip(), message) << "the whole message is one hover away";
+
+    bool cut = false;
+    const QStringList lines = Vane::MessageLabel::FittedLines(message, label->font(), label->size(), &cut);
+    const int step = QFontMetrics(label->font()).lineSpacing();
+    ASSERT_TRUE(cut);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.size() * step, std::max(step, label->height()));
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    EXPECT_TRUE(message.startsWith(lines.first())) << lines.first().toStdString();
+
+    // Nothing is painted below the last whole line: no line shows cut in half.
+    const QRect box = label->geometry();
+    ASSERT_LT(lines.size() * step, box.height()) << "the font leaves no room for a part line";
+    const QImage pixels = rendered(window);
+    EXPECT_TRUE(inkBelow(pixels, box, 0));
+    EXPECT_FALSE(inkBelow(pixels, box, lines.size() * step));
+
+    // A message that fits needs no tooltip.
+    label->setMessage(QStringLiteral("Ready to install"));
+    EXPECT_TRUE(label->toolTip().isEmpty());
+    EXPECT_EQ(Vane::MessageLabel::FittedLines(label->text(), label->font(), label->size()),
+              QStringList{QStringLiteral("Ready to install")});
 }
 
 TEST_F(UpdateWindowTest, HandOverStartsNothingUnlessTheDocumentClosedAndTheFileIsIntact)

@@ -3,9 +3,11 @@
 #include "platform/Exceptions.h"
 #include "tests/support/Fixtures.h"
 #include "tests/update/ZipTestArchive.h"
+#include "update/VaneFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +28,21 @@ protected:
 
     QTemporaryDir temp;
 };
+
+// Rewrites the unpacked size that the archive's only entry declares, in its
+// local header and in the central directory alike, as a forger would.
+void forgeDeclaredSize(const QString& archive, quint32 size)
+{
+    QByteArray bytes = TestSupport::readFile(archive);
+    const qsizetype local = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_EQ(local, 0);
+    ASSERT_GT(central, 0);
+    ASSERT_EQ(bytes.indexOf(QByteArray("PK\x01\x02", 4), central + 4), -1) << "one entry only";
+    qToLittleEndian<quint32>(size, bytes.data() + local + 22);
+    qToLittleEndian<quint32>(size, bytes.data() + central + 24);
+    TestSupport::writeFile(archive, bytes);
+}
 
 struct RefusedCase {
     const char* what;
@@ -53,6 +70,7 @@ TEST_F(ZipShellTest, HostileArchivesAreRefusedAndNothingIsWritten)
         {"too many entries", {good, {QStringLiteral("b"), "1"}, {QStringLiteral("c"), "2"}}, 2},
         {"too large", {{QStringLiteral("a"), QByteArray(600, 'a')}, {QStringLiteral("b"), QByteArray(600, 'b')}},
          ZipShell::kDefaultMaximumEntries, 1000},
+        {"expands a thousandfold", {good, {QStringLiteral("Kestrovane/zeros.bin"), QByteArray(2 * 1024 * 1024, '\0')}}},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,6 +92,76 @@ TEST_F(ZipShellTest, HostileArchivesAreRefusedAndNothingIsWritten)
         EXPECT_EQ(treeOf(temp.path()), before);
         EXPECT_FALSE(QFileInfo::exists(absoluteTarget));
         QFile::remove(archive);
+    }
+}
+
+// The archive's directory is not believed: sizes it declares too large are
+// refused before anything is written, and an entry that delivers more than
+// it declared is stopped there.
+TEST_F(ZipShellTest, ForgedSizesAreRefused)
+{
+    const struct {
+        const char* what;
+        QByteArray content;
+        quint32 declared;
+        QString reason; // the start of the error's wording
+    } cases[] = {
+        // A megabyte of packed data that claims a gigabyte.
+        {"a gigabyte claimed", QByteArray(1024 * 1024, '\0'), 1024u * 1024 * 1024,
+         QStringLiteral("The archive unpacks to more than 536870912 bytes")},
+        {"more than a program needs", QByteArray(4000, 'x'), 600u * 1024 * 1024,
+         QStringLiteral("The archive unpacks to more than 536870912 bytes")},
+        {"a bomb within the cap", QByteArray(1024 * 1024, '\0'), 300u * 1024 * 1024,
+         QStringLiteral("Refused entry \"zeros.bin\": it expands to more than 100 times its packed size")},
+        {"more delivered than declared", QByteArray(4 * 1024 * 1024, '\0'), 4096,
+         QStringLiteral("Refused entry \"zeros.bin\": it holds more than the 4096 bytes it declares")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("forged.zip"));
+        writeZip(archive, {{QStringLiteral("zeros.bin"), c.content}});
+        forgeDeclaredSize(archive, c.declared);
+        const QStringList before = treeOf(temp.path());
+
+        ZipShell shell;
+        QSignalSpy errors(&shell, &ZipShell::Error);
+        shell.Decompress(archive, path(QStringLiteral("unpacked")));
+        EXPECT_EQ(errors.count(), 1);
+        EXPECT_TRUE(shell.ErrorMessage().startsWith(c.reason)) << shell.ErrorMessage().toStdString();
+        EXPECT_EQ(treeOf(temp.path()), before);
+        QFile::remove(archive);
+    }
+}
+
+TEST_F(ZipShellTest, NothingIsWrittenWithoutRoomOnTheDisk)
+{
+    const QString archive = path(QStringLiteral("update.zip"));
+    writeZip(archive, {{QStringLiteral("Kestrovane/Kestrovane"), QByteArray(100000, 'k')}});
+    const QString destination = path(QStringLiteral("new/unpacked"));
+    QStringList asked;
+    std::int64_t free = ZipShell::kFreeSpaceReserve + 99999;
+
+    ZipShell shell;
+    shell.setFreeSpaceProbe([&](const QString& folder) {
+        asked << folder;
+        return free;
+    });
+    QSignalSpy errors(&shell, &ZipShell::Error);
+    shell.Decompress(archive, destination);
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_TRUE(shell.ErrorMessage().startsWith(QStringLiteral("There is not enough free space")))
+        << shell.ErrorMessage().toStdString();
+    EXPECT_EQ(asked, QStringList{temp.path()}) << "the nearest folder that exists is asked";
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new"))));
+
+    // Room for it, or a disk that cannot tell: the unpack goes ahead.
+    for (const std::int64_t answer : {ZipShell::kFreeSpaceReserve + 100000, std::int64_t(-1)}) {
+        free = answer;
+        errors.clear();
+        Vane::DeleteRecursive(path(QStringLiteral("new")));
+        shell.Decompress(archive, destination);
+        EXPECT_EQ(errors.count(), 0) << answer << ": " << shell.ErrorMessage().toStdString();
+        EXPECT_EQ(TestSupport::readFile(destination + QStringLiteral("/Kestrovane/Kestrovane")).size(), 100000);
     }
 }
 
