@@ -2,7 +2,6 @@
 
 #include "editors/ProgramURLConnection.h"
 #include "editors/ProgressWheel.h"
-#include "platform/LastError.h"
 #include "platform/Services.h"
 
 #include <QLabel>
@@ -11,10 +10,11 @@
 
 namespace {
 
-QString errorText(const QString& message)
+// The number is the system error of the call that failed, carried with the
+// failure; whatever the thread's error happens to hold by now is stale.
+QString errorText(quint32 systemError, const QString& message)
 {
-    return QStringLiteral("GetLastError: ") + QString::number(Platform::lastErrorCode()) + QStringLiteral(". ")
-        + message;
+    return QStringLiteral("GetLastError: ") + QString::number(systemError) + QStringLiteral(". ") + message;
 }
 
 } // namespace
@@ -56,9 +56,10 @@ ModalURLConnectionWindow::ModalURLConnectionWindow(QWidget* parent)
             [this](const QUrl& url, int httpStatus, const QByteArray& content) {
                 Platform::guard([&] { ModalURLConnection_PostContentReceived(url, httpStatus, content); });
             });
-    connect(mConnection, &ProgramURLConnection::PostError, this, [this](int errorNumber, const QString& message) {
-        Platform::guard([&] { ModalURLConnection_PostError(errorNumber, message); });
-    });
+    connect(mConnection, &ProgramURLConnection::PostError, this,
+            [this](int errorNumber, const QString& message, quint32 systemError) {
+                Platform::guard([&] { ModalURLConnection_PostError(errorNumber, message, systemError); });
+            });
     connect(mCancel, &QPushButton::clicked, this, [this] { Platform::guard([&] { CancelPushButton_Action(); }); });
 
     Event_Open();
@@ -108,7 +109,7 @@ std::shared_ptr<HTTPContent> ModalURLConnectionWindow::RequestData(const QString
     } else {
         // Nothing would ever end a window that sent nothing.
         ModalURLConnection_PostError(QNetworkReply::ProtocolInvalidOperationError,
-                                     QStringLiteral("The request method \"%1\" is not supported.").arg(method));
+                                     QStringLiteral("The request method \"%1\" is not supported.").arg(method), 0);
         return mReturnContent;
     }
     // The connection answers only from the event loop, so no outcome can be
@@ -130,13 +131,14 @@ void ModalURLConnectionWindow::ModalURLConnection_PostContentReceived(const QUrl
     accept();
 }
 
-void ModalURLConnectionWindow::ModalURLConnection_PostError(int errorNumber, const QString& message)
+void ModalURLConnectionWindow::ModalURLConnection_PostError(int errorNumber, const QString& message,
+                                                           quint32 systemError)
 {
     if (hasOutcome())
         return;
     mReturnContent->Status = HTTPContent::Statuses::Error;
     mReturnContent->ErrorCode = errorNumber;
-    mReturnContent->ErrorMessage = errorText(message);
+    mReturnContent->ErrorMessage = errorText(systemError, message);
     accept();
 }
 

@@ -52,7 +52,7 @@ public slots:
 
 protected:
     void ModalURLConnection_PostContentReceived(const QUrl& url, int httpStatus, const QByteArray& content);
-    void ModalURLConnection_PostError(int errorNumber, const QString& message);
+    void ModalURLConnection_PostError(int errorNumber, const QString& message, quint32 systemError);
     void CancelPushButton_Action();
     void Event_Open();
 

@@ -26,6 +26,7 @@ ProgramURLConnection::ProgramURLConnection(QObject* parent) : Platform::UrlConne
     connect(this, &UrlConnection::fileReceived, this, &ProgramURLConnection::FileReceived);
     connect(this, &UrlConnection::headersReceived, this, &ProgramURLConnection::HeadersReceived);
     connect(this, &UrlConnection::receivingProgressed, this, &ProgramURLConnection::ReceivingProgressed);
+    connect(this, &UrlConnection::sendingProgressed, this, &ProgramURLConnection::SendingProgressed);
 }
 
 void ProgramURLConnection::ContentReceived(const QUrl& url, int httpStatus, const QByteArray& content)
@@ -33,9 +34,9 @@ void ProgramURLConnection::ContentReceived(const QUrl& url, int httpStatus, cons
     relay([&] { emit PostContentReceived(url, httpStatus, content); });
 }
 
-void ProgramURLConnection::Error(int errorNumber, const QString& message)
+void ProgramURLConnection::Error(int errorNumber, const QString& message, quint32 systemError)
 {
-    relay([&] { emit PostError(errorNumber, message); });
+    relay([&] { emit PostError(errorNumber, message, systemError); });
 }
 
 void ProgramURLConnection::FileReceived(const QUrl& url, int httpStatus, const QString& filePath)
@@ -48,7 +49,12 @@ void ProgramURLConnection::HeadersReceived(const QUrl& url, int httpStatus)
     relay([&] { emit PostHeadersReceived(url, httpStatus); });
 }
 
-void ProgramURLConnection::ReceivingProgressed(qint64 bytesReceived, qint64 totalBytes)
+void ProgramURLConnection::ReceivingProgressed(qint64 bytesReceived, qint64 totalBytes, const QByteArray& newData)
 {
-    relay([&] { emit PostReceivingProgressed(bytesReceived, totalBytes); });
+    relay([&] { emit PostReceivingProgressed(bytesReceived, totalBytes, newData); });
+}
+
+void ProgramURLConnection::SendingProgressed(qint64 bytesSent, qint64 totalBytes)
+{
+    relay([&] { emit PostSendingProgressed(bytesSent, totalBytes); });
 }

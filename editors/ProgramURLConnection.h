@@ -17,15 +17,20 @@ public:
 
 signals:
     void PostContentReceived(const QUrl& url, int httpStatus, const QByteArray& content);
-    void PostError(int errorNumber, const QString& message);
+    // systemError: the failing system call's own error number, 0 when none failed.
+    void PostError(int errorNumber, const QString& message, quint32 systemError);
     void PostFileReceived(const QUrl& url, int httpStatus, const QString& filePath);
     void PostHeadersReceived(const QUrl& url, int httpStatus);
-    void PostReceivingProgressed(qint64 bytesReceived, qint64 totalBytes);
+    // After each piece of the body: bytes so far, the announced size (-1 when
+    // unknown) and the piece itself.
+    void PostReceivingProgressed(qint64 bytesReceived, qint64 totalBytes, const QByteArray& newData);
+    void PostSendingProgressed(qint64 bytesSent, qint64 totalBytes);
 
 private:
     void ContentReceived(const QUrl& url, int httpStatus, const QByteArray& content);
-    void Error(int errorNumber, const QString& message);
+    void Error(int errorNumber, const QString& message, quint32 systemError);
     void FileReceived(const QUrl& url, int httpStatus, const QString& filePath);
     void HeadersReceived(const QUrl& url, int httpStatus);
-    void ReceivingProgressed(qint64 bytesReceived, qint64 totalBytes);
+    void ReceivingProgressed(qint64 bytesReceived, qint64 totalBytes, const QByteArray& newData);
+    void SendingProgressed(qint64 bytesSent, qint64 totalBytes);
 };

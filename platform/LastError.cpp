@@ -19,4 +19,13 @@ std::uint32_t lastErrorCode()
 #endif
 }
 
+void clearLastErrorCode()
+{
+#ifdef Q_OS_WIN
+    ::SetLastError(0);
+#else
+    errno = 0;
+#endif
+}
+
 } // namespace Platform

@@ -12,7 +12,14 @@ namespace {
 constexpr int kMostHops = 5;
 } // namespace
 
-HTTPSSocket::HTTPSSocket() = default;
+HTTPSSocket::HTTPSSocket()
+{
+    mConnection.setChallengeHandler([this](const QString& realm, const QVariantHash& challenge,
+                                           QString& userName, QString& password) {
+        return AuthenticationRequiredHandler(realm, challenge, userName, password);
+    });
+}
+
 HTTPSSocket::~HTTPSSocket() = default;
 
 void HTTPSSocket::SetRequestHeader(const QByteArray& name, const QByteArray& value)
@@ -28,18 +35,33 @@ QUrl HTTPSSocket::SetSecure(const QString& url)
     mNextHeaders.clear();
     mConnection.setRequestHeader("Cache-Control", "private, no-cache, max-age=0");
     mConnection.setRequestHeader("Pragma", "no-cache");
-    QString userName;
-    QString password;
-    QUrl address = HTTPSocketAsync::SplitCredentials(url, userName, password);
-    if (ForceSecure && address.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+    QUrl address = HTTPSocketAsync::SplitCredentials(url, mUsername, mPassword);
+    if (ForceSecure) {
         address.setScheme(QStringLiteral("https"));
-        address.setPort(443);
+        address.setPort(-1); // https's own, 443
     }
-    if (!userName.isEmpty() && address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
-        mConnection.setRequestHeader("Authorization",
-                                     "Basic " + (userName + QLatin1Char(':') + password).toUtf8().toBase64());
-    }
+    // No Authorization header: the credentials wait until the server asks.
     return address;
+}
+
+bool HTTPSSocket::AuthenticationRequiredHandler(const QString& realm,
+                                                const QVariantHash& challenge,
+                                                QString& userName, QString& password)
+{
+    if (AuthenticationRequired) {
+        QString ownerName;
+        QString ownerPassword;
+        if (AuthenticationRequired(realm, challenge, ownerName, ownerPassword)) {
+            userName = ownerName;
+            password = ownerPassword;
+            return true;
+        }
+    }
+    if (mUsername.isEmpty())
+        return false;
+    userName = mUsername;
+    password = mPassword;
+    return true;
 }
 
 bool HTTPSSocket::run(const QByteArray& method, const QString& url, const QString* filePath, int timeoutSeconds,
@@ -51,6 +73,7 @@ bool HTTPSSocket::run(const QByteArray& method, const QString& url, const QStrin
     mAnswered = QUrl();
     const QUrl address = SetSecure(url);
     mReached = address;
+    mRequested = address;
 
     Platform::UrlLimits limits = filePath ? HTTPSocketAsync::InstallerLimits() : HTTPSocketAsync::ManifestLimits();
     const int ms = std::max(1, timeoutSeconds) * 1000;
@@ -119,10 +142,14 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
     if (url.isEmpty())
         return url;
     const int hops = maximumHops <= 0 ? kMostHops : std::min(maximumHops, kMostHops);
-    if (run("HEAD", url, nullptr, timeoutSeconds, hops, nullptr))
-        return mAnswered.toString().trimmed();
-    // Too many hops, a refused hop or no answer: where the walk got to.
-    return mReached.toString().trimmed();
+    const bool answered = run("HEAD", url, nullptr, timeoutSeconds, hops, nullptr);
+    // Not moved on: the caller's own address, with the credentials that the
+    // request after the walk needs for the server's challenge.
+    if (mReached == mRequested)
+        return url.trimmed();
+    // Else where the walk got to; on too many hops, a refused hop or no answer
+    // that is the last address reached.
+    return (answered ? mAnswered : mReached).toString().trimmed();
 }
 
 } // namespace Vane

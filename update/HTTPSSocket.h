@@ -7,21 +7,37 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <QVariantHash>
+
+#include <functional>
 
 namespace Vane {
 
 // The update engine's blocking web client. Each request waits in a nested
-// event loop for at most its time-out, with the same uncached, credential-
-// safe preparation as the asynchronous socket.
+// event loop for at most its time-out, with the same uncached preparation as
+// the asynchronous socket. A user name and password in the address are taken
+// out of it and kept until the server asks for them: no request carries them
+// unasked, and the connection hands them only to the address's own server.
 class HTTPSSocket {
 public:
+    // The server asks for credentials: answer true when userName and password
+    // (empty on entry) now hold credentials to send. `challenge` holds the
+    // parameters of the server's challenge (realm and the like). Answered at
+    // once, without an event loop of its own.
+    using AuthenticationHandler = std::function<bool(const QString& realm, const QVariantHash& challenge,
+                                                     QString& userName, QString& password)>;
+
     HTTPSSocket();
     ~HTTPSSocket();
     HTTPSSocket(const HTTPSSocket&) = delete;
     HTTPSSocket& operator=(const HTTPSSocket&) = delete;
 
-    // A plain "http://" address is then sent as https on port 443 instead of refused.
+    // Every request then goes over TLS to port 443, whatever scheme and port
+    // the address gives.
     bool ForceSecure = false;
+    // Asked first; when unset or answering false, the address's credentials
+    // answer, and without those the 401 is the answer.
+    AuthenticationHandler AuthenticationRequired;
 
     // Sent with the next request only, beside the socket's own headers.
     void SetRequestHeader(const QByteArray& name, const QByteArray& value);
@@ -46,9 +62,13 @@ public:
     const QString& ErrorMessage() const { return mErrorMessage; }
     // The address that answered the last request.
     const QUrl& AnsweredUrl() const { return mAnswered; }
+    // The address the last request was sent to, without credentials.
+    const QUrl& RequestedUrl() const { return mRequested; }
 
 private:
     QUrl SetSecure(const QString& url);
+    bool AuthenticationRequiredHandler(const QString& realm, const QVariantHash& challenge,
+                                       QString& userName, QString& password);
     bool run(const QByteArray& method, const QString& url, const QString* filePath, int timeoutSeconds,
              int maximumHops, QByteArray* body);
 
@@ -59,6 +79,10 @@ private:
     QString mErrorMessage;
     QUrl mAnswered;
     QUrl mReached;
+    QUrl mRequested;
+    // Of the latest request, taken out of its address.
+    QString mUsername;
+    QString mPassword;
 };
 
 } // namespace Vane

@@ -2,6 +2,8 @@
 
 #include "platform/Log.h"
 
+#include <QMetaMethod>
+
 namespace Vane {
 
 namespace {
@@ -34,6 +36,30 @@ HTTPSocketAsync::HTTPSocketAsync(QObject* parent)
     connect(mConnection, &Platform::UrlConnection::errorOccurred, this, &HTTPSocketAsync::Error);
     connect(mConnection, &Platform::UrlConnection::headersReceived, this, &HTTPSocketAsync::HeadersReceived);
     connect(mConnection, &Platform::UrlConnection::receivingProgressed, this, &HTTPSocketAsync::ReceiveProgress);
+    mConnection->setChallengeHandler(
+        [this](const QString& realm, const QVariantHash&, QString& userName, QString& password) {
+            return AuthenticationRequiredHandler(realm, userName, password);
+        });
+}
+
+bool HTTPSocketAsync::AuthenticationRequiredHandler(const QString& realm, QString& userName, QString& password)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&HTTPSocketAsync::AuthenticationRequired))) {
+        QString ownerName;
+        QString ownerPassword;
+        bool answered = false;
+        emit AuthenticationRequired(realm, ownerName, ownerPassword, answered);
+        if (answered) {
+            userName = ownerName;
+            password = ownerPassword;
+            return true;
+        }
+    }
+    if (mUsername.isEmpty())
+        return false;
+    userName = mUsername;
+    password = mPassword;
+    return true;
 }
 
 Platform::UrlLimits HTTPSocketAsync::ManifestLimits()
@@ -98,16 +124,20 @@ QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QString& userName, QS
 
 QUrl HTTPSocketAsync::SetSecure(const QString& url)
 {
+    mUsername.clear();
+    mPassword.clear();
     mConnection->clearRequestHeaders();
     mConnection->setRequestHeader("Cache-Control", "private, no-cache, max-age=0");
     mConnection->setRequestHeader("Pragma", "no-cache");
-    QString userName;
-    QString password;
-    const QUrl address = SplitCredentials(url, userName, password);
+    const QUrl address = SplitCredentials(url, mUsername, mPassword);
     // Never on a plain address: the connection refuses it unsent in any case.
-    if (!userName.isEmpty() && address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+    if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        mUsername.clear();
+        mPassword.clear();
+    }
+    if (!mUsername.isEmpty()) {
         mConnection->setRequestHeader("Authorization",
-                                      "Basic " + (userName + QLatin1Char(':') + password).toUtf8().toBase64());
+                                      "Basic " + (mUsername + QLatin1Char(':') + mPassword).toUtf8().toBase64());
     }
     return address;
 }

@@ -11,8 +11,11 @@ namespace Vane {
 
 // The update engine's non-blocking web client: every request is a GET that
 // asks for an uncached answer, and a user name and password written into the
-// address travel in an Authorization header, never in the address. One request
-// at a time; a new Get drops the one in progress without a report from it.
+// address travel in an Authorization header, never in the address. When the
+// server asks for credentials all the same, the owner's AuthenticationRequired
+// answers first, then those from the address (the connection hands them only
+// to the address's own server, over https). One request at a time; a new Get
+// drops the one in progress without a report from it.
 class HTTPSocketAsync : public QObject {
     Q_OBJECT
 public:
@@ -44,12 +47,21 @@ signals:
     void FileReceived(const QUrl& url, int httpStatus, const QString& filePath);
     void Error(int code, const QString& message);
     void HeadersReceived(const QUrl& url, int httpStatus);
-    void ReceiveProgress(qint64 received, qint64 total);
+    // `total` is 0 or less when the server announced no size.
+    void ReceiveProgress(qint64 received, qint64 total, const QByteArray& newData);
+    // The server asks for credentials. Set `answered` to true when userName
+    // and password (empty on entry) now hold credentials to send. Connect it
+    // directly: it is answered before the signal returns.
+    void AuthenticationRequired(const QString& realm, QString& userName, QString& password, bool& answered);
 
 private:
     QUrl SetSecure(const QString& url);
+    bool AuthenticationRequiredHandler(const QString& realm, QString& userName, QString& password);
 
     Platform::UrlConnection* mConnection;
+    // Of the request in progress, taken out of its address.
+    QString mUsername;
+    QString mPassword;
 };
 
 } // namespace Vane

@@ -1,8 +1,10 @@
 #include "platform/network/UrlConnection.h"
 
+#include "platform/LastError.h"
 #include "platform/Log.h"
 #include "platform/network/TlsSettings.h"
 
+#include <QAuthenticator>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -26,8 +28,9 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 }
 } // namespace
 
-UrlConnection::UrlConnection(QObject* parent) : QObject(parent), mManager(new QNetworkAccessManager(this))
+UrlConnection::UrlConnection(QObject* parent) : QObject(parent)
 {
+    makeManager();
     mSilence.setSingleShot(true);
     mOverall.setSingleShot(true);
     connect(&mSilence, &QTimer::timeout, this, [this] {
@@ -41,6 +44,14 @@ UrlConnection::UrlConnection(QObject* parent) : QObject(parent), mManager(new QN
 UrlConnection::~UrlConnection()
 {
     release();
+}
+
+void UrlConnection::makeManager()
+{
+    if (mManager)
+        mManager->deleteLater();
+    mManager = new QNetworkAccessManager(this);
+    connect(mManager, &QNetworkAccessManager::authenticationRequired, this, &UrlConnection::onAuthenticationRequired);
 }
 
 void UrlConnection::setRequestHeader(const QByteArray& name, const QByteArray& value)
@@ -87,20 +98,28 @@ void UrlConnection::send(const QByteArray& method, const QUrl& url, const QStrin
 void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QString& filePath, bool toFile)
 {
     cancel();
+    if (mHandedCredentials) {
+        // Qt keeps what a challenge was answered with on its connections to
+        // that server and would send it again with the next request unasked.
+        makeManager();
+        mHandedCredentials = false;
+    }
     mBusy = true;
     const quint64 generation = ++mGeneration;
     mMethod = method.toUpper();
     mFirstUrl = url.adjusted(QUrl::RemoveUserInfo);
     mUrl = mFirstUrl;
     mHops = 0;
+    mChallenges = 0;
+    mOffered.clear();
     mToFile = toFile;
     mFilePath = filePath;
 
     // Refusals still arrive from the event loop, like every other outcome.
-    auto refuse = [this, generation](int code, const QString& message) {
-        QTimer::singleShot(0, this, [this, generation, code, message] {
+    auto refuse = [this, generation](int code, const QString& message, quint32 systemError = 0) {
+        QTimer::singleShot(0, this, [this, generation, code, message, systemError] {
             if (generation == mGeneration && mBusy)
-                fail(code, message);
+                fail(code, message, systemError);
         });
     };
     if (!isSecure(url)) {
@@ -109,10 +128,12 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
     }
     if (toFile) {
         mFile = std::make_unique<QFile>(filePath);
+        clearLastErrorCode();
         if (!mFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const quint32 systemError = lastErrorCode();
             const QString reason = mFile->errorString();
             mFile.reset();
-            refuse(UrlErrorFile, tr("Could not write %1: %2").arg(filePath, reason));
+            refuse(UrlErrorFile, tr("Could not write %1: %2").arg(filePath, reason), systemError);
             return;
         }
     }
@@ -126,7 +147,9 @@ void UrlConnection::startHop()
     mRedirecting = false;
     mBody.clear();
     mReceived = 0;
-    if (mFile) {
+    mTotal = -1;
+    // A redirect's own body must not stay in front of the next one's.
+    if (mFile && mHops > 0 && !mFile->isSequential()) {
         mFile->resize(0);
         mFile->seek(0);
     }
@@ -148,11 +171,16 @@ void UrlConnection::startHop()
                                     : mManager->sendCustomRequest(request, mMethod);
     mReply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &UrlConnection::onMetaData);
+    // Progress follows readyRead, not downloadProgress: Qt holds that one
+    // back for a while after each report, so a burst followed by silence was
+    // never reported until the body was complete.
     connect(reply, &QNetworkReply::readyRead, this, &UrlConnection::onReadyRead);
-    connect(reply, &QNetworkReply::downloadProgress, this, &UrlConnection::onProgress);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this] {
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         if (mLimits.transferTimeoutMs > 0)
             mSilence.start(mLimits.transferTimeoutMs);
+        // Qt ends every request with a (0, 0) that tells nothing.
+        if (!mRedirecting && (sent > 0 || total > 0))
+            emit sendingProgressed(sent, total);
     });
     connect(reply, &QNetworkReply::finished, this, &UrlConnection::onFinished);
     if (mLimits.transferTimeoutMs > 0)
@@ -172,46 +200,51 @@ void UrlConnection::onMetaData()
         fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
         return;
     }
+    // A coded body (gzip, deflate) arrives decoded: its announced length says
+    // nothing about the bytes we are handed.
+    const QByteArray coding = mReply->rawHeader("Content-Encoding").trimmed();
+    const bool plain = coding.isEmpty() || coding.compare("identity", Qt::CaseInsensitive) == 0;
+    mTotal = plain && length.isValid() && length.toLongLong() >= 0 ? length.toLongLong() : -1;
     emit headersReceived(mUrl, status);
 }
 
-void UrlConnection::onReadyRead()
+bool UrlConnection::onReadyRead()
 {
     if (!mReply)
-        return;
+        return false;
     if (mLimits.transferTimeoutMs > 0)
         mSilence.start(mLimits.transferTimeoutMs);
     const QByteArray chunk = mReply->readAll();
-    if (mRedirecting)
-        return;
+    if (mRedirecting || chunk.isEmpty())
+        return true;
     mReceived += chunk.size();
     if (mLimits.maxBodyBytes >= 0 && mReceived > mLimits.maxBodyBytes) {
         fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
-        return;
+        return false;
     }
     if (mFile) {
-        if (mFile->write(chunk) != chunk.size())
-            fail(UrlErrorFile, tr("Could not write %1: %2").arg(mFilePath, mFile->errorString()));
+        clearLastErrorCode();
+        if (mFile->write(chunk) != chunk.size()) {
+            const quint32 systemError = lastErrorCode();
+            fail(UrlErrorFile, tr("Could not write %1: %2").arg(mFilePath, mFile->errorString()), systemError);
+            return false;
+        }
     } else {
         mBody += chunk;
     }
-}
-
-void UrlConnection::onProgress(qint64 received, qint64 total)
-{
-    if (mLimits.transferTimeoutMs > 0)
-        mSilence.start(mLimits.transferTimeoutMs);
-    if (!mRedirecting)
-        emit receivingProgressed(received, total);
+    const QPointer<UrlConnection> self(this);
+    const quint64 generation = mGeneration;
+    // A server that sends more than it announced has no total.
+    emit receivingProgressed(mReceived, mTotal >= mReceived ? mTotal : -1, chunk);
+    return self && generation == mGeneration && mReply;
 }
 
 void UrlConnection::onFinished()
 {
     if (!mReply)
         return;
-    onReadyRead();
-    if (!mReply)
-        return; // the last bytes broke a limit
+    if (!onReadyRead())
+        return; // the last bytes broke a limit, or a progress handler ended the request
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (mRedirecting) {
         redirect(QUrl::fromEncoded(mReply->rawHeader("Location")), status);
@@ -267,12 +300,14 @@ void UrlConnection::answer(int status)
     const QByteArray body = mBody;
     QString filePath;
     if (mFile) {
-        mFile->flush();
-        const bool ok = mFile->error() == QFileDevice::NoError;
+        clearLastErrorCode();
+        const bool flushed = mFile->flush();
+        const quint32 systemError = flushed ? 0 : lastErrorCode();
+        const bool ok = flushed && mFile->error() == QFileDevice::NoError;
         const QString reason = mFile->errorString();
         mFile->close();
         if (!ok) {
-            fail(UrlErrorFile, tr("Could not write %1: %2").arg(mFilePath, reason));
+            fail(UrlErrorFile, tr("Could not write %1: %2").arg(mFilePath, reason), systemError);
             return;
         }
         filePath = mFilePath;
@@ -285,11 +320,51 @@ void UrlConnection::answer(int status)
         emit contentReceived(url, status, body);
 }
 
-void UrlConnection::fail(int code, const QString& message)
+void UrlConnection::fail(int code, const QString& message, quint32 systemError)
 {
-    qCDebug(lcNetwork) << "request failed" << code << message;
+    qCDebug(lcNetwork) << "request failed" << code << message << systemError;
     release();
-    emit errorOccurred(code, message);
+    emit errorOccurred(code, message, systemError);
+}
+
+void UrlConnection::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
+{
+    // Leaving the authenticator empty declines: the 401 becomes the answer.
+    if (!reply || reply != mReply || !authenticator)
+        return;
+    const QString shown = displayAddress(mUrl);
+    if (!sameOrigin(mUrl, mFirstUrl) || !isSecure(mUrl)) {
+        qCDebug(lcNetwork) << "challenge declined: not the server the request was made to" << shown;
+        return;
+    }
+    if (++mChallenges > kMostChallenges) {
+        qCDebug(lcNetwork) << "challenge declined: asked" << kMostChallenges << "times already" << shown;
+        return;
+    }
+    if (!mChallengeHandler) {
+        qCDebug(lcNetwork) << "challenge declined: nobody answers it" << shown;
+        return;
+    }
+    const QPointer<UrlConnection> self(this);
+    const quint64 generation = mGeneration;
+    QString userName;
+    QString password;
+    const bool answered = mChallengeHandler(authenticator->realm(), authenticator->options(), userName, password);
+    if (!self || generation != mGeneration || reply != mReply)
+        return;
+    if (!answered || (userName.isEmpty() && password.isEmpty())) {
+        qCDebug(lcNetwork) << "challenge declined by its handler" << shown;
+        return;
+    }
+    // Credentials the server refused once would be refused again, for ever.
+    if (!mOffered.insert({userName, password}).second) {
+        qCDebug(lcNetwork) << "challenge declined: these credentials were refused already" << shown;
+        return;
+    }
+    qCDebug(lcNetwork) << "challenge answered" << shown;
+    authenticator->setUser(userName);
+    authenticator->setPassword(password);
+    mHandedCredentials = true;
 }
 
 void UrlConnection::cancel()
@@ -314,6 +389,7 @@ void UrlConnection::release()
         mFile.reset();
     }
     mBody.clear();
+    mOffered.clear();
     mBusy = false;
     ++mGeneration;
 }

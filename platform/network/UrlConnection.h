@@ -7,9 +7,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantHash>
 
+#include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 
+class QAuthenticator;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -41,11 +46,29 @@ struct UrlLimits {
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
 // request, always from the event loop, never from inside send(); cancel()
 // ends it with none.
+//
+// A server that asks for credentials (401 with WWW-Authenticate) is answered
+// only through the challenge handler, only for the first host of the request,
+// never twice with the same name and password, and at most kMostChallenges
+// times per request; without an answer the 401 is the request's answer.
+// Nothing the handler hands over is logged or sent with a later request.
 class UrlConnection : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kMostChallenges = 3;
+
+    // Answers a server's challenge: true when userName and password (empty
+    // on entry) now hold credentials to send. `challenge` holds the
+    // parameters the server sent with it (realm and the like); Qt asks before
+    // the answer's headers reach the reply, so those are not at hand. It must
+    // answer at once: no event loop, no cancel, no delete.
+    using ChallengeHandler = std::function<bool(const QString& realm, const QVariantHash& challenge,
+                                                QString& userName, QString& password)>;
+
     explicit UrlConnection(QObject* parent = nullptr);
     ~UrlConnection() override;
+
+    void setChallengeHandler(ChallengeHandler handler) { mChallengeHandler = std::move(handler); }
 
     void setLimits(const UrlLimits& limits) { mLimits = limits; }
     const UrlLimits& limits() const { return mLimits; }
@@ -61,7 +84,8 @@ public:
     // Starts a request, cancelling the one in progress. The body arrives in
     // memory, or is streamed into the file at filePath (created or truncated).
     // A user name and password in the address are never sent from it: callers
-    // that want them sent set their own Authorization header.
+    // that want them sent set their own Authorization header, or hand them to
+    // the server's challenge.
     void send(const QByteArray& method, const QUrl& url);
     void send(const QByteArray& method, const QUrl& url, const QString& filePath);
     // Stops the request in progress; no outcome follows for it.
@@ -76,27 +100,38 @@ signals:
     void headersReceived(const QUrl& url, int status);
     // A redirect about to be followed; the handler must not cancel or delete.
     void redirected(const QUrl& to, int status);
-    void receivingProgressed(qint64 received, qint64 total);
+    // After every piece of the body that arrived, with the piece: `received`
+    // counts the body so far, `total` is the announced size or -1. A handler
+    // may cancel or delete the connection.
+    void receivingProgressed(qint64 received, qint64 total, const QByteArray& newData);
+    void sendingProgressed(qint64 sent, qint64 total);
     void contentReceived(const QUrl& url, int status, const QByteArray& content);
     void fileReceived(const QUrl& url, int status, const QString& filePath);
-    void errorOccurred(int code, const QString& message);
+    // systemError: the operating system's error of the call that failed
+    // (errno, or GetLastError on Windows), read at that moment; 0 when no
+    // system call failed (network errors, status answers, limits).
+    void errorOccurred(int code, const QString& message, quint32 systemError);
 
 private:
     void begin(const QByteArray& method, const QUrl& url, const QString& filePath, bool toFile);
     void startHop();
     void onMetaData();
-    void onReadyRead();
-    void onProgress(qint64 received, qint64 total);
+    // False when the request ended meanwhile (a limit, a failed write, or a
+    // progress handler that cancelled or deleted the connection).
+    bool onReadyRead();
     void onFinished();
+    void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
     void redirect(const QUrl& location, int status);
     // Both end the request: the state is released before the signal, so a
     // handler may start the next request or delete this connection.
-    void fail(int code, const QString& message);
+    void fail(int code, const QString& message, quint32 systemError = 0);
     void answer(int status);
     void release();
+    void makeManager();
     QString redacted(QString text) const;
 
-    QNetworkAccessManager* mManager;
+    QNetworkAccessManager* mManager = nullptr;
+    ChallengeHandler mChallengeHandler;
     QPointer<QNetworkReply> mReply;
     QList<QPair<QByteArray, QByteArray>> mHeaders;
     QByteArray mContent;
@@ -112,6 +147,12 @@ private:
     bool mRedirecting = false;
     QByteArray mBody;
     qint64 mReceived = 0;
+    qint64 mTotal = -1;
+    int mChallenges = 0;
+    std::set<std::pair<QString, QString>> mOffered;
+    // Credentials went to a challenge: the next request starts on a new
+    // manager, so nothing of them can be sent again unasked.
+    bool mHandedCredentials = false;
     bool mToFile = false;
     QString mFilePath;
     std::unique_ptr<QFile> mFile;

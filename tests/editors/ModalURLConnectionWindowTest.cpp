@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace TestSupport;
 using Status = HTTPContent::Statuses;
 
@@ -55,7 +57,8 @@ protected:
     std::unique_ptr<ModalURLConnectionWindow> window;
 };
 
-const QRegularExpression kErrorText(QStringLiteral("^GetLastError: \\d+\\. "));
+// No system call failed in these: a network error, a limit, a refused method.
+const QRegularExpression kErrorText(QStringLiteral("^GetLastError: 0\\. "));
 
 } // namespace
 
@@ -157,6 +160,8 @@ TEST_F(RequestWindow, FailuresOfTheTransferAreErrorsWithTheConnectionsNumber)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.route("/q", c.response);
+        // Whatever the thread's last error holds is not this failure's.
+        errno = EACCES;
         const auto result = request("GET", "x=1", "/q", c.limits);
         expectUntouchedExcept(*result, Status::Error);
         EXPECT_EQ(result->ErrorCode, c.code) << result->ErrorMessage.toStdString();
@@ -215,7 +220,7 @@ TEST_F(RequestWindow, TheFirstOutcomeWins)
     ProgramURLConnection* connection = window->ModalURLConnection();
     QTimer::singleShot(50, connection, [connection] {
         emit connection->contentReceived(QUrl("https://127.0.0.1/q"), 200, "first");
-        emit connection->errorOccurred(5, "second");
+        emit connection->errorOccurred(5, "second", 0);
         emit connection->contentReceived(QUrl("https://127.0.0.1/q"), 500, "third");
     });
     const auto result = window->RequestData("GET", "", server.url("/q").toString(), "Asking...");
@@ -266,4 +271,69 @@ TEST_F(RequestWindow, TheWheelSpinsAsItPaints)
     EXPECT_NE(render(), first);
     wheel.hide();
     EXPECT_FALSE(wheel.isSpinning());
+}
+
+TEST_F(RequestWindow, TheErrorNumberIsTheFailingCallsOwnNotAStaleOne)
+{
+    HttpResponse stalled;
+    stalled.stall = true;
+    server.route("/q", stalled);
+    struct Case {
+        const char* name;
+        int code;
+        QString message;
+        quint32 systemError;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a network error", static_cast<int>(QNetworkReply::RemoteHostClosedError), "closed", 0,
+         "GetLastError: 0. closed"},
+        {"a failed write", Platform::UrlErrorFile, "Could not write", 28, "GetLastError: 28. Could not write"},
+        {"an empty message", 5, "", 0, "GetLastError: 0. "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = std::make_unique<ModalURLConnectionWindow>(&owner);
+        ProgramURLConnection* connection = window->ModalURLConnection();
+        QTimer::singleShot(50, connection, [connection, c] {
+            errno = EACCES; // left over from some unrelated call
+            emit connection->errorOccurred(c.code, c.message, c.systemError);
+        });
+        const auto result = window->RequestData("GET", "", server.url("/q").toString(), "Asking...");
+        EXPECT_EQ(result->Status, Status::Error);
+        EXPECT_EQ(result->ErrorCode, c.code);
+        EXPECT_EQ(result->ErrorMessage, c.text);
+    }
+}
+
+TEST_F(RequestWindow, TheConnectionRaisesItsProgressAsPostEvents)
+{
+    HttpResponse answer;
+    answer.body = QByteArray(250000, 'a');
+    server.route("/form", answer);
+    ProgramURLConnection connection;
+    const QByteArray form(120000, 'f');
+    QList<QPair<qint64, qint64>> sent;
+    QList<qint64> received;
+    qint64 total = 0;
+    QByteArray pieces;
+    int ends = 0;
+    QObject::connect(&connection, &ProgramURLConnection::PostSendingProgressed,
+                     [&](qint64 bytesSent, qint64 totalBytes) { sent.append({bytesSent, totalBytes}); });
+    QObject::connect(&connection, &ProgramURLConnection::PostReceivingProgressed,
+                     [&](qint64 bytesReceived, qint64 totalBytes, const QByteArray& newData) {
+                         received << bytesReceived;
+                         total = totalBytes;
+                         pieces += newData;
+                     });
+    QObject::connect(&connection, &ProgramURLConnection::PostContentReceived, [&] { ++ends; });
+    connection.setRequestContent(form, "application/x-www-form-urlencoded");
+    connection.send("POST", server.url("/form"));
+    ASSERT_TRUE(waitUntil([&] { return ends == 1; }));
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last(), (QPair<qint64, qint64>{form.size(), form.size()}));
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(received.last(), answer.body.size());
+    EXPECT_EQ(total, answer.body.size());
+    EXPECT_EQ(pieces, answer.body);
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 
 using namespace TestSupport;
@@ -275,9 +276,9 @@ TEST_F(HolidayDownload, EveryFailedAnswerIsExplainedAndNothingIsStored)
         {"iso not text", good, ok(R"({"response":{"holidays":[{"name":"x","date":{"iso":20260102}}]}})"),
          wrongShape, both},
         {"redirect to http", HttpResponse::redirect(302, "http://127.0.0.1:9/api/v2/holidays"), good,
-         QStringLiteral("An error occured. Error Code: %1. GetLastError: *").arg(Platform::UrlErrorRedirect), first},
-        {"national dropped", dropped(), good, "An error occured. Error Code: 2. GetLastError: *", first},
-        {"local dropped", good, dropped(), "An error occured. Error Code: 2. GetLastError: *", both},
+         QStringLiteral("An error occured. Error Code: %1. GetLastError: 0. *").arg(Platform::UrlErrorRedirect), first},
+        {"national dropped", dropped(), good, "An error occured. Error Code: 2. GetLastError: 0. *", first},
+        {"local dropped", good, dropped(), "An error occured. Error Code: 2. GetLastError: 0. *", both},
     };
     EditorTesting::UnhandledRecorder unhandled;
     for (const Case& c : cases) {
@@ -286,6 +287,7 @@ TEST_F(HolidayDownload, EveryFailedAnswerIsExplainedAndNothingIsStored)
         const int before = server.requests().size();
         answers["national"] = c.national;
         answers["local"] = c.local;
+        errno = EACCES; // a stale system error is no part of any of these failures
         run();
         ASSERT_EQ(messages().size(), 1);
         if (c.message.endsWith('*'))
@@ -307,7 +309,7 @@ TEST_F(HolidayDownload, AStalledServerEndsAtTheTimeoutWithNothingStored)
     limits.transferTimeoutMs = 300;
     run(&limits);
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("An error occured. Error Code: %1. GetLastError: ")
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("An error occured. Error Code: %1. GetLastError: 0. ")
                                              .arg(Platform::UrlErrorTimeout)))
         << messages()[0].toStdString();
     EXPECT_TRUE(rows().isEmpty());
@@ -349,7 +351,7 @@ TEST_F(HolidayDownload, AForeignCertificateIsAnErrorAndNothingIsStored)
     qputenv(HolidayServiceSettings::kAddressVariable, foreign.url("").toString().toUtf8());
     run();
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("An error occured. Error Code: %1. GetLastError: ")
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("An error occured. Error Code: %1. GetLastError: 0. ")
                                              .arg(static_cast<int>(QNetworkReply::SslHandshakeFailedError))))
         << messages()[0].toStdString();
     EXPECT_TRUE(foreign.requests().isEmpty());

@@ -5,10 +5,13 @@
 #include "tests/support/Wait.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 using namespace TestSupport;
@@ -25,6 +28,7 @@ struct Outcome {
     QUrl url;
     int errorCode = 0;
     QString errorMessage;
+    quint32 systemError = 0;
     bool isError = false;
 };
 
@@ -42,12 +46,14 @@ void record(UrlConnection& connection, Outcome& outcome)
         outcome.status = status;
         outcome.filePath = p;
     });
-    QObject::connect(&connection, &UrlConnection::errorOccurred, [&outcome](int code, const QString& message) {
-        ++outcome.ends;
-        outcome.isError = true;
-        outcome.errorCode = code;
-        outcome.errorMessage = message;
-    });
+    QObject::connect(&connection, &UrlConnection::errorOccurred,
+                     [&outcome](int code, const QString& message, quint32 systemError) {
+                         ++outcome.ends;
+                         outcome.isError = true;
+                         outcome.errorCode = code;
+                         outcome.errorMessage = message;
+                         outcome.systemError = systemError;
+                     });
 }
 
 class UrlConnectionTest : public ::testing::Test {
@@ -297,4 +303,267 @@ TEST_F(UrlConnectionTest, AHandlerMayDeleteTheConnection)
     owned->send("GET", server.url("/m"));
     ASSERT_TRUE(waitUntil([&ended] { return ended; }));
     waitUntil([] { return false; }, 100);
+}
+
+TEST_F(UrlConnectionTest, FailuresCarryTheFailingCallsOwnSystemErrorOrNone)
+{
+    QTemporaryDir folder;
+    HttpResponse file;
+    file.body = QByteArray(200000, 'z');
+    server.route("/setup.exe", file);
+    HttpResponse dropped;
+    dropped.drop = true;
+    server.route("/dropped", dropped);
+    HttpResponse stalled;
+    stalled.stall = true;
+    server.route("/stalled", stalled);
+    struct Case {
+        const char* name;
+        QString path;
+        QString filePath; // empty: into memory
+        int code;
+        quint32 systemError;
+    };
+    QList<Case> cases = {
+        {"a folder that is not there", "/setup.exe", folder.filePath("missing/setup.exe"), Platform::UrlErrorFile,
+         ENOENT},
+        {"a dropped connection", "/dropped", {}, static_cast<int>(QNetworkReply::RemoteHostClosedError), 0},
+        {"silence", "/stalled", {}, Platform::UrlErrorTimeout, 0},
+    };
+    if (QFileInfo::exists("/dev/full"))
+        cases.append({"a full disk", "/setup.exe", "/dev/full", Platform::UrlErrorFile, ENOSPC});
+    Platform::UrlLimits limits;
+    limits.maxBodyBytes = -1;
+    limits.transferTimeoutMs = 300;
+    connection.setLimits(limits);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        // A stale error from some earlier call must not be taken for this failure's.
+        errno = EACCES;
+        if (c.filePath.isEmpty())
+            connection.send("GET", server.url(c.path));
+        else
+            connection.send("GET", server.url(c.path), c.filePath);
+        ASSERT_TRUE(finished());
+        EXPECT_TRUE(outcome.isError);
+        EXPECT_EQ(outcome.errorCode, c.code) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.systemError, c.systemError);
+    }
+    outcome = {};
+    errno = EACCES;
+    connection.send("GET", QUrl("http://127.0.0.1/"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.errorCode, Platform::UrlErrorNotSecure);
+    EXPECT_EQ(outcome.systemError, 0u);
+}
+
+TEST_F(UrlConnectionTest, ABurstFollowedBySilenceIsReportedAsItArrives)
+{
+    HttpResponse burst;
+    burst.body = QByteArray(5000000, 'b');
+    burst.stallAfter = 1234567;
+    server.route("/setup.exe", burst);
+    QTemporaryDir folder;
+    Platform::UrlLimits limits;
+    limits.maxBodyBytes = -1;
+    limits.transferTimeoutMs = 5000;
+    connection.setLimits(limits);
+    qint64 received = 0;
+    qint64 total = 0;
+    QByteArray pieces;
+    QObject::connect(&connection, &UrlConnection::receivingProgressed,
+                     [&](qint64 r, qint64 t, const QByteArray& newData) {
+                         EXPECT_EQ(r, received + newData.size());
+                         received = r;
+                         total = t;
+                         pieces += newData;
+                     });
+    connection.send("GET", server.url("/setup.exe"), folder.filePath("setup.exe"));
+    // The server says nothing more; everything it sent must be counted by now.
+    ASSERT_TRUE(waitUntil([&] { return received == 1234567; }, 4000)) << received;
+    EXPECT_EQ(total, 5000000);
+    EXPECT_EQ(pieces, burst.body.left(1234567));
+    EXPECT_TRUE(connection.isBusy());
+    EXPECT_EQ(outcome.ends, 0);
+    connection.cancel();
+}
+
+TEST_F(UrlConnectionTest, SendingAndReceivingReportTheirBytes)
+{
+    HttpResponse answer;
+    answer.body = QByteArray(300000, 'r');
+    server.route("/form", answer);
+    const QByteArray form(200000, 's');
+    QList<QPair<qint64, qint64>> sent;
+    qint64 received = 0;
+    qint64 total = 0;
+    QByteArray pieces;
+    QObject::connect(&connection, &UrlConnection::sendingProgressed,
+                     [&](qint64 s, qint64 t) { sent.append({s, t}); });
+    QObject::connect(&connection, &UrlConnection::receivingProgressed,
+                     [&](qint64 r, qint64 t, const QByteArray& newData) {
+                         received = r;
+                         total = t;
+                         pieces += newData;
+                     });
+    connection.setRequestContent(form, "application/x-www-form-urlencoded");
+    connection.send("POST", server.url("/form"));
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last(), (QPair<qint64, qint64>{form.size(), form.size()}));
+    EXPECT_EQ(received, answer.body.size());
+    EXPECT_EQ(total, answer.body.size());
+    EXPECT_EQ(pieces, answer.body);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front().body, form);
+}
+
+TEST_F(UrlConnectionTest, AProgressHandlerMayEndTheRequest)
+{
+    HttpResponse answer;
+    answer.body = QByteArray(300000, 'r');
+    server.route("/big", answer);
+    int reports = 0;
+    QObject::connect(&connection, &UrlConnection::receivingProgressed, [&] {
+        ++reports;
+        connection.cancel();
+    });
+    connection.send("GET", server.url("/big"));
+    ASSERT_TRUE(waitUntil([&] { return reports > 0; }));
+    EXPECT_FALSE(finished(300));
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(connection.isBusy());
+}
+
+namespace {
+
+const QByteArray kRealm = "Kestrovane updates";
+
+HttpResponse welcome()
+{
+    HttpResponse response;
+    response.body = "welcome";
+    return response;
+}
+
+QByteArray basic(const QByteArray& userAndPassword)
+{
+    return TlsTestServer::basicAuthorization(userAndPassword);
+}
+
+} // namespace
+
+TEST_F(UrlConnectionTest, AChallengeIsAnsweredOnlyByItsHandlerAndNeverForEver)
+{
+    struct Case {
+        const char* name;
+        bool withHandler;
+        QList<QPair<QString, QString>> answers; // one per challenge; past the end: decline
+        bool repeatLast;                        // keep giving the last answer
+        int status;
+        QList<QByteArray> sent; // the Authorization of each request
+    };
+    const QList<Case> cases = {
+        {"no handler: the 401 is the answer", false, {}, false, 401, {""}},
+        {"the handler declines", true, {}, false, 401, {""}},
+        {"the handler's credentials", true, {{"ann", "pa:ss"}}, false, 200, {"", basic("ann:pa:ss")}},
+        {"wrong credentials are not tried again", true, {{"ann", "wrong"}}, true, 401, {"", basic("ann:wrong")}},
+        {"new wrong credentials each time end all the same", true,
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}}, false, 401,
+         {"", basic("a:1"), basic("b:2"), basic("c:3")}},
+    };
+    for (const bool keepAlive : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (keepAlive ? ", connection kept open" : ", connection closed"));
+            TlsTestServer fresh;
+            fresh.demandCredentials("ann:pa:ss", welcome(), kRealm, false, keepAlive);
+            outcome = {};
+            int asked = 0;
+            if (c.withHandler) {
+                connection.setChallengeHandler([&](const QString& realm, const QVariantHash& challenge,
+                                                   QString& user, QString& password) {
+                    EXPECT_EQ(realm, QString::fromUtf8(kRealm));
+                    EXPECT_EQ(challenge.value("realm").toString(), realm);
+                    EXPECT_TRUE(user.isEmpty() && password.isEmpty());
+                    const int at = asked++;
+                    if (at >= c.answers.size() && !(c.repeatLast && !c.answers.isEmpty()))
+                        return false;
+                    const auto& a = c.answers[std::min<int>(at, c.answers.size() - 1)];
+                    user = a.first;
+                    password = a.second;
+                    return true;
+                });
+            } else {
+                connection.setChallengeHandler({});
+            }
+            connection.send("GET", fresh.url("/manifest"));
+            ASSERT_TRUE(finished());
+            EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+            EXPECT_EQ(outcome.status, c.status);
+            EXPECT_EQ(fresh.authorizations(), c.sent);
+        }
+    }
+}
+
+TEST_F(UrlConnectionTest, ChallengedCredentialsStayWithTheirRequestAndTheirServer)
+{
+    QStringList logged;
+    static QStringList* sink = nullptr;
+    sink = &logged;
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrovane.*.debug=true"));
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (sink)
+            sink->append(text);
+    });
+
+    int asked = 0;
+    connection.setChallengeHandler([&](const QString&, const QVariantHash&, QString& user,
+                                       QString& password) {
+        ++asked;
+        user = "ann";
+        password = "s3cret-pw";
+        return true;
+    });
+    server.demandCredentials("ann:s3cret-pw", welcome());
+    connection.send("GET", server.url("/manifest"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(asked, 1);
+
+    // The next request on the same connection carries nothing of them unasked.
+    connection.setChallengeHandler({});
+    outcome = {};
+    connection.send("GET", server.url("/manifest"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.status, 401);
+    EXPECT_EQ(server.authorizations(), (QList<QByteArray>{"", basic("ann:s3cret-pw"), ""}));
+
+    // A server the request was sent on to is never given them.
+    TlsTestServer other;
+    other.demandCredentials("ann:s3cret-pw", welcome());
+    server.route("/moved", HttpResponse::redirect(302, other.url("/manifest").toEncoded()));
+    connection.setChallengeHandler([&](const QString&, const QVariantHash&, QString& user,
+                                       QString& password) {
+        ++asked;
+        user = "ann";
+        password = "s3cret-pw";
+        return true;
+    });
+    outcome = {};
+    connection.send("GET", server.url("/moved"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.status, 401);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
+
+    qInstallMessageHandler(previous);
+    sink = nullptr;
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrovane.*.debug=false"));
+    EXPECT_FALSE(logged.isEmpty());
+    for (const QString& text : logged) {
+        EXPECT_FALSE(text.contains("s3cret-pw")) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLatin1(QByteArray("ann:s3cret-pw").toBase64()))) << text.toStdString();
+    }
 }

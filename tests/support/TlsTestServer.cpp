@@ -203,6 +203,37 @@ void TlsTestServer::setHandler(std::function<HttpResponse(const HttpRequestRecor
     mHandler = std::move(handler);
 }
 
+void TlsTestServer::demandCredentials(const QByteArray& userAndPassword, const HttpResponse& granted,
+                                      const QByteArray& realm, bool refuseFirst, bool keepAlive)
+{
+    auto refuseNext = std::make_shared<bool>(refuseFirst);
+    const QByteArray expected = basicAuthorization(userAndPassword);
+    setHandler([=](const HttpRequestRecord& request) {
+        if (!*refuseNext && request.header("Authorization") == expected)
+            return granted;
+        *refuseNext = false;
+        HttpResponse challenge;
+        challenge.status = 401;
+        challenge.headers.append({"WWW-Authenticate", "Basic realm=\"" + realm + "\""});
+        challenge.body = "who are you";
+        challenge.keepAlive = keepAlive;
+        return challenge;
+    });
+}
+
+QByteArray TlsTestServer::basicAuthorization(const QByteArray& userAndPassword)
+{
+    return "Basic " + userAndPassword.toBase64();
+}
+
+QList<QByteArray> TlsTestServer::authorizations() const
+{
+    QList<QByteArray> sent;
+    for (const auto& request : mRequests)
+        sent << request.header("Authorization");
+    return sent;
+}
+
 void TlsTestServer::accept()
 {
     while (mServer->hasPendingConnections()) {
@@ -251,6 +282,7 @@ void TlsTestServer::readFrom(QSslSocket* socket)
         return;
     request.body = body.left(length);
     socket->setProperty("kvAnswered", true);
+    socket->setProperty("kvBuffer", body.mid(length));
     mRequests.append(request);
     emit requestReceived(request);
     respond(socket, request);
@@ -271,7 +303,7 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
     if (response.stall)
         return;
     QPointer<QSslSocket> target(socket);
-    auto send = [target, response] {
+    auto send = [this, target, response, method = request.method] {
         if (!target)
             return;
         if (response.drop) {
@@ -280,12 +312,27 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        head += "Connection: close\r\n";
+        if (!response.keepAlive)
+            head += "Connection: close\r\n";
         for (const auto& h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
         head += "\r\n";
         target->write(head);
-        target->write(response.cutBody ? response.body.left(response.body.size() / 2) : response.body);
+        if (response.stallAfter >= 0) {
+            // The connection stays open and says nothing more.
+            target->write(response.body.left(response.stallAfter));
+            return;
+        }
+        // A HEAD answer announces its body and sends none.
+        if (method != "HEAD")
+            target->write(response.cutBody ? response.body.left(response.body.size() / 2) : response.body);
+        if (response.keepAlive && !response.cutBody) {
+            // A request that came in behind this one is read now.
+            target->setProperty("kvAnswered", false);
+            if (!target->property("kvBuffer").toByteArray().isEmpty() || target->bytesAvailable() > 0)
+                readFrom(target);
+            return;
+        }
         target->disconnectFromHost();
     };
     if (response.delayMs > 0)

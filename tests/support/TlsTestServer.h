@@ -81,12 +81,15 @@ struct HttpResponse {
     bool stall = false;         // read the request, never answer
     bool drop = false;          // close the connection without an answer
     bool cutBody = false;       // promise the whole body, send half of it, close
+    qint64 stallAfter = -1;     // promise the whole body, send this many bytes of it, then go silent
+    bool keepAlive = false;     // keep the connection open for the client's next request
 
     static HttpResponse redirect(int status, const QByteArray& location);
 };
 
 // A loopback HTTPS server on a free port that answers each request from a
-// script and records what it was sent. One request per connection.
+// script and records what it was sent. One request per connection, unless an
+// answer keeps it alive.
 class TlsTestServer : public QObject {
     Q_OBJECT
 public:
@@ -104,8 +107,20 @@ public:
     // a handler is set, which then answers everything not routed.
     void route(const QString& path, const HttpResponse& response);
     void setHandler(std::function<HttpResponse(const HttpRequestRecord&)> handler);
+    // A handler that answers `granted` to requests carrying the Basic
+    // credentials `userAndPassword` ("name:password") and a Basic challenge
+    // for `realm` (401) to anything else. With `refuseFirst` the first request
+    // is challenged whatever it carries, as a server that takes only
+    // challenged credentials (Digest-like) would; with `keepAlive` the
+    // challenge leaves the connection open for the answer.
+    void demandCredentials(const QByteArray& userAndPassword, const HttpResponse& granted,
+                           const QByteArray& realm = "Kestrovane updates", bool refuseFirst = false,
+                           bool keepAlive = false);
+    static QByteArray basicAuthorization(const QByteArray& userAndPassword);
 
     const QList<HttpRequestRecord>& requests() const { return mRequests; }
+    // The Authorization header of every request so far (empty: none).
+    QList<QByteArray> authorizations() const;
     int handshakeFailures() const { return mHandshakeFailures; }
 
 signals:

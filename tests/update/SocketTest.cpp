@@ -4,6 +4,7 @@
 #include "tests/support/Wait.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ using TestSupport::HttpResponse;
 
 struct Outcome {
     QList<QUrl> pages;
+    QList<int> statuses;
     QByteArray body;
     QList<int> errors;
     QString file;
@@ -22,8 +24,9 @@ struct Outcome {
 void record(Vane::HTTPSocketAsync& socket, Outcome& outcome)
 {
     QObject::connect(&socket, &Vane::HTTPSocketAsync::PageReceived, &socket,
-                     [&outcome](const QUrl& url, int, const QByteArray& body) {
+                     [&outcome](const QUrl& url, int status, const QByteArray& body) {
                          outcome.pages << url;
+                         outcome.statuses << status;
                          outcome.body = body;
                      });
     QObject::connect(&socket, &Vane::HTTPSocketAsync::FileReceived, &socket,
@@ -123,6 +126,135 @@ TEST(HTTPSocketAsync, DownloadsStreamIntoAFileAndCapsHold)
         EXPECT_EQ(outcome.errors, QList<int>{Platform::UrlErrorTooLarge});
     }
     EXPECT_LT(Vane::HTTPSocketAsync::PictureLimits().maxBodyBytes, 11 * 1024 * 1024);
+}
+
+HttpResponse welcome()
+{
+    HttpResponse response;
+    response.body = "welcome";
+    return response;
+}
+
+QByteArray basic(const QByteArray& userAndPassword)
+{
+    return TestSupport::TlsTestServer::basicAuthorization(userAndPassword);
+}
+
+// Every debug line of the program while alive.
+class DebugLog {
+public:
+    DebugLog()
+    {
+        sLines = &mLines;
+        QLoggingCategory::setFilterRules(QStringLiteral("kestrovane.*.debug=true"));
+        mPrevious = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (sLines)
+                sLines->append(text);
+        });
+    }
+    ~DebugLog()
+    {
+        qInstallMessageHandler(mPrevious);
+        sLines = nullptr;
+        QLoggingCategory::setFilterRules(QStringLiteral("kestrovane.*.debug=false"));
+    }
+    const QStringList& lines() const { return mLines; }
+
+private:
+    static inline QStringList* sLines = nullptr;
+    QStringList mLines;
+    QtMessageHandler mPrevious = nullptr;
+};
+
+TEST(HTTPSocketAsync, AChallengeIsAnsweredByTheOwnerFirstThenByTheAddress)
+{
+    TestSupport::TrustTestCa trust;
+    struct Case {
+        const char* name;
+        QByteArray userInfo;    // in the address, before "@"
+        int owner;              // 0 not listening, 1 declines, 2 answers "own:er-pw"
+        QByteArray accepted;    // what the server takes
+        bool refuseFirst;       // the server challenges even good credentials sent unasked
+        int status;
+        QList<QByteArray> sent; // Authorization of each request
+    };
+    const QList<Case> cases = {
+        {"the owner's answer wins", "addr:pw", 2, "own:er-pw", false, 200, {basic("addr:pw"), basic("own:er-pw")}},
+        {"the owner declines: the address's", "addr:pw", 1, "addr:pw", true, 200,
+         {basic("addr:pw"), basic("addr:pw")}},
+        {"nobody listens: the address's", "addr:pw", 0, "addr:pw", true, 200, {basic("addr:pw"), basic("addr:pw")}},
+        {"refused address credentials are not sent for ever", "addr:wrong", 0, "addr:pw", false, 401,
+         {basic("addr:wrong"), basic("addr:wrong")}},
+        {"neither: the 401 is the answer", "", 1, "addr:pw", false, 401, {""}},
+        {"nothing left over from the requests before", "", 0, "addr:pw", false, 401, {""}},
+    };
+    Vane::HTTPSocketAsync socket;
+    Outcome outcome;
+    record(socket, outcome);
+    DebugLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TlsTestServer server;
+        server.demandCredentials(c.accepted, welcome(), "Vane", c.refuseFirst);
+        QStringList realms;
+        QMetaObject::Connection owner;
+        if (c.owner > 0) {
+            owner = QObject::connect(&socket, &Vane::HTTPSocketAsync::AuthenticationRequired,
+                                     [&](const QString& realm, QString& user, QString& password, bool& answered) {
+                                         realms << realm;
+                                         if (c.owner == 2) {
+                                             user = "own";
+                                             password = "er-pw";
+                                             answered = true;
+                                         }
+                                     });
+        }
+        const QString address = QStringLiteral("https://") + QString::fromLatin1(c.userInfo)
+            + (c.userInfo.isEmpty() ? QString() : QStringLiteral("@"))
+            + QStringLiteral("127.0.0.1:%1/manifest").arg(server.port());
+        outcome = {};
+        socket.Get(address);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !outcome.pages.isEmpty() || !outcome.errors.isEmpty(); }));
+        QObject::disconnect(owner);
+        EXPECT_TRUE(outcome.errors.isEmpty());
+        EXPECT_EQ(outcome.statuses, QList<int>{c.status});
+        EXPECT_EQ(server.authorizations(), c.sent);
+        for (const QString& realm : realms)
+            EXPECT_EQ(realm, QStringLiteral("Vane"));
+        EXPECT_EQ(realms.isEmpty(), c.owner == 0) << "a listening owner is asked first";
+    }
+    EXPECT_FALSE(log.lines().isEmpty());
+    for (const QString& line : log.lines()) {
+        for (const char* secret : {"er-pw", "addr:pw", "addr:wrong"}) {
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+            EXPECT_FALSE(line.contains(QString::fromLatin1(QByteArray(secret).toBase64()))) << line.toStdString();
+        }
+    }
+}
+
+TEST(HTTPSocketAsync, ABurstFollowedBySilenceIsReportedAsItArrives)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    HttpResponse burst;
+    burst.body = QByteArray(5000000, 'i');
+    burst.stallAfter = 1234567;
+    server.route(QStringLiteral("/Setup.exe"), burst);
+    QTemporaryDir folder;
+
+    Vane::HTTPSocketAsync socket;
+    socket.setLimits(Vane::HTTPSocketAsync::InstallerLimits());
+    qint64 received = 0;
+    qint64 total = 0;
+    QObject::connect(&socket, &Vane::HTTPSocketAsync::ReceiveProgress, [&](qint64 r, qint64 t, const QByteArray&) {
+        received = r;
+        total = t;
+    });
+    socket.Get(server.url(QStringLiteral("/Setup.exe")).toString(), folder.filePath("Setup.exe"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return received == 1234567; }, 5000)) << received;
+    EXPECT_EQ(total, 5000000);
+    EXPECT_TRUE(socket.isBusy());
+    socket.Disconnect();
 }
 
 } // namespace
