@@ -59,15 +59,19 @@ TEST(ExceptionsTest, NamesTheRaisingFunctionFirstWhereverItsSymbolLives)
         {throwFromHiddenFunction, "(anonymous namespace)::throwFromHiddenFunction()", nullptr},
         {throwFromStaticFunction, "throwFromStaticFunction()", nullptr},
         {throwFromNamedFunction, "kvtest::throwFromNamedFunction()", nullptr},
-        // Inlined code still names the function it came from, then the one it was inlined into.
-        {callInlinedThrower, "(anonymous namespace)::throwFromInlinedFunction()",
-         "(anonymous namespace)::callInlinedThrower()"},
+        // Inlined code still names the function it came from, then the one it was inlined
+        // into. (Function-level debug information, as a Release build has, names no
+        // namespaces of an inlined function.)
+        {callInlinedThrower, "throwFromInlinedFunction()", "(anonymous namespace)::callInlinedThrower()"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
         const std::vector<Platform::StackFrame> frames = framesOf(c.raise);
         ASSERT_GE(frames.size(), 2u);
-        EXPECT_EQ(frames[0].function.toStdString(), c.function);
+        const auto named = [&](const QString& function) {
+            return function == c.function || function.endsWith(QStringLiteral("::") + c.function);
+        };
+        EXPECT_TRUE(named(frames[0].function)) << frames[0].function.toStdString();
         EXPECT_TRUE(frames[0].own);
         EXPECT_EQ(frames[0].module.toStdString(), "test_platform");
         if (c.caller) {
@@ -77,7 +81,7 @@ TEST(ExceptionsTest, NamesTheRaisingFunctionFirstWhereverItsSymbolLives)
         try {
             c.raise();
         } catch (const RuntimeException& e) {
-            EXPECT_EQ(e.Stack().value(0).toStdString(), c.function);
+            EXPECT_TRUE(named(e.Stack().value(0))) << e.Stack().value(0).toStdString();
         }
     }
 }
