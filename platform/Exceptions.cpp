@@ -1,32 +1,19 @@
 #include "platform/Exceptions.h"
 
-#include <cxxabi.h>
-#include <execinfo.h>
+#include <QRegularExpression>
 
-#include <cstdlib>
-#include <memory>
+#include <execinfo.h>
 
 namespace {
 
-QString demangleFrame(const char* raw)
+// Where the exception object was made rather than where the error happened: the
+// constructors of the exception classes ("IOException::RuntimeException(QString, int)",
+// "Vane::VaneException::VaneException(...)") and the wrapper of foreign exceptions.
+bool isRaisingMachinery(const QString& function)
 {
-    // backtrace_symbols gives "module(mangled+0xoff) [0xaddr]".
-    QString text = QString::fromLocal8Bit(raw);
-    const qsizetype open = text.indexOf(QLatin1Char('('));
-    const qsizetype plus = text.indexOf(QLatin1Char('+'), open + 1);
-    const qsizetype close = text.indexOf(QLatin1Char(')'), open + 1);
-    if (open < 0 || close < 0)
-        return text;
-    const qsizetype end = (plus > open && plus < close) ? plus : close;
-    const QByteArray mangled = text.mid(open + 1, end - open - 1).toLocal8Bit();
-    if (mangled.isEmpty())
-        return text;
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status), std::free);
-    if (status == 0 && name)
-        return QString::fromLocal8Bit(name.get());
-    return QString::fromLocal8Bit(mangled);
+    static const QRegularExpression constructor(
+        QStringLiteral(R"(^(?:\(anonymous namespace\)::|[\w:]+::)*\w*Exception::\w*Exception\()"));
+    return function.startsWith(QLatin1String("fromStdException(")) || constructor.match(function).hasMatch();
 }
 
 } // namespace
@@ -34,6 +21,8 @@ QString demangleFrame(const char* raw)
 RuntimeException::RuntimeException(QString message, int errorNumber)
     : mMessage(std::move(message)), mErrorNumber(errorNumber), mWhat(mMessage.toStdString())
 {
+    // Addresses only: naming them reads the program's debug information, which is
+    // worth it only when a report is made.
     void* frames[64];
     const int count = ::backtrace(frames, 64);
     // Skip this constructor's own frame.
@@ -52,17 +41,28 @@ void RuntimeException::setMessage(const QString& message)
     mWhat = message.toStdString();
 }
 
+std::vector<Platform::StackFrame> RuntimeException::StackFrames() const
+{
+    std::vector<Platform::StackFrame> frames = Platform::symbolizeStack(mFrames);
+    size_t first = 0;
+    while (first < frames.size() && isRaisingMachinery(frames[first].function))
+        ++first;
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(first));
+    return frames;
+}
+
 QStringList RuntimeException::Stack() const
 {
     QStringList result;
-    if (mFrames.empty())
-        return result;
-    std::unique_ptr<char*, void (*)(void*)> symbols(
-        ::backtrace_symbols(mFrames.data(), static_cast<int>(mFrames.size())), std::free);
-    if (!symbols)
-        return result;
-    for (size_t i = 0; i < mFrames.size(); ++i)
-        result << demangleFrame(symbols.get()[i]);
+    for (const Platform::StackFrame& frame : StackFrames()) {
+        if (!frame.function.isEmpty())
+            result << frame.function;
+        else
+            result << QStringLiteral("%1(+0x%2) [0x%3]")
+                          .arg(frame.module)
+                          .arg(frame.offset, 0, 16)
+                          .arg(frame.address, 0, 16);
+    }
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Symbolizer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,12 @@ public:
     // The class name shown to the user ("DatabaseException", ...).
     virtual QString className() const { return QStringLiteral("RuntimeException"); }
 
-    // The call stack when the exception was made, innermost frame first, demangled.
+    // The call stack where the exception was raised, innermost frame first, named
+    // from the program's symbols and debug information; the exception's own
+    // constructors are left out. Only addresses are kept until this is asked.
+    std::vector<Platform::StackFrame> StackFrames() const;
+    // The same as text: each frame's function, or "module(+0xoffset) [0xaddress]"
+    // for a frame nothing names.
     QStringList Stack() const;
 
 private:

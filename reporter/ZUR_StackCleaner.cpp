@@ -36,15 +36,15 @@ int digitValue(QChar c)
     return c.isDigit() ? c.digitValue() : 0;
 }
 
-// A C++ frame that the backtrace could name. Frames it could not name read
-// "module(+0x1f2e) [0x55d1...]" or "[0x55d1...]" and tell the reader nothing;
-// a "%" never appears in a C++ name, so such a frame is a broken grammar frame.
+// A C++ frame that the symbols could name ("(anonymous namespace)::f()" among them).
+// Frames nothing named read "module(+0x1f2e) [0x55d1...]" or "[0x55d1...]" and tell
+// the reader nothing; a "%" never appears in a C++ name, so such a frame is a broken
+// grammar frame.
 bool isReadableNativeFrame(const QString& frame)
 {
     if (frame.isEmpty() || isStartupFrame(frame) || frame.contains(QLatin1Char('%')))
         return false;
-    return !frame.contains(QLatin1String("(+0x")) && !frame.contains(QLatin1String("[0x"))
-        && !frame.startsWith(QLatin1Char('('));
+    return !frame.contains(QLatin1String("(+0x")) && !frame.contains(QLatin1String("[0x"));
 }
 
 // Where the exception object itself was made: "IOException::RuntimeException(QString, int)".
@@ -180,30 +180,47 @@ QString CleanMangledFunction(const QString& frame)
     return text;
 }
 
-QStringList CleanFrames(const QStringList& frames)
+CleanedStack CleanStackFrames(const std::vector<Platform::StackFrame>& frames)
 {
-    QStringList result;
+    CleanedStack result;
     bool atThrowSite = false;
-    for (const QString& frame : frames) {
-        QString text = CleanMangledFunction(frame);
-        if (text.isEmpty() && isReadableNativeFrame(frame)) {
+    for (const Platform::StackFrame& frame : frames) {
+        const QString& name = frame.function;
+        QString text = CleanMangledFunction(name);
+        if (text.isEmpty() && isReadableNativeFrame(name)) {
             // The exception's own constructors are where the stack was taken,
             // not where the error happened.
-            if (!atThrowSite && isExceptionConstructor(frame))
+            if (!atThrowSite && isExceptionConstructor(name))
                 continue;
-            text = frame.trimmed();
+            text = name.trimmed();
         }
         if (text.isEmpty())
             continue;
         atThrowSite = true;
-        result << text;
+        if (frame.own && result.firstOwn < 0)
+            result.firstOwn = result.frames.size();
+        result.frames << text;
     }
     return result;
 }
 
+QStringList CleanFrames(const QStringList& frames)
+{
+    std::vector<Platform::StackFrame> named;
+    named.reserve(static_cast<size_t>(frames.size()));
+    for (const QString& frame : frames)
+        named.push_back(Platform::StackFrame{frame, {}, 0, 0, false});
+    return CleanStackFrames(named).frames;
+}
+
+CleanedStack CleanStackFrames(const RuntimeException& exception)
+{
+    return CleanStackFrames(exception.StackFrames());
+}
+
 QStringList CleanStack(const RuntimeException& exception)
 {
-    return CleanFrames(exception.Stack());
+    return CleanStackFrames(exception).frames;
 }
 
 } // namespace ZUR_StackCleaner

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/Symbolizer.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class RuntimeException;
 
@@ -11,8 +15,18 @@ class RuntimeException;
 // as their demangled names; start-up frames and unreadable ones are left out.
 namespace ZUR_StackCleaner {
 
+// The readable frames of a stack, and which of them is the first of the program's
+// own code (-1 when none is): where the error happened, below the toolkit and
+// library frames that called into it.
+struct CleanedStack {
+    QStringList frames;
+    qsizetype firstOwn = -1;
+};
+
 // The readable frames of the exception's stack, innermost first.
 QStringList CleanStack(const RuntimeException& exception);
+CleanedStack CleanStackFrames(const RuntimeException& exception);
+CleanedStack CleanStackFrames(const std::vector<Platform::StackFrame>& frames);
 
 // The same for a list of raw frames, in their own order.
 QStringList CleanFrames(const QStringList& frames);

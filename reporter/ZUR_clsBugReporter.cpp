@@ -16,9 +16,9 @@ void ZUR_clsBugReporter::Report(const RuntimeException& exception, const QString
     if (dynamic_cast<const EndException*>(&exception) || dynamic_cast<const ThreadEndException*>(&exception))
         return;
 
-    const QStringList frames = ZUR_StackCleaner::CleanStack(exception);
-    const QString stack = frames.join(Platform::kLineEnd);
-    const QString where = location.isEmpty() ? LocationOf(frames) : location;
+    const ZUR_StackCleaner::CleanedStack cleaned = ZUR_StackCleaner::CleanStackFrames(exception);
+    const QString stack = cleaned.frames.join(Platform::kLineEnd);
+    const QString where = location.isEmpty() ? LocationOf(cleaned) : location;
 
     const int choice = ErrorMessage(
         QStringLiteral("An Error Occurred"),
@@ -64,6 +64,11 @@ QString ZUR_clsBugReporter::LocationOf(const QStringList& frames)
     if (sub >= 0)
         where.remove(sub, 4);
     return where;
+}
+
+QString ZUR_clsBugReporter::LocationOf(const ZUR_StackCleaner::CleanedStack& stack)
+{
+    return LocationOf(stack.firstOwn > 0 ? stack.frames.mid(stack.firstOwn) : stack.frames);
 }
 
 QString ZUR_clsBugReporter::TypeOfException(const RuntimeException* exception)

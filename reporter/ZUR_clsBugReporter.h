@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reporter/ZUR_StackCleaner.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,9 @@ public:
 
     // The first cleaned frame, without the word "Sub " of a method that has no result.
     static QString LocationOf(const QStringList& frames);
+    // The same for the first frame of the program's own code; the first readable
+    // frame when none of them is the program's (its symbols are missing).
+    static QString LocationOf(const ZUR_StackCleaner::CleanedStack& stack);
 
 private:
     // 1 "OK", 3 "Report Error", 2 cancel, 0 anything else.

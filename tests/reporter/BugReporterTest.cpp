@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 KV_DECLARE_EXCEPTION(QuitNowException, EndException)
 
 namespace kvreportertest {
@@ -33,6 +35,18 @@ namespace kvreportertest {
 } // namespace kvreportertest
 
 namespace {
+
+// File-local, as a handler's helper usually is: no dynamic symbol names these.
+[[gnu::noinline]] void refuseTheHandOver()
+{
+    throw IOException(QStringLiteral("The installer could not be started: /tmp/setup"));
+}
+
+// The exception is made inside the standard library's allocation templates.
+[[gnu::noinline]] std::shared_ptr<RuntimeException> keepTheFailure()
+{
+    return std::make_shared<IOException>(QStringLiteral("kept for later"));
+}
 
 using Platform::DialogButton;
 using ReporterTest::whenReportWindowShows;
@@ -180,6 +194,70 @@ TEST_F(BugReporterTest, TheLocationIsTheFirstFrameWithoutItsSubWord)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZUR_clsBugReporter::LocationOf(c.frames), c.location);
+}
+
+TEST_F(BugReporterTest, TheLocationIsTheFirstFrameOfTheProgramsOwnCode)
+{
+    using Frame = Platform::StackFrame;
+    const auto frame = [](const char* function, bool own) { return Frame{function, {}, 0, 0, own}; };
+    const struct {
+        std::vector<Frame> frames;
+        QStringList cleaned;
+        const char* location;
+    } cases[] = {
+        // Made inside a library template the program called.
+        {{frame("IOException::RuntimeException(QString, int)", true), frame("std::construct_at<IOException>()", false),
+          frame("", true), frame("Roster::Registrar::Save()", true), frame("QWidget::event(QEvent*)", false)},
+         {"std::construct_at<IOException>()", "Roster::Registrar::Save()", "QWidget::event(QEvent*)"},
+         "Roster::Registrar::Save()"},
+        {{frame("Sub RosterListBox.SetActiveShift( assigns Roster.Shift )", true), frame("main", true)},
+         {"Sub RosterListBox.SetActiveShift( assigns Roster.Shift )"},
+         "RosterListBox.SetActiveShift( assigns Roster.Shift )"},
+        // The program's own frames could not be named: what can be named is the location.
+        {{frame("", true), frame("QAbstractButton::clicked(bool)", false), frame("", true)},
+         {"QAbstractButton::clicked(bool)"},
+         "QAbstractButton::clicked(bool)"},
+        {{frame("", true), frame("_start", true)}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        const ZUR_StackCleaner::CleanedStack cleaned = ZUR_StackCleaner::CleanStackFrames(c.frames);
+        EXPECT_EQ(cleaned.frames.join(" | ").toStdString(), c.cleaned.join(" | ").toStdString());
+        EXPECT_EQ(ZUR_clsBugReporter::LocationOf(cleaned).toStdString(), c.location);
+    }
+
+    // The same with the program's real stack: the exception made by std::make_shared.
+    const std::shared_ptr<RuntimeException> kept = keepTheFailure();
+    EXPECT_EQ(ZUR_clsBugReporter::LocationOf(ZUR_StackCleaner::CleanStackFrames(*kept)).toStdString(),
+              "(anonymous namespace)::keepTheFailure()")
+        << kept->Stack().join("\n").toStdString();
+}
+
+TEST_F(BugReporterTest, AHandlersFileLocalHelperIsTheLocationBelowTheToolkitFrames)
+{
+    Platform::setUnhandledExceptionHandler(&Reporter::HandleUnhandledException);
+    QPushButton button(QStringLiteral("Install and Relaunch"));
+    QObject::connect(&button, &QPushButton::clicked, [] { Platform::guard([] { refuseTheHandOver(); }); });
+    button.show();
+
+    services.dialogs->buttons = {DialogButton::Alternate};
+    QString report;
+    whenReportWindowShows([&](Window& w) {
+        report = w.ReportText(false);
+        w.reject();
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+
+    const QStringList got = lines(report);
+    ASSERT_GE(got.size(), 12) << report.toStdString();
+    EXPECT_EQ(got[2].toStdString(), "Location: (anonymous namespace)::refuseTheHandOver()") << report.toStdString();
+    const qsizetype stack = got.indexOf("Stack: ");
+    ASSERT_GE(stack, 0);
+    EXPECT_EQ(got.value(stack + 1).toStdString(), "(anonymous namespace)::refuseTheHandOver()");
+    // The toolkit's frames that called the handler stay in the stack, below it.
+    EXPECT_GT(got.indexOf("QAbstractButton::clicked(bool)"), stack + 1) << report.toStdString();
+    for (const QString& line : got.mid(stack + 1))
+        EXPECT_FALSE(line.contains("Exception::")) << line.toStdString();
 }
 
 TEST_F(BugReporterTest, AssertionsCheckNothingAndTheirExceptionKeepsItsMessage)

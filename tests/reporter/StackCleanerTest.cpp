@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-// Outside the anonymous namespace, so the backtrace can name it.
+// Outside the anonymous namespace: an exported function.
 namespace kvreportertest {
 [[gnu::noinline]] void failInsideNamedFunction()
 {
@@ -74,6 +74,8 @@ TEST(StackCleanerTest, KeepsNamedCxxFramesInOrderAndDropsTheUnreadable)
         "Roster::Registrar::CanStartShift(QDate const&, int)",
         "RosterListBox.=SetActiveShift%%o<RosterListBox>o<Roster.Shift>",
         "[0x7f21aa001234]",
+        "(anonymous namespace)::saveTheCell(int)",
+        "(+0x1f2e4) [0x1f2e4]",
         "cc_Rosters::setup()::{lambda()#1}::operator()() const",
         "qt_message_output",
         "QCoreApplication::exec()",
@@ -85,6 +87,7 @@ TEST(StackCleanerTest, KeepsNamedCxxFramesInOrderAndDropsTheUnreadable)
     const QStringList expected{
         "Roster::Registrar::CanStartShift(QDate const&, int)",
         "Sub RosterListBox.SetActiveShift( assigns Roster.Shift )",
+        "(anonymous namespace)::saveTheCell(int)",
         "cc_Rosters::setup()::{lambda()#1}::operator()() const",
         "qt_message_output",
     };
