@@ -196,9 +196,17 @@ void cc_Rosters::pum_Term_ChangeTriggered()
             setCurrentStage(Stages::CreateRoster);
         }
     } catch (const RuntimeException& e) {
-        // The term shown before stays shown, and the list names it again.
-        mTerm->SetListIndexOnly(mShownTermRow);
         Roster::setCurrentTerm(nullptr);
+        if (mShownTermRow >= 0) {
+            // The term shown before stays shown, and the list names it again.
+            mTerm->SetListIndexOnly(mShownTermRow);
+        } else {
+            // Nothing was shown: the list goes on naming the chosen term, and
+            // the page offers nothing that would need its roster; choosing
+            // another term starts afresh.
+            Roster::setCurrentTermID(-1);
+            setCurrentStage(Stages::NoTerm);
+        }
         showError(e.Message());
     }
 }

@@ -272,6 +272,80 @@ TEST_F(RosterPageStages, AFailedTermSwitchKeepsThePreviousTermShownAndItsRowTheO
     }
 }
 
+TEST_F(RosterPageStages, ADamagedRosterOnTheFirstTermShownLeavesOneStageAndAnotherTermCanBeChosen)
+{
+    const auto reg = doc.addRegistrar("Ng", "Ana", 2);
+    const auto shift = doc.addShift({"Ward Day", "WD", 496, 0, 1, 0, 0, 31, ""});
+    doc.addTerm(2024, 1, "2024-01-01", "2024-01-03");
+    const QString participants =
+        QString(R"([{"Reg_ID":%1,"LastName":"Ng","FirstName":"Ana","Level":2,"TermLeave":{}}])").arg(reg);
+    const QString shifts = QString(R"([{"Shift_ID":%1,"Name":"Ward Day","Type":496,"Duration":1,"Participants":31}])").arg(shift);
+    auto slot = [&](const QString& holder) { return QString(R"({"Shift_ID":%1,"AllocatedReg":%2})").arg(shift).arg(holder); };
+    const QString free = "[" + slot("null") + "]";
+    const QString prefix = "An error occurred. The stored daily roster of this term ";
+    struct Case {
+        const char* what;
+        QString dailyRoster;
+        QString message; // empty: only the prefix is checked
+    } cases[] = {
+        {"a day missing from the middle", R"({"2024-02-05":)" + free + R"(,"2024-02-07":)" + free + "}", ""},
+        {"not JSON", R"({"2024-02-05":)",
+         prefix + "is not readable: the text is not valid JSON at line 1, column 15."},
+        {"an unknown registrar", R"({"2024-02-05":[)" + slot("99") + "]}", ""},
+        {"an unknown shift", QString(R"({"2024-02-05":[{"Shift_ID":77,"AllocatedReg":null}]})"), ""},
+        {"an extra slot", R"({"2024-02-05":[)" + slot("null") + "," + slot("null") + "]}", ""},
+        {"a list", "[]", ""},
+        {"null", "null", ""},
+        {"empty text", "", prefix + "is not readable: the text is empty."},
+        {"a key that is not a date", R"({"5 Feb":)" + free + "}", ""},
+        {"a holder that is text", R"({"2024-02-05":[)" + slot(R"("abc")") + "]}",
+         prefix + QString(R"(cannot be read: slot 1 of 2024-02-05 holds "abc" where a registrar's number or null belongs)")},
+    };
+    auto visible = [&](QWidget* w) { return w->isVisibleTo(page.get()); };
+    for (const Case& c : cases) {
+        Module_Database::db().ExecuteSQL("DELETE FROM Terms WHERE Year = 2024 AND TermNo = 2");
+        Module_Database::db().ExecuteSQL(
+            "INSERT INTO Terms(Year, TermNo, StartDate, EndDate, Participants, Shifts, DailyRoster) VALUES(2024, 2, "
+            "'2024-02-05', '2024-02-07', ?, ?, ?)",
+            {participants, shifts, c.dailyRoster});
+        const auto bad = Module_Database::db().LastRowID();
+        services.dialogs->messages.clear();
+        unhandled->clear();
+        Roster::ResetModel();
+        open();
+
+        ASSERT_EQ(services.dialogs->messages.size(), 1) << c.what;
+        const QString told = services.dialogs->messages[0];
+        if (c.message.isEmpty())
+            EXPECT_TRUE(told.startsWith(prefix)) << c.what << ": " << told.toStdString();
+        else
+            EXPECT_EQ(told.toStdString(), c.message.toStdString()) << c.what;
+        EXPECT_FALSE(told.contains("json.exception")) << c.what;
+        EXPECT_TRUE(unhandled->isEmpty()) << c.what << ": " << unhandled->join(" / ").toStdString();
+        // One stage: the list names the chosen term, nothing that needs its roster is offered.
+        EXPECT_EQ(page->pum_Term()->currentText(), "2024 Term 2") << c.what;
+        EXPECT_EQ(page->CurrentStage(), Stages::NoTerm) << c.what;
+        for (QWidget* w : std::initializer_list<QWidget*>{page->btn_Action(), page->btn_Validate(), page->pp_Controls(),
+                                                          page->lb_Participants(), page->lbl_TitleTerm(),
+                                                          page->lbl_ParticipantNumbers(), page->lbl_Mode(),
+                                                          page->lb_RegistrarFields(), page->lb_Roster()})
+            EXPECT_FALSE(visible(w)) << c.what << ": " << w->objectName().toStdString();
+        EXPECT_EQ(stored(bad, "DailyRoster"), c.dailyRoster) << c.what;
+
+        // Another term works from here.
+        chooseTerm(0);
+        ASSERT_EQ(page->CurrentStage(), Stages::CreateRoster) << c.what;
+        EXPECT_EQ(page->btn_Action()->text(), "Create");
+        createRoster();
+        EXPECT_EQ(page->lb_Roster()->rowCount(), 3) << c.what;
+        EXPECT_EQ(services.dialogs->messages.size(), 1) << c.what;
+        EXPECT_TRUE(unhandled->isEmpty()) << c.what;
+        EXPECT_EQ(stored(bad, "DailyRoster"), c.dailyRoster) << c.what;
+        Module_Database::db().ExecuteSQL("UPDATE Terms SET Participants = NULL, Shifts = NULL, DailyRoster = NULL "
+                                         "WHERE Year = 2024 AND TermNo = 1");
+    }
+}
+
 TEST_F(RosterPageStages, AFailedSaveIsToldOnceAndLeavesThePageFreeToMoveOn)
 {
     const auto reg = doc.addRegistrar("Ng", "Ana", 2);
