@@ -101,6 +101,35 @@ void RosterListBox::InitializeDailyRoster()
     Roster::ActionScope scope;
     PopulateDailyRoster();
     scope.commit();
+    mHoverAllowTogether.reset();
+    mHoverMinSumLevel.reset();
+    readHoverRules();
+}
+
+bool RosterListBox::readHoverRules() noexcept
+{
+    if (mHoverAllowTogether)
+        return true;
+    try {
+        QHash<std::int64_t, QSet<std::int64_t>> together;
+        for (const Roster::AllowTogetherRule& r : Roster::ShiftRuleDict().AllowTogether) {
+            together[r.Shift1].insert(r.Shift2);
+            together[r.Shift2].insert(r.Shift1);
+        }
+        auto minSum = Roster::MinSumLevelDict();
+        // The holidays decide where a shift applies; kept by the model once read.
+        Roster::PublicHolidayDict();
+        mHoverMinSumLevel = std::move(minSum);
+        mHoverAllowTogether = std::move(together);
+        return true;
+    } catch (const RuntimeException& e) {
+        // A hover never tells: a click on the cell reads the rules itself and
+        // says what is wrong.
+        qCWarning(lcGrid) << "reading the rules for hover focus:" << e.Message();
+    } catch (const std::exception& e) {
+        qCWarning(lcGrid) << "reading the rules for hover focus:" << e.what();
+    }
+    return false;
 }
 
 void RosterListBox::PopulateDailyRoster()

@@ -42,6 +42,13 @@ protected:
         other->Connect();
         other->ExecuteSQL(QStringLiteral("BEGIN IMMEDIATE"));
     }
+    // As "BEGIN EXCLUSIVE" in the sqlite3 shell: nobody else may even read.
+    void lockExclusive()
+    {
+        other = std::make_unique<SQLiteDatabase>(file);
+        other->Connect();
+        other->ExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
     void unlock()
     {
         if (other)
@@ -191,6 +198,43 @@ TEST_F(GridSaveFailure, TheUserGoesOnAfterAFailedSave)
     EXPECT_EQ(stored(QStringLiteral("DailyRoster")), Roster::CurrentTermDailyRoster()->ToJSON());
     EXPECT_EQ(services.dialogs->messages.size(), 1);
     EXPECT_TRUE(reports.empty());
+}
+
+// A hover reads nothing from the document: with another program holding it
+// exclusively, the block and who could take it still show, and nobody is told.
+TEST_F(GridSaveFailure, AHoverReadsNothingFromALockedDocument)
+{
+    auto filled = [&](int r) {
+        std::vector<int> columns;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->CellMarkerHighlightDict().contains(r, c))
+                columns.push_back(c);
+        return columns;
+    };
+    // Bravo's session on Tuesday: judging him for the night takes the
+    // allow-together rules, the senior shift the seniority rules.
+    choose("Session");
+    click(1, 1);
+    choose("Night");
+    hover(8, 0);
+    hover(1, 0);
+    const std::vector<int> night = filled(1);
+    EXPECT_EQ(night, (std::vector<int>{0, 2, 3}));
+    hover(8, 0);
+    // The model's own cache goes (as when the rules page closes); the grid
+    // judges by what it read with the term.
+    Roster::setMinSumLevelDict(nullptr);
+
+    lockExclusive();
+    hover(1, 2);
+    EXPECT_EQ(filled(1), night);
+    EXPECT_EQ(grid->FocusRows(), std::vector<int>{1});
+    choose("Senior");
+    grid->RecalculateHighlights();
+    EXPECT_EQ(filled(1), (std::vector<int>{0, 2, 3}));
+    unlock();
+    EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
 }
 
 // The real message box runs its own event loop inside the click: the grid is
