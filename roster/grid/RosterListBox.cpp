@@ -85,7 +85,8 @@ int RosterListBox::BlockPosition(const Roster::Shift& shift, std::int64_t length
     if (length == 1)
         return 0;
     const int weekday = Platform::weekdayNumber(day);
-    const std::int64_t start = shift.BlockStartDay();
+    // Reduced first: a stored start day near the integer's end must not overflow.
+    const std::int64_t start = shift.BlockStartDay() % 7;
     for (std::int64_t k = 0; k < length; ++k) {
         std::int64_t w = (start + k) % 7;
         if (w == 0)

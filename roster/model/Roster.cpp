@@ -662,6 +662,20 @@ void LoadTerm(std::int64_t termID)
                       << s.shifts.size() << "shifts," << s.dailyRoster->Count() << "days";
 }
 
+QString TermShiftRangeNotice()
+{
+    QStringList lines;
+    QSet<std::int64_t> seen;
+    for (const auto& record : state().shifts) {
+        if (!record || seen.contains(record->Shift_ID))
+            continue;
+        seen.insert(record->Shift_ID);
+        const Shift shift(record->Shift_ID);
+        lines << (shift.hasData() ? shift : Shift(record)).OutOfRangeSettings();
+    }
+    return lines.join(Platform::kLineEnd);
+}
+
 void LoadCurrentTerm()
 {
     LoadTerm(state().currentTermID);

@@ -190,6 +190,7 @@ void cc_Rosters::pum_Term_ChangeTriggered()
             loadTerm(termID);
             mShownTermRow = row;
             setCurrentStage(Stages::EditRoster);
+            tellShiftRanges();
         } else {
             Roster::setCurrentTermID(termID);
             mShownTermRow = row;
@@ -388,9 +389,21 @@ void cc_Rosters::InitializeTerm()
         return;
     }
     setCurrentStage(Stages::EditRoster);
+    tellShiftRanges();
 }
 
 // ---------------------------------------------------------------- messages
+
+void cc_Rosters::tellShiftRanges()
+{
+    const std::int64_t held = Roster::HeldTermID();
+    if (held < 0 || mToldShiftRanges.contains(held))
+        return;
+    mToldShiftRanges.insert(held);
+    const QString notice = Roster::TermShiftRangeNotice();
+    if (!notice.isEmpty())
+        Platform::dialogs().messageBox(notice, this);
+}
 
 void cc_Rosters::showError(const QString& reason)
 {

@@ -346,6 +346,50 @@ TEST_F(RosterPageStages, ADamagedRosterOnTheFirstTermShownLeavesOneStageAndAnoth
     }
 }
 
+TEST_F(RosterPageStages, BlockSettingsBeyondTheShiftsPageAreToldOnceWhenTheTermLoads)
+{
+    doc.addRegistrar("Ng", "Ana", 2);
+    doc.addShift({"Long Night", "LN", 510, 2, 2000000000, 0, 200000, 31, ""});
+    doc.addShift({"Ward Day", "WD", 496, 0, 1, 0, 0, 31, ""});
+    const auto first = doc.addTerm(2024, 1, "2024-01-01", "2024-01-28");
+    doc.addTerm(2024, 2, "2024-02-05", "2024-02-11");
+    open();
+    chooseTerm(0);
+    services.dialogs->messages.clear();
+    createRoster();
+    const QString name = Platform::isolatedName("Long Night");
+    const QString told = "The shift " + name
+        + " holds 2000000000 days as its block length, where the Shifts page offers 1 to 7; the roster works with 7 "
+          "until the shift is corrected there."
+        + Platform::kLineEnd + "The shift " + name
+        + " holds 200000 days blocked after a block, where the Shifts page offers 0 to 6; the roster works with 6 "
+          "until the shift is corrected there.";
+    ASSERT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_EQ(services.dialogs->messages[0].toStdString(), told.toStdString());
+    // Nothing stored is rewritten.
+    EXPECT_TRUE(stored(first, "Shifts").contains(R"("Duration":2000000000)"));
+    EXPECT_TRUE(stored(first, "Shifts").contains(R"("BlockDaysPost":200000)"));
+
+    // Once: another term and back again tell nothing more.
+    chooseTerm(1);
+    chooseTerm(0);
+    ASSERT_EQ(page->CurrentStage(), Stages::EditRoster);
+    EXPECT_EQ(services.dialogs->messages.size(), 1);
+
+    // A click places a week of nights from Monday and six days off.
+    ASSERT_EQ(page->bb_Shift(1)->ShiftName(), "Long Night");
+    click(page->bb_Shift(1));
+    clickCell(0, 0);
+    QStringList column;
+    for (int r = 0; r < page->lb_Roster()->rowCount(); ++r)
+        column << page->lb_Roster()->cellText(r, 0);
+    EXPECT_EQ(column.mid(0, 14), QStringList({"LN", "LN", "LN", "LN", "LN", "LN", "LN", "OFF", "OFF", "OFF", "OFF", "OFF",
+                                              "OFF", ""}));
+    EXPECT_EQ(column.count("OFF"), 6);
+    EXPECT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_TRUE(unhandled->isEmpty()) << unhandled->join(" / ").toStdString();
+}
+
 TEST_F(RosterPageStages, AFailedSaveIsToldOnceAndLeavesThePageFreeToMoveOn)
 {
     const auto reg = doc.addRegistrar("Ng", "Ana", 2);
