@@ -1,10 +1,13 @@
 #include "tests/roster/grid/GridFixture.h"
 
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/widgets/QtServices.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -197,6 +200,26 @@ TEST_F(GridSaveFailure, TheUserGoesOnAfterAFailedSave)
     EXPECT_EQ(grid->cellText(2, 0), QStringLiteral("Ni"));
     EXPECT_EQ(stored(QStringLiteral("DailyRoster")), Roster::CurrentTermDailyRoster()->ToJSON());
     EXPECT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+// The document's file deleted while it is open: SQLite calls the refusal a
+// read-only database; the user is told the file is no longer there.
+TEST_F(GridSaveFailure, AClickIntoADeletedDocumentSaysTheFileIsGone)
+{
+    choose("Night");
+    const State before = state();
+    ASSERT_TRUE(QFile::remove(file));
+    click(1, 1);
+    ASSERT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_EQ(services.dialogs->messages[0].toStdString(),
+              ("An error occurred. The document's file is no longer there: "
+               + Platform::isolatedName(QDir::toNativeSeparators(file))
+               + " was moved or deleted, so nothing more can be saved into it.")
+                  .toStdString());
+    EXPECT_EQ(grid->cellText(1, 1), QString());
+    EXPECT_TRUE(grid->RosterSnapshots().empty());
+    EXPECT_EQ(Roster::CurrentTermDailyRoster()->ToJSON(), before.held);
     EXPECT_TRUE(reports.empty());
 }
 
