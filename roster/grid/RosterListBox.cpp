@@ -200,8 +200,9 @@ void RosterListBox::PopulateDailyRoster()
                 // Two stored shifts of one kind (a kind changed since the roster
                 // was made): the day shows the first, the roster keeps both.
                 addConflictMarker(r, column,
-                                  QStringLiteral("Allocation conflict") + Platform::kLineEnd + held->Name()
-                                      + QStringLiteral(" and ") + shift.Name()
+                                  QStringLiteral("Allocation conflict") + Platform::kLineEnd
+                                      + Platform::isolatedName(held->Name()) + QStringLiteral(" and ")
+                                      + Platform::isolatedName(shift.Name())
                                       + QStringLiteral(" take the same slot; clear the day to free both"));
                 continue;
             }
@@ -370,7 +371,10 @@ bool RosterListBox::Event_CellBackgroundPaint(QPainter& g, int row, int column, 
 
 bool RosterListBox::Event_CellTextPaint(QPainter& g, int row, int column, const QRect&, int x, int y)
 {
-    return Roster::PaintGridCellText(*this, g, row, column, x, y, mCellTextPaintHandler);
+    // The cell's text stays the stored names (the CSV export reads it); the
+    // screen gets them isolated.
+    return Roster::PaintGridCellText(*this, g, row, column, x, y, mCellTextPaintHandler,
+                                     [this](int r, int c) { return ShiftAllocationAt(r, c)->DisplayText(); });
 }
 
 // ---------------------------------------------------------------- markers

@@ -7,6 +7,7 @@
 #include "controls/ProgramCheckBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "roster/headers/HeaderScrollLink.h"
@@ -297,8 +298,9 @@ void cc_Rosters::PopulateParticipantListbox()
     for (int i = 0; i < rows.rowCount(); ++i) {
         const RowSet::Row r = rows[i];
         const int row = mParticipants->addRow();
-        mParticipants->setCellText(row, 1, r.text(QStringLiteral("LastName")) + QStringLiteral(", ")
-                                              + r.text(QStringLiteral("FirstName")));
+        // Each part isolated: a direction mark in one name cannot move the other.
+        mParticipants->setCellText(row, 1, Platform::isolatedName(r.text(QStringLiteral("LastName"))) + QStringLiteral(", ")
+                                              + Platform::isolatedName(r.text(QStringLiteral("FirstName"))));
         mParticipants->setCellText(row, 2, QString::number(r.integer(QStringLiteral("Level"))));
         mParticipants->setRowTag(row, QVariant::fromValue<qlonglong>(r.integer(QStringLiteral("Reg_ID"))));
     }

@@ -9,6 +9,9 @@ using Roster::DailyAllocation;
 
 namespace {
 
+// A name as the roster shows it: isolated.
+QString I(const char* name) { return Platform::isolatedName(QString::fromLatin1(name)); }
+
 class GridClick : public GridTest {};
 
 TEST_F(GridClick, ResetIsOneUndoStep)
@@ -63,7 +66,7 @@ TEST_F(GridClick, AShiftThatIsNotOneOfTheTermsIsRefused)
     EXPECT_TRUE(grid->CellMarkerHighlightDict().isEmpty());
     click(2, 1);
     ASSERT_EQ(grid->tooltips.size(), 1u);
-    EXPECT_EQ(grid->tooltips[0].second, QStringLiteral("Late is not a shift of this term"));
+    EXPECT_EQ(grid->tooltips[0].second, (I("Late") + QStringLiteral(" is not a shift of this term")));
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(grid->RosterSnapshots().empty());
     EXPECT_EQ(grid->cellText(2, 1), QString());
@@ -190,7 +193,7 @@ TEST_F(GridClick, RefusalWithReasonShowsItAndWritesNothing)
     click(row("2024-03-20"), 2); // Charlie's annual leave
 
     ASSERT_EQ(grid->tooltips.size(), 1u);
-    EXPECT_EQ(grid->tooltips[0].second, QStringLiteral("Charlie is on leave"));
+    EXPECT_EQ(grid->tooltips[0].second, (I("Charlie") + QStringLiteral(" is on leave")));
     const QPoint expected = grid->viewport()->mapToGlobal(centre(row("2024-03-20"), 2) + QPoint(-50, 15));
     EXPECT_EQ(grid->tooltips[0].first, expected);
     EXPECT_EQ(stored(QStringLiteral("DailyRoster")), before);

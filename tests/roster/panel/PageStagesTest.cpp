@@ -94,7 +94,7 @@ TEST_F(RosterPageStages, AForeignDocumentGetsItsRosterCreatedStoredExactlyAndSho
     RosterListBox* grid = page->lb_Roster();
     ASSERT_EQ(grid->rowCount(), 3);
     ASSERT_EQ(grid->columnCount(), 3);
-    EXPECT_EQ(page->lb_Registrars()->cellText(0, 0), "Bell*");
+    EXPECT_EQ(page->lb_Registrars()->cellText(0, 0), Platform::isolatedName("Bell") + "*");
     EXPECT_EQ(page->lbl_ParticipantNumbers()->text(),
               "1st Yrs: 1   2nd Yrs: 1   3rd Yrs: 0   4th Yrs: 0   PFs: 1   Total Regs: 3");
     EXPECT_EQ(page->lbl_TitleTerm()->text(), "2024 Term 1 (" + Platform::displayDate(QDate(2024, 1, 5)) + " - "
@@ -113,7 +113,7 @@ TEST_F(RosterPageStages, AForeignDocumentGetsItsRosterCreatedStoredExactlyAndSho
     ASSERT_EQ(page->lb_Roster()->rowCount(), 3);
     EXPECT_EQ(page->lb_Roster()->cellText(0, 1), shownText);
     EXPECT_EQ(page->lb_Dates()->rowCount(), 3);
-    EXPECT_EQ(page->lb_HeaderFields()->cellText(0, 0), "Ward Day");
+    EXPECT_EQ(page->lb_HeaderFields()->cellText(0, 0), Platform::isolatedName("Ward Day"));
 }
 
 TEST_F(RosterPageStages, EachStageShowsItsOwnControls)
@@ -252,7 +252,7 @@ TEST_F(RosterPageStages, AFailedTermSwitchKeepsThePreviousTermShownAndItsRowTheO
         EXPECT_EQ(page->pum_Term()->currentIndex(), 0) << c.what;
         EXPECT_EQ(Roster::CurrentTermID(), good) << c.what;
         EXPECT_EQ(page->lb_Roster()->rowCount(), 7) << c.what;
-        EXPECT_EQ(page->lb_Registrars()->cellText(0, 0), "Ng") << c.what;
+        EXPECT_EQ(page->lb_Registrars()->cellText(0, 0), Platform::isolatedName("Ng")) << c.what;
         // The model holds the shown term whole: its participants and shifts.
         ASSERT_EQ(Roster::CurrentTermRegistrars().size(), 1u) << c.what;
         EXPECT_EQ(Roster::CurrentTermRegistrars()[0]->LastName(), "Ng") << c.what;
