@@ -66,7 +66,8 @@ bool isWholeNumber(const Json& value)
 
 RosterSlot parseSlot(const Json& element, const QString& day, size_t position)
 {
-    const QString where = QStringLiteral("slot %1 of %2").arg(position + 1).arg(day);
+    // The key and the values are the document's text: isolated in the message.
+    const QString where = QStringLiteral("slot %1 of %2").arg(position + 1).arg(Platform::isolatedName(day));
     if (!element.is_object())
         throw IllegalCastException(where + QStringLiteral(" is not a shift slot"));
     const auto id = element.find("Shift_ID");
@@ -74,10 +75,10 @@ RosterSlot parseSlot(const Json& element, const QString& day, size_t position)
     if (id == element.end() || reg == element.end())
         throw KeyNotFoundException(where + QStringLiteral(" lacks \"Shift_ID\" or \"AllocatedReg\""));
     if (!isWholeNumber(*id))
-        throw IllegalCastException(where + QStringLiteral(" holds ") + Platform::dumpJson(*id)
+        throw IllegalCastException(where + QStringLiteral(" holds ") + Platform::isolatedName(Platform::dumpJson(*id))
                                    + QStringLiteral(" where a shift's number belongs"));
     if (!reg->is_null() && !isWholeNumber(*reg))
-        throw IllegalCastException(where + QStringLiteral(" holds ") + Platform::dumpJson(*reg)
+        throw IllegalCastException(where + QStringLiteral(" holds ") + Platform::isolatedName(Platform::dumpJson(*reg))
                                    + QStringLiteral(" where a registrar's number or null belongs"));
     RosterSlot slot;
     slot.Shift_ID = id->get<std::int64_t>();
@@ -129,7 +130,7 @@ void DailyRosterDictionary::LoadDictionary(const Json& source)
             for (const Json& element : value)
                 day->Slots.push_back(parseSlot(element, day->SQLDate, day->Slots.size()));
         } else {
-            throw IllegalCastException(day->SQLDate + QStringLiteral(" is not a list of shift slots"));
+            throw IllegalCastException(Platform::isolatedName(day->SQLDate) + QStringLiteral(" is not a list of shift slots"));
         }
         days.push_back(std::move(day));
     }

@@ -474,7 +474,7 @@ std::shared_ptr<DailyRosterDictionary> readDailyRoster(const RowSet::Row& row,
     QDate previous;
     for (const auto& day : *roster) {
         if (!day->Date.isValid())
-            damaged(what, QStringLiteral("\"") + day->SQLDate + QStringLiteral("\" is not a date"));
+            damaged(what, QStringLiteral("\"") + Platform::isolatedName(day->SQLDate) + QStringLiteral("\" is not a date"));
         // The grid finds a block's days by row: row n + k must be k days on.
         if (previous.isValid() && day->Date != previous.addDays(1))
             damaged(what, day->SQLDate + QStringLiteral(" does not follow ") + Platform::toSQLDate(previous));

@@ -299,7 +299,8 @@ TEST_F(RosterPageStages, ADamagedRosterOnTheFirstTermShownLeavesOneStageAndAnoth
         {"empty text", "", prefix + "is not readable: the text is empty."},
         {"a key that is not a date", R"({"5 Feb":)" + free + "}", ""},
         {"a holder that is text", R"({"2024-02-05":[)" + slot(R"("abc")") + "]}",
-         prefix + QString(R"(cannot be read: slot 1 of 2024-02-05 holds "abc" where a registrar's number or null belongs)")},
+         prefix + "cannot be read: slot 1 of " + Platform::isolatedName("2024-02-05") + " holds "
+             + Platform::isolatedName(R"("abc")") + " where a registrar's number or null belongs"},
     };
     auto visible = [&](QWidget* w) { return w->isVisibleTo(page.get()); };
     for (const Case& c : cases) {
