@@ -78,8 +78,10 @@ void flushPending()
 // it as the user knows it ("daily roster", "participants", "shifts").
 [[noreturn]] void damaged(const QString& what, const QString& reason)
 {
+    // One sentence for the user, whatever the reason ends with.
+    const bool ended = reason.endsWith(QLatin1Char('.'));
     throw DamagedRosterException(QStringLiteral("The stored ") + what + QStringLiteral(" of this term cannot be read: ")
-                                 + reason);
+                                 + reason + (ended ? QString() : QStringLiteral(".")));
 }
 
 // The parser's position, in words: "line 1, column 17", or "" when its

@@ -341,7 +341,7 @@ TEST_F(TermSwitch, AFailedLoadOfAnotherTermKeepsTheHeldTermAndWritesOnlyIntoItsR
         ADD_FAILURE() << "the damaged roster loaded";
     } catch (const DamagedRosterException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("The stored daily roster of this term cannot be read: "
-                                              "2024-03-04 holds 1 of the term's 2 shift slots"));
+                                              "2024-03-04 holds 1 of the term's 2 shift slots."));
     }
 }
 

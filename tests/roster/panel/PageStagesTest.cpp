@@ -300,7 +300,7 @@ TEST_F(RosterPageStages, ADamagedRosterOnTheFirstTermShownLeavesOneStageAndAnoth
         {"a key that is not a date", R"({"5 Feb":)" + free + "}", ""},
         {"a holder that is text", R"({"2024-02-05":[)" + slot(R"("abc")") + "]}",
          prefix + "cannot be read: slot 1 of " + Platform::isolatedName("2024-02-05") + " holds "
-             + Platform::isolatedName(R"("abc")") + " where a registrar's number or null belongs"},
+             + Platform::isolatedName(R"("abc")") + " where a registrar's number or null belongs."},
     };
     auto visible = [&](QWidget* w) { return w->isVisibleTo(page.get()); };
     for (const Case& c : cases) {
