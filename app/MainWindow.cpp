@@ -10,6 +10,7 @@
 #include "core/Module_Preferences.h"
 #include "core/modAlerts.h"
 #include "core/Pictures.h"
+#include "platform/Conventions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "update/UpdateChecker.h"
@@ -262,7 +263,8 @@ void MainWindow::UpdateWindowTitle()
     QString name = QFileInfo(file).fileName();
     if (!extension.isEmpty() && name.endsWith(extension, Qt::CaseInsensitive))
         name.chop(extension.size());
-    setWindowTitle(productName() + QStringLiteral(" - ") + name);
+    // The file's name is anyone's: isolated, it cannot turn the title around.
+    setWindowTitle(productName() + QStringLiteral(" - ") + Platform::isolatedName(name));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

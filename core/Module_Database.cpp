@@ -4,6 +4,7 @@
 #include "platform/Conventions.h"
 #include "platform/Services.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 
@@ -74,6 +75,23 @@ SQLiteDatabase& db()
 QString MainDatabaseFile()
 {
     return state().file;
+}
+
+QString FailedWriteReason(const DatabaseException& e)
+{
+    const QString file = state().file;
+    // SQLite keeps writing into a file it still holds open; once the file is
+    // gone it answers "attempt to write a readonly database", which misleads.
+    if (state().db && !file.isEmpty() && !QFileInfo::exists(file))
+        return QStringLiteral("The document's file is no longer there: ")
+            + Platform::isolatedName(QDir::toNativeSeparators(file))
+            + QStringLiteral(" was moved or deleted, so nothing more can be saved into it.");
+    return e.Message();
+}
+
+QString FailedWriteMessage(const DatabaseException& e)
+{
+    return QStringLiteral("An error occurred. ") + FailedWriteReason(e);
 }
 
 // The keys that other rows and term rosters name (registrars, shifts, terms,

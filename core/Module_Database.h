@@ -46,6 +46,13 @@ bool CreateMainDatabaseSchema();
 bool CreateMainDatabaseSchema(SQLiteDatabase& target);
 QStringList SchemaStatements();
 
+// Why the document refused a write, for the user: SQLite's reason, or, when
+// the open document's file is gone (moved or deleted), that it is no longer
+// there. Every page that tells of a refused write words it here.
+QString FailedWriteReason(const DatabaseException& e);
+// "An error occurred. " and FailedWriteReason.
+QString FailedWriteMessage(const DatabaseException& e);
+
 // Copies the open document into `file` with the online backup. False, with a
 // message, when the copy could not be made; false and no message for an empty name.
 bool ExportDatabase(const QString& file);

@@ -165,7 +165,7 @@ void RecordEditorPage::AddNew()
 
 QString RecordEditorPage::FailedWriteMessage(const DatabaseException& e)
 {
-    return QStringLiteral("An error occurred. ") + e.Message();
+    return Module_Database::FailedWriteMessage(e);
 }
 
 bool RecordEditorPage::WriteDocument(QWidget* page, const std::function<void()>& write,

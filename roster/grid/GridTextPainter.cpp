@@ -26,13 +26,19 @@ void reportOnce(const QString& what)
 bool PaintGridCellText(const Platform::ListBox& grid, QPainter& g, int row, int column, int x, int y,
                        const CellTextPaintHandler& handler)
 {
+    return PaintGridCellText(grid, g, row, column, x, y, handler, {});
+}
+
+bool PaintGridCellText(const Platform::ListBox& grid, QPainter& g, int row, int column, int x, int y,
+                       const CellTextPaintHandler& handler, const std::function<QString(int, int)>& shownText)
+{
     const auto failure = Platform::paintFailure([&] {
         if (handler && handler(g, row, column, x, y))
             return;
         if (row < 0 || row >= grid.rowCount() || column < 0 || column >= grid.columnCount())
             return;
         g.setPen(QColor(0, 0, 0));
-        g.drawText(x, y, grid.cellText(row, column));
+        g.drawText(x, y, shownText ? shownText(row, column) : grid.cellText(row, column));
     });
     if (failure)
         reportOnce(*failure);

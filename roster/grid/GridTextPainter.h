@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QPainter;
@@ -19,5 +21,8 @@ using CellTextPaintHandler = std::function<bool(QPainter& g, int row, int column
 // draws the text a second time; it never throws (a failure is logged once).
 bool PaintGridCellText(const Platform::ListBox& grid, QPainter& g, int row, int column, int x, int y,
                        const CellTextPaintHandler& handler);
+// The same, drawing `shownText(row, column)` in place of the cell's text.
+bool PaintGridCellText(const Platform::ListBox& grid, QPainter& g, int row, int column, int x, int y,
+                       const CellTextPaintHandler& handler, const std::function<QString(int, int)>& shownText);
 
 } // namespace Roster

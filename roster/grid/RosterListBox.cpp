@@ -85,7 +85,8 @@ int RosterListBox::BlockPosition(const Roster::Shift& shift, std::int64_t length
     if (length == 1)
         return 0;
     const int weekday = Platform::weekdayNumber(day);
-    const std::int64_t start = shift.BlockStartDay();
+    // Reduced first: a stored start day near the integer's end must not overflow.
+    const std::int64_t start = shift.BlockStartDay() % 7;
     for (std::int64_t k = 0; k < length; ++k) {
         std::int64_t w = (start + k) % 7;
         if (w == 0)
@@ -101,6 +102,35 @@ void RosterListBox::InitializeDailyRoster()
     Roster::ActionScope scope;
     PopulateDailyRoster();
     scope.commit();
+    mHoverAllowTogether.reset();
+    mHoverMinSumLevel.reset();
+    readHoverRules();
+}
+
+bool RosterListBox::readHoverRules() noexcept
+{
+    if (mHoverAllowTogether)
+        return true;
+    try {
+        QHash<std::int64_t, QSet<std::int64_t>> together;
+        for (const Roster::AllowTogetherRule& r : Roster::ShiftRuleDict().AllowTogether) {
+            together[r.Shift1].insert(r.Shift2);
+            together[r.Shift2].insert(r.Shift1);
+        }
+        auto minSum = Roster::MinSumLevelDict();
+        // The holidays decide where a shift applies; kept by the model once read.
+        Roster::PublicHolidayDict();
+        mHoverMinSumLevel = std::move(minSum);
+        mHoverAllowTogether = std::move(together);
+        return true;
+    } catch (const RuntimeException& e) {
+        // A hover never tells: a click on the cell reads the rules itself and
+        // says what is wrong.
+        qCWarning(lcGrid) << "reading the rules for hover focus:" << e.Message();
+    } catch (const std::exception& e) {
+        qCWarning(lcGrid) << "reading the rules for hover focus:" << e.what();
+    }
+    return false;
 }
 
 void RosterListBox::PopulateDailyRoster()
@@ -170,8 +200,9 @@ void RosterListBox::PopulateDailyRoster()
                 // Two stored shifts of one kind (a kind changed since the roster
                 // was made): the day shows the first, the roster keeps both.
                 addConflictMarker(r, column,
-                                  QStringLiteral("Allocation conflict") + Platform::kLineEnd + held->Name()
-                                      + QStringLiteral(" and ") + shift.Name()
+                                  QStringLiteral("Allocation conflict") + Platform::kLineEnd
+                                      + Platform::isolatedName(held->Name()) + QStringLiteral(" and ")
+                                      + Platform::isolatedName(shift.Name())
                                       + QStringLiteral(" take the same slot; clear the day to free both"));
                 continue;
             }
@@ -340,7 +371,10 @@ bool RosterListBox::Event_CellBackgroundPaint(QPainter& g, int row, int column, 
 
 bool RosterListBox::Event_CellTextPaint(QPainter& g, int row, int column, const QRect&, int x, int y)
 {
-    return Roster::PaintGridCellText(*this, g, row, column, x, y, mCellTextPaintHandler);
+    // The cell's text stays the stored names (the CSV export reads it); the
+    // screen gets them isolated.
+    return Roster::PaintGridCellText(*this, g, row, column, x, y, mCellTextPaintHandler,
+                                     [this](int r, int c) { return ShiftAllocationAt(r, c)->DisplayText(); });
 }
 
 // ---------------------------------------------------------------- markers

@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QDate>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -273,6 +275,10 @@ private:
     void refreshEditMenu();
 
     void PopulateDailyRoster();
+    // The rules hover focus judges by, read once per term load so a hover
+    // reads nothing from the document (another program may hold it locked).
+    // False when they could not be read; the next hover tries again.
+    bool readHoverRules() noexcept;
     void markerShown(const Roster::CellMarker& m);
     void markerEnded(const Roster::CellMarker& m);
     void setHoverValues(int row, int column);
@@ -314,6 +320,11 @@ private:
     QPointer<QAction> mEditUndoAction;
     QPointer<QAction> mEditCopyAction;
     QPointer<QAction> mEditPasteAction;
+
+    // Shift_ID -> the shifts an allow-together rule pairs it with, and the
+    // minimum-seniority rules; empty until readHoverRules succeeds.
+    std::optional<QHash<std::int64_t, QSet<std::int64_t>>> mHoverAllowTogether;
+    std::shared_ptr<const Roster::MinSumLevelMap> mHoverMinSumLevel;
 
     Roster::CellTextPaintHandler mCellTextPaintHandler;
     MouseWheelHandler mMouseWheelHandler;

@@ -1,5 +1,6 @@
 #include "roster/grid/RosterListBox.h"
 
+#include "core/Module_Database.h"
 #include "core/Module_Global.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -190,7 +191,7 @@ std::optional<QString> RosterListBox::runAction(std::vector<Roster::CellSnapshot
         return std::nullopt;
     } catch (const DatabaseException& e) {
         revertCells(snapshots);
-        return e.Message();
+        return Module_Database::FailedWriteReason(e);
     } catch (const Roster::TermRowMissingException& e) {
         revertCells(snapshots);
         return e.Message();

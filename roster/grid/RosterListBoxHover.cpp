@@ -36,7 +36,14 @@ void RosterListBox::SetRowFocus(int row, int column)
         case Modes::Validation: break;
         }
     }
-    CreateCellHighlightBlock(mFocusRows, column);
+    try {
+        CreateCellHighlightBlock(mFocusRows, column);
+    } catch (const RuntimeException& e) {
+        // Only a document that cannot be read gets here (locked, damaged):
+        // the block shows without fills, and a click there says why.
+        qCWarning(lcGrid) << "hover focus:" << e.Message();
+        clearMarkers(MarkerHolder::Highlights);
+    }
     CreateCellActiveBlock(mFocusRows, column);
 }
 
@@ -90,31 +97,20 @@ void RosterListBox::CreateCellHighlightBlock(const std::vector<int>& rows, int)
     const int count = std::min(static_cast<int>(registrars.size()), columnCount());
     std::vector<char> eligible(static_cast<size_t>(count), 1);
 
+    // What the rules say, as read at the term's load: nothing is read here.
+    if (!readHoverRules())
+        return;
+    const QSet<std::int64_t> together = mHoverAllowTogether->value(id);
     // Partner slot -> minimum level sum.
     std::vector<std::pair<size_t, std::int64_t>> seniority;
-    if (mValidateRules) {
-        const auto map = Roster::MinSumLevelDict();
-        if (map->HasShift(id)) {
-            for (std::int64_t partner : map->Partners(id)) {
-                const auto it = termIndices.constFind(partner);
-                if (it != termIndices.constEnd())
-                    seniority.emplace_back(static_cast<size_t>(*it), map->PairMinimum(id, partner));
-            }
+    if (mValidateRules && mHoverMinSumLevel && mHoverMinSumLevel->HasShift(id)) {
+        for (std::int64_t partner : mHoverMinSumLevel->Partners(id)) {
+            const auto it = termIndices.constFind(partner);
+            if (it != termIndices.constEnd())
+                seniority.emplace_back(static_cast<size_t>(*it), mHoverMinSumLevel->PairMinimum(id, partner));
         }
     }
-    std::optional<QSet<std::int64_t>> together;
-    auto allowedWith = [&](std::int64_t other) {
-        if (!together) {
-            together.emplace();
-            for (const Roster::AllowTogetherRule& r : Roster::ShiftRuleDict().AllowTogether) {
-                if (r.Shift1 == id)
-                    together->insert(r.Shift2);
-                if (r.Shift2 == id)
-                    together->insert(r.Shift1);
-            }
-        }
-        return together->contains(other);
-    };
+    auto allowedWith = [&](std::int64_t other) { return together.contains(other); };
     const auto& regIndices = Roster::CurrentTermRegIndices();
     auto levelOf = [&](std::int64_t regID) -> std::optional<std::int64_t> {
         const auto it = regIndices.constFind(regID);

@@ -1,5 +1,7 @@
 #include "roster/grid/RosterListBox.h"
 
+#include "platform/Conventions.h"
+
 #include <algorithm>
 
 using Roster::CellMarker;
@@ -193,7 +195,7 @@ void RosterListBox::assignClick(int row, int column, const Platform::ListBoxPoin
     // A shift kept from another term (or made since) has no slot in this one.
     if (!Roster::CurrentTermShiftIndices().contains(shift.Shift_ID())) {
         showRefusalTooltip(viewport()->mapToGlobal(QPoint(p.x - 50, p.y + 15)),
-                           shift.Name() + QStringLiteral(" is not a shift of this term"));
+                           Platform::isolatedName(shift.Name()) + QStringLiteral(" is not a shift of this term"));
         SetRowFocus(row, column);
         return;
     }

@@ -14,6 +14,9 @@ QStringList RosterListBox::ValidateRoster()
     const auto& termShifts = Roster::CurrentTermShiftIndices();
     const QString& lineEnd = Platform::kLineEnd;
 
+    // Names come from the document: each one isolated, so none can turn
+    // the report's own words around.
+    const auto shown = [](const QString& name) { return Platform::isolatedName(name); };
     QStringList lines;
     std::vector<ValidationError> errors;
     int dayCounter = 0;
@@ -29,15 +32,15 @@ QStringList RosterListBox::ValidateRoster()
                 continue;
             const auto registrar = slot.AllocatedReg();
             if (!registrar) {
-                lines << dateText + shift.Name() + QStringLiteral(" shift unallocated");
+                lines << dateText + shown(shift.Name()) + QStringLiteral(" shift unallocated");
                 continue;
             }
             const int column = static_cast<int>(registrar->ColumnIndex);
             if (!registrar->IsParticipantIn(shift)) {
                 const QString message = QStringLiteral("Year ") + QString::number(registrar->Level())
-                    + QStringLiteral(" Regs do not participate in ") + shift.Name() + QStringLiteral(" shifts");
+                    + QStringLiteral(" Regs do not participate in ") + shown(shift.Name()) + QStringLiteral(" shifts");
                 errors.push_back({date, dayCounter, registrar, column, message});
-                lines << dateText + registrar->LastName() + QStringLiteral(", ") + registrar->FirstName()
+                lines << dateText + shown(registrar->LastName()) + QStringLiteral(", ") + shown(registrar->FirstName())
                         + QStringLiteral(": ") + message;
             }
             const std::int64_t id = shift.Shift_ID();
@@ -53,8 +56,8 @@ QStringList RosterListBox::ValidateRoster()
                 const auto other = roster->ShiftAssignment(date, partner);
                 if (!other || registrar->Level() + other->Level() >= minimum)
                     continue;
-                const QString message = QStringLiteral("Minimum seniority conflict") + lineEnd + shift.Name()
-                    + QStringLiteral(" and ") + partner.Name() + QStringLiteral(", minimum is ")
+                const QString message = QStringLiteral("Minimum seniority conflict") + lineEnd + shown(shift.Name())
+                    + QStringLiteral(" and ") + shown(partner.Name()) + QStringLiteral(", minimum is ")
                     + QString::number(minimum);
                 errors.push_back({date, dayCounter, registrar, column, message});
                 QString line = message;

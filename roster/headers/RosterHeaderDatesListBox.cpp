@@ -1,6 +1,7 @@
 #include "roster/headers/RosterHeaderDatesListBox.h"
 
 #include "core/Module_Global.h"
+#include "platform/Conventions.h"
 #include "roster/grid/GridPainting.h"
 #include "roster/model/Dictionaries.h"
 
@@ -92,7 +93,7 @@ void RosterHeaderDatesListBox::paintHeaderBackground(QPainter& g, int row, int c
     QString holiday;
     if (day.isValid()) {
         if (const QString* name = Roster::PublicHolidayDict()->find(Platform::toSQLDate(day)))
-            holiday = *name;
+            holiday = Platform::isolatedName(*name);
     }
     // Only on a change: a new tooltip repaints the cell.
     if (cellToolTip(row, column) != holiday)

@@ -1,5 +1,6 @@
 #include "roster/headers/RosterHeaderListBox.h"
 
+#include "platform/Conventions.h"
 #include "platform/Log.h"
 
 #include <QPainter>
@@ -115,7 +116,10 @@ void RosterHeaderListBox::layOutShiftRows(const std::vector<std::shared_ptr<cons
     for (const auto& record : shifts) {
         if (!record)
             throw NilObjectException(QStringLiteral("A term shift has no data"));
-        const int row = addRow(withNames && columnCount() > 0 ? QStringList{record->Name} : QStringList{});
+        // Shown alone in its cell, the name is still isolated: its direction
+        // marks must not carry into the cell's alignment or its neighbours.
+        const int row = addRow(withNames && columnCount() > 0 ? QStringList{Platform::isolatedName(record->Name)}
+                                                              : QStringList{});
         mRowShifts.emplace_back(record->Shift_ID);
         // Row tags live in the first column: a grid without columns keeps
         // the shift in mRowShifts only.
@@ -172,12 +176,13 @@ void RosterHeaderListBox::PopulateRegistrars()
         const QString notes = reg->Notes();
         QString mark;
         if (!notes.isEmpty()) {
-            setCellToolTip(0, i, notes);
+            setCellToolTip(0, i, Platform::isolatedName(notes));
             mark = QStringLiteral("*");
         }
         const std::int64_t level = reg->Level();
-        setCellText(0, i, reg->LastName() + mark);
-        setCellText(1, i, reg->FirstName());
+        // Display only: the names go on being read from the participant.
+        setCellText(0, i, Platform::isolatedName(reg->LastName()) + mark);
+        setCellText(1, i, Platform::isolatedName(reg->FirstName()));
         setCellText(2, i, level == 5 ? QStringLiteral("PF") : QString::number(level));
     }
     ResizeToFit();

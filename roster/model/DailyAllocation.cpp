@@ -2,6 +2,8 @@
 
 #include "platform/Conventions.h"
 
+#include <QStringList>
+
 namespace Roster {
 
 void DailyAllocation::setOnLeave(bool onLeave)
@@ -68,6 +70,18 @@ std::shared_ptr<DailyAllocation> DailyAllocation::CloneShifts() const
     if (OT)
         copy->OT = Shift(OT->Shift_ID());
     return copy;
+}
+
+QString DailyAllocation::DisplayText() const
+{
+    QStringList parts;
+    if (mOnLeave)
+        parts << Platform::isolatedName(LeaveType.isEmpty() ? QStringLiteral("Leave") : LeaveType);
+    if (NonOT)
+        parts << Platform::isolatedName(NonOT->ShortName());
+    if (OT)
+        parts << Platform::isolatedName(OT->ShortName());
+    return parts.join(QLatin1Char('/'));
 }
 
 QString DailyAllocation::ToString() const

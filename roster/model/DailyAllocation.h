@@ -42,6 +42,9 @@ public:
     std::shared_ptr<DailyAllocation> CloneShifts() const;
     // The cell text: leave, then the short names, joined by "/".
     QString ToString() const;
+    // The same for the screen, each part isolated so that a direction mark
+    // in one name cannot reorder the others. Never stored or exported.
+    QString DisplayText() const;
 
 private:
     friend class Registrar;

@@ -3,6 +3,7 @@
 #include "platform/Conventions.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace Roster {
 
@@ -55,18 +56,34 @@ std::string keyJson(const QString& key)
     return Json(key.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-RosterSlot parseSlot(const Json& element)
+// A slot's numbers must be numbers: text such as "abc" would read as 0 and be
+// written back as a holder the format does not allow.
+bool isWholeNumber(const Json& value)
 {
+    return value.is_number_integer()
+        && (!value.is_number_unsigned() || value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
+}
+
+RosterSlot parseSlot(const Json& element, const QString& day, size_t position)
+{
+    // The key and the values are the document's text: isolated in the message.
+    const QString where = QStringLiteral("slot %1 of %2").arg(position + 1).arg(Platform::isolatedName(day));
     if (!element.is_object())
-        throw IllegalCastException(QStringLiteral("A daily roster slot is not an object"));
+        throw IllegalCastException(where + QStringLiteral(" is not a shift slot"));
     const auto id = element.find("Shift_ID");
     const auto reg = element.find("AllocatedReg");
     if (id == element.end() || reg == element.end())
-        throw KeyNotFoundException(QStringLiteral("A daily roster slot lacks \"Shift_ID\" or \"AllocatedReg\""));
+        throw KeyNotFoundException(where + QStringLiteral(" lacks \"Shift_ID\" or \"AllocatedReg\""));
+    if (!isWholeNumber(*id))
+        throw IllegalCastException(where + QStringLiteral(" holds ") + Platform::isolatedName(Platform::dumpJson(*id))
+                                   + QStringLiteral(" where a shift's number belongs"));
+    if (!reg->is_null() && !isWholeNumber(*reg))
+        throw IllegalCastException(where + QStringLiteral(" holds ") + Platform::isolatedName(Platform::dumpJson(*reg))
+                                   + QStringLiteral(" where a registrar's number or null belongs"));
     RosterSlot slot;
-    slot.Shift_ID = jsonInteger(*id);
+    slot.Shift_ID = id->get<std::int64_t>();
     if (!reg->is_null())
-        slot.AllocatedReg = jsonInteger(*reg);
+        slot.AllocatedReg = reg->get<std::int64_t>();
     return slot;
 }
 
@@ -98,7 +115,7 @@ void DailyRosterDictionary::put(std::shared_ptr<RosterDay> day)
 void DailyRosterDictionary::LoadDictionary(const Json& source)
 {
     if (!source.is_object())
-        throw IllegalCastException(QStringLiteral("The daily roster is not an object"));
+        throw IllegalCastException(QStringLiteral("it is not a set of days by date"));
     // Every day is read before any is put: a bad day leaves the roster as it was.
     std::vector<std::shared_ptr<RosterDay>> days;
     days.reserve(source.size());
@@ -111,9 +128,9 @@ void DailyRosterDictionary::LoadDictionary(const Json& source)
         } else if (value.is_array()) {
             day->Slots.reserve(value.size());
             for (const Json& element : value)
-                day->Slots.push_back(parseSlot(element));
+                day->Slots.push_back(parseSlot(element, day->SQLDate, day->Slots.size()));
         } else {
-            throw IllegalCastException(QStringLiteral("The day ") + day->SQLDate + QStringLiteral(" is not a list"));
+            throw IllegalCastException(Platform::isolatedName(day->SQLDate) + QStringLiteral(" is not a list of shift slots"));
         }
         days.push_back(std::move(day));
     }

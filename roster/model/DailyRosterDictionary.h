@@ -67,8 +67,10 @@ private:
 class DailyRosterDictionary {
 public:
     // Every member of a JSON object, in its order; a day already present is
-    // replaced in place. IllegalCastException for anything but an object whose
-    // days are arrays (or null) of slot objects.
+    // replaced in place. IllegalCastException (or KeyNotFoundException) for
+    // anything but an object whose days are arrays (or null) of slot objects
+    // holding whole numbers (a holder may be null); the message says what is
+    // wrong, in lower case, to follow a sentence about the stored roster.
     void LoadDictionary(const Platform::Json& source);
     // A new day with every slot unassigned (term creation).
     void addDay(const QDate& date, const std::vector<std::int64_t>& shiftIDs);

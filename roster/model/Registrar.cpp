@@ -211,14 +211,17 @@ bool Registrar::CanAcceptShift(const QDate& day, const Shift& shift, bool asBloc
 bool Registrar::CanAcceptShift(const QDate& day, const Shift& shift, bool asBlock, bool checkRules, QString& message)
 {
     const QString& eol = Platform::kLineEnd;
+    // The refusals quote names from the document: each is isolated, so none
+    // can turn the tooltip's own words around.
+    const auto shown = [](const QString& name) { return Platform::isolatedName(name); };
 
     if (!shift.IsActiveOnDate(day)) {
-        message = shift.Name() + QStringLiteral(" is not applicable on this date");
+        message = shown(shift.Name()) + QStringLiteral(" is not applicable on this date");
         return false;
     }
     if (checkRules && !IsParticipantIn(shift)) {
         message = QStringLiteral("Year ") + QString::number(Level()) + QStringLiteral(" Registrars do not participate in ")
-            + shift.Name() + QStringLiteral(" shifts");
+            + shown(shift.Name()) + QStringLiteral(" shifts");
         return false;
     }
 
@@ -227,8 +230,10 @@ bool Registrar::CanAcceptShift(const QDate& day, const Shift& shift, bool asBloc
     if (n != 1) {
         const int weekday = Platform::weekdayNumber(day);
         std::int64_t position = -1;
+        // Reduced first: a stored start day near the integer's end must not overflow.
+        const std::int64_t startDay = shift.BlockStartDay() % 7;
         for (std::int64_t k = 0; k < n; ++k) {
-            std::int64_t w = (shift.BlockStartDay() + k) % 7;
+            std::int64_t w = (startDay + k) % 7;
             if (w == 0)
                 w = 7;
             if (w == weekday) {
@@ -263,12 +268,12 @@ bool Registrar::CanAcceptShift(const QDate& day, const Shift& shift, bool asBloc
         const QString label = Platform::displayDate(d);
 
         if (const auto holder = roster->ShiftAssignment(d, shift)) {
-            message = label + QStringLiteral(" ") + shift.Name() + eol + QStringLiteral("Already assigned to ")
-                + holder->LastName();
+            message = label + QStringLiteral(" ") + shown(shift.Name()) + eol + QStringLiteral("Already assigned to ")
+                + shown(holder->LastName());
             return false;
         }
         if (OnLeave(d)) {
-            message = LastName() + QStringLiteral(" is on leave");
+            message = shown(LastName()) + QStringLiteral(" is on leave");
             return false;
         }
         const auto allocation = Allocation(d);
@@ -277,8 +282,8 @@ bool Registrar::CanAcceptShift(const QDate& day, const Shift& shift, bool asBloc
         if (own)
             return false;
         if (other && !shift.AllowTogether(*other)) {
-            message = label + QStringLiteral(" Allocation conflict") + eol + shift.Name() + QStringLiteral(" and ")
-                + other->Name() + QStringLiteral(" not allowed together");
+            message = label + QStringLiteral(" Allocation conflict") + eol + shown(shift.Name())
+                + QStringLiteral(" and ") + shown(other->Name()) + QStringLiteral(" not allowed together");
             return false;
         }
         if (seniority) {
@@ -291,8 +296,8 @@ bool Registrar::CanAcceptShift(const QDate& day, const Shift& shift, bool asBloc
                 const RosterSlot& slot = roster->slot(d, *slotIndex);
                 const auto holder = Reg(QStringLiteral("id"), slot.AllocatedReg ? *slot.AllocatedReg : 0);
                 if (holder && Level() + holder->Level() < minimum) {
-                    message = label + QStringLiteral(" Minimum seniority conflict") + eol + shift.Name()
-                        + QStringLiteral(" and ") + Shift(partner).Name() + QStringLiteral(", minimum is ")
+                    message = label + QStringLiteral(" Minimum seniority conflict") + eol + shown(shift.Name())
+                        + QStringLiteral(" and ") + shown(Shift(partner).Name()) + QStringLiteral(", minimum is ")
                         + QString::number(minimum);
                     return false;
                 }
@@ -308,7 +313,7 @@ bool Registrar::CanAcceptShift(const QDate& day, const Shift& shift, bool asBloc
         for (std::int64_t j = n; j < n + post; ++j) {
             const auto rest = Allocation(blockStart.addDays(j));
             if (rest->NonOT || rest->OT) {
-                message = shift.Name() + QStringLiteral(" cannot have shifts for ") + QString::number(post)
+                message = shown(shift.Name()) + QStringLiteral(" cannot have shifts for ") + QString::number(post)
                     + QStringLiteral(" days after block");
                 return false;
             }

@@ -4,6 +4,7 @@
 #include "platform/Conventions.h"
 #include "platform/Log.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <exception>
@@ -71,6 +72,55 @@ void flushPending()
         writeDailyRoster(db, s.heldTermID);
         s.dailyRosterDirty = false;
     }
+}
+
+// A column of the term's row that is not what the model needs. `what` names
+// it as the user knows it ("daily roster", "participants", "shifts").
+[[noreturn]] void damaged(const QString& what, const QString& reason)
+{
+    // One sentence for the user, whatever the reason ends with.
+    const bool ended = reason.endsWith(QLatin1Char('.'));
+    throw DamagedRosterException(QStringLiteral("The stored ") + what + QStringLiteral(" of this term cannot be read: ")
+                                 + reason + (ended ? QString() : QStringLiteral(".")));
+}
+
+// The parser's position, in words: "line 1, column 17", or "" when its
+// message names none.
+QString parsePosition(const JSONException& e)
+{
+    static const QRegularExpression position(QStringLiteral("line (\\d+), column (\\d+)"));
+    const QRegularExpressionMatch m = position.match(e.Message());
+    if (m.hasMatch())
+        return QStringLiteral("line ") + m.captured(1) + QStringLiteral(", column ") + m.captured(2);
+    static const QRegularExpression byte(QStringLiteral("at byte (\\d+)"));
+    const QRegularExpressionMatch b = byte.match(e.Message());
+    return b.hasMatch() ? QStringLiteral("character ") + b.captured(1) : QString();
+}
+
+Json parseText(const QString& text, const QString& what)
+{
+    try {
+        return Platform::parseJson(text);
+    } catch (const JSONException& e) {
+        // The parser's own text means nothing to the user.
+        const bool plural = what != QLatin1String("daily roster");
+        const QString where = parsePosition(e);
+        throw DamagedRosterException(QStringLiteral("The stored ") + what + QStringLiteral(" of this term ")
+                                     + (plural ? QStringLiteral("are") : QStringLiteral("is"))
+                                     + QStringLiteral(" not readable: ")
+                                     + (text.trimmed().isEmpty() ? QStringLiteral("the text is empty.")
+                                            : where.isEmpty()
+                                            ? QStringLiteral("the text is not valid JSON.")
+                                            : QStringLiteral("the text is not valid JSON at ") + where
+                                                + QLatin1Char('.')));
+    }
+}
+
+Json parseColumn(const RowSet::Row& row, const QString& column, const QString& what)
+{
+    if (row.isNull(column))
+        damaged(what, QStringLiteral("the column is empty"));
+    return parseText(row.text(column), what);
 }
 
 void dropIndexMaps()
@@ -216,8 +266,15 @@ DailyRosterDictionary TermRoster(std::int64_t termID)
     const RowSet rows = Module_Database::db().SelectSQL(QStringLiteral("SELECT DailyRoster FROM Terms WHERE Term_ID = ? "),
                                                         {static_cast<long long>(termID)});
     DailyRosterDictionary result;
-    if (rows.rowCount() > 0 && !rows[0].isNull(QStringLiteral("DailyRoster")))
-        result.LoadDictionary(Platform::parseJson(rows[0].text(QStringLiteral("DailyRoster"))));
+    if (rows.rowCount() > 0 && !rows[0].isNull(QStringLiteral("DailyRoster"))) {
+        const QString what = QStringLiteral("daily roster");
+        const Json stored = parseText(rows[0].text(QStringLiteral("DailyRoster")), what);
+        try {
+            result.LoadDictionary(stored);
+        } catch (const RuntimeException& e) {
+            damaged(what, e.Message());
+        }
+    }
     return result;
 }
 
@@ -361,23 +418,6 @@ void swapHeld(HeldTerm& other)
     dropIndexMaps();
 }
 
-[[noreturn]] void damaged(const QString& what, const QString& reason)
-{
-    throw DamagedRosterException(QStringLiteral("The stored ") + what + QStringLiteral(" of this term cannot be read: ")
-                                 + reason);
-}
-
-Json parseColumn(const RowSet::Row& row, const QString& column, const QString& what)
-{
-    if (row.isNull(column))
-        damaged(what, QStringLiteral("the column is empty"));
-    try {
-        return Platform::parseJson(row.text(column));
-    } catch (const JSONException& e) {
-        damaged(what, e.Message());
-    }
-}
-
 std::vector<std::shared_ptr<ParticipantRecord>> readParticipants(const RowSet::Row& row)
 {
     const QString what = QStringLiteral("participants");
@@ -436,7 +476,7 @@ std::shared_ptr<DailyRosterDictionary> readDailyRoster(const RowSet::Row& row,
     QDate previous;
     for (const auto& day : *roster) {
         if (!day->Date.isValid())
-            damaged(what, QStringLiteral("\"") + day->SQLDate + QStringLiteral("\" is not a date"));
+            damaged(what, QStringLiteral("\"") + Platform::isolatedName(day->SQLDate) + QStringLiteral("\" is not a date"));
         // The grid finds a block's days by row: row n + k must be k days on.
         if (previous.isValid() && day->Date != previous.addDays(1))
             damaged(what, day->SQLDate + QStringLiteral(" does not follow ") + Platform::toSQLDate(previous));
@@ -540,12 +580,7 @@ InitializeTermResult InitializeTerm(const std::vector<std::int64_t>& regIDs)
     if (!existing[0].isNull(QStringLiteral("DailyRoster"))) {
         const QString text = existing[0].text(QStringLiteral("DailyRoster"));
         if (!text.trimmed().isEmpty()) {
-            Json stored;
-            try {
-                stored = Platform::parseJson(text);
-            } catch (const JSONException& e) {
-                damaged(QStringLiteral("daily roster"), e.Message());
-            }
+            const Json stored = parseText(text, QStringLiteral("daily roster"));
             if (!stored.is_object() || !stored.empty())
                 return InitializeTermResult::TermHasRoster;
         }
@@ -627,6 +662,20 @@ void LoadTerm(std::int64_t termID)
     }
     qCDebug(lcRoster) << "term" << s.heldTermID << "loaded:" << s.registrars.size() << "registrars,"
                       << s.shifts.size() << "shifts," << s.dailyRoster->Count() << "days";
+}
+
+QString TermShiftRangeNotice()
+{
+    QStringList lines;
+    QSet<std::int64_t> seen;
+    for (const auto& record : state().shifts) {
+        if (!record || seen.contains(record->Shift_ID))
+            continue;
+        seen.insert(record->Shift_ID);
+        const Shift shift(record->Shift_ID);
+        lines << (shift.hasData() ? shift : Shift(record)).OutOfRangeSettings();
+    }
+    return lines.join(Platform::kLineEnd);
 }
 
 void LoadCurrentTerm()

@@ -119,6 +119,11 @@ QString InitializeTermMessage(InitializeTermResult result);
 // id and the chosen term included; a damaged column raises
 // DamagedRosterException with a message for the user.
 void LoadTerm(std::int64_t termID);
+// The OutOfRangeSettings of every shift of the held term, as the roster
+// reads each one (the document's row, else the term's copy), one per line;
+// empty when all are within what the Shifts page offers.
+QString TermShiftRangeNotice();
+
 // LoadTerm(CurrentTermID()).
 void LoadCurrentTerm();
 

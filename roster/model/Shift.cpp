@@ -19,6 +19,32 @@ const ShiftRecord& Shift::rec() const
     return *mData;
 }
 
+QStringList Shift::OutOfRangeSettings() const
+{
+    const ShiftRecord& r = rec();
+    const QString name = Platform::isolatedName(r.Name);
+    QStringList told;
+    auto tell = [&](std::int64_t stored, std::int64_t low, std::int64_t high, const QString& what, bool placesNone) {
+        if (stored >= low && stored <= high)
+            return;
+        const QString outcome = placesNone && stored < low
+            ? QStringLiteral("no block of it can be placed")
+            : QStringLiteral("the roster works with %1").arg(std::clamp(stored, low, high));
+        told << QStringLiteral("The shift %1 holds %2 %3, where the Shifts page offers %4 to %5; %6 until the shift "
+                               "is corrected there.")
+                    .arg(name)
+                    .arg(stored)
+                    .arg(what)
+                    .arg(low)
+                    .arg(high)
+                    .arg(outcome);
+    };
+    tell(r.Duration, kMinDuration, kMaxDuration, QStringLiteral("days as its block length"), true);
+    tell(r.BlockDaysPre, 0, kMaxBlockedDays, QStringLiteral("days blocked before a block"), false);
+    tell(r.BlockDaysPost, 0, kMaxBlockedDays, QStringLiteral("days blocked after a block"), false);
+    return told;
+}
+
 Shift::Types Shift::Type() const
 {
     return IntegerToShiftType(rec().Type);

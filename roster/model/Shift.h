@@ -6,6 +6,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <memory>
@@ -36,10 +39,22 @@ public:
     bool hasData() const { return mData != nullptr; }
     const std::shared_ptr<const ShiftRecord>& Data() const { return mData; }
 
-    std::int64_t BlockDaysPost() const { return rec().BlockDaysPost; }
-    std::int64_t BlockDaysPre() const { return rec().BlockDaysPre; }
+    // What the Shifts page offers. A document may hold anything; the block
+    // settings read here are held to these, so no stored number sets the work
+    // of a hover or a click: a longer block is worked as kMaxDuration days
+    // (one shorter than a day still places no block), the blocked days are
+    // clamped. The stored record keeps its values.
+    static constexpr std::int64_t kMinDuration = 1;
+    static constexpr std::int64_t kMaxDuration = 7;
+    static constexpr std::int64_t kMaxBlockedDays = 6;
+
+    std::int64_t BlockDaysPost() const { return std::clamp<std::int64_t>(rec().BlockDaysPost, 0, kMaxBlockedDays); }
+    std::int64_t BlockDaysPre() const { return std::clamp<std::int64_t>(rec().BlockDaysPre, 0, kMaxBlockedDays); }
     std::int64_t BlockStartDay() const { return rec().BlockStartDay; }
-    std::int64_t Duration() const { return rec().Duration; }
+    std::int64_t Duration() const { return std::min<std::int64_t>(rec().Duration, kMaxDuration); }
+    // One sentence for each stored block setting outside what the Shifts page
+    // offers, naming the shift; empty when there is none.
+    QStringList OutOfRangeSettings() const;
     QString Name() const { return rec().Name; }
     std::int64_t Participants() const { return rec().Participants; }
     QString ShiftTime() const { return rec().ShiftTime; }

@@ -19,7 +19,8 @@ ShiftBevelButton::ShiftBevelButton(QWidget* parent) : QAbstractButton(parent)
     setCheckable(true);
     setAutoExclusive(false);
     setFocusPolicy(Qt::TabFocus);
-    setText(QStringLiteral("Weekday Duty"));
+    mShiftName = QStringLiteral("Weekday Duty");
+    setText(mShiftName);
 }
 
 Platform::Color ShiftBevelButton::ColorForType(std::int64_t type)
@@ -39,7 +40,10 @@ void ShiftBevelButton::Initialize(const ShiftRecord& shift)
     mShiftID = shift.Shift_ID;
     mShiftName = shift.Name;
     mType = shift.Type;
-    setText(mShiftName);
+    // Caption, tooltip and accessible name get the name isolated, so a
+    // direction mark in it reorders nothing around it.
+    setText(Platform::isolatedName(mShiftName));
+    setAccessibleName(text());
     mShiftColor = ColorForType(mType);
 
     QPixmap picture(kIconSize, kIconSize);
@@ -70,7 +74,7 @@ QRect ShiftBevelButton::captionRect() const
 bool ShiftBevelButton::isCaptionElided() const
 {
     const QFontMetrics metrics(font());
-    return metrics.horizontalAdvance(text()) > captionRect().width();
+    return metrics.horizontalAdvance(mShiftName) > captionRect().width();
 }
 
 void ShiftBevelButton::refreshToolTip()
@@ -100,7 +104,9 @@ void ShiftBevelButton::paintEvent(QPaintEvent*)
         g.drawPixmap(QRect(0, 0, side, side), icon().pixmap(kIconSize, kIconSize));
 
     const QRect caption = captionRect();
-    const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, caption.width());
+    // Cut short before isolating, so the isolate is never cut open.
+    const QString shown = Platform::isolatedName(
+        QFontMetrics(font()).elidedText(mShiftName, Qt::ElideRight, caption.width()));
     g.setPen(pal.buttonText().color());
     g.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     if (hasFocus()) {

@@ -6,6 +6,7 @@
 #include "roster/panel/RosterPageServices.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <cstdint>
@@ -199,6 +200,9 @@ private:
     // The grid forgets its selection, paste anchor and undo history.
     void forgetGridEdits();
     void showError(const QString& reason);
+    // Once per term while the page lives: which of the shown term's shifts
+    // hold block settings the Shifts page does not offer.
+    void tellShiftRanges();
     void showText(const QString& title, const QString& text);
     QAction* menuItem(const QString& name) const;
 
@@ -248,6 +252,7 @@ private:
     // The term-list row whose term the page shows; -1 for none.
     int mShownTermRow = -1;
     bool mTermsFilled = false;
+    QSet<std::int64_t> mToldShiftRanges;
     bool mClosed = false;
 };
 

@@ -7,6 +7,7 @@
 #include "controls/ProgramCheckBox.h"
 #include "controls/ProgramPopupMenu.h"
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "roster/headers/HeaderScrollLink.h"
@@ -190,15 +191,24 @@ void cc_Rosters::pum_Term_ChangeTriggered()
             loadTerm(termID);
             mShownTermRow = row;
             setCurrentStage(Stages::EditRoster);
+            tellShiftRanges();
         } else {
             Roster::setCurrentTermID(termID);
             mShownTermRow = row;
             setCurrentStage(Stages::CreateRoster);
         }
     } catch (const RuntimeException& e) {
-        // The term shown before stays shown, and the list names it again.
-        mTerm->SetListIndexOnly(mShownTermRow);
         Roster::setCurrentTerm(nullptr);
+        if (mShownTermRow >= 0) {
+            // The term shown before stays shown, and the list names it again.
+            mTerm->SetListIndexOnly(mShownTermRow);
+        } else {
+            // Nothing was shown: the list goes on naming the chosen term, and
+            // the page offers nothing that would need its roster; choosing
+            // another term starts afresh.
+            Roster::setCurrentTermID(-1);
+            setCurrentStage(Stages::NoTerm);
+        }
         showError(e.Message());
     }
 }
@@ -288,8 +298,9 @@ void cc_Rosters::PopulateParticipantListbox()
     for (int i = 0; i < rows.rowCount(); ++i) {
         const RowSet::Row r = rows[i];
         const int row = mParticipants->addRow();
-        mParticipants->setCellText(row, 1, r.text(QStringLiteral("LastName")) + QStringLiteral(", ")
-                                              + r.text(QStringLiteral("FirstName")));
+        // Each part isolated: a direction mark in one name cannot move the other.
+        mParticipants->setCellText(row, 1, Platform::isolatedName(r.text(QStringLiteral("LastName"))) + QStringLiteral(", ")
+                                              + Platform::isolatedName(r.text(QStringLiteral("FirstName"))));
         mParticipants->setCellText(row, 2, QString::number(r.integer(QStringLiteral("Level"))));
         mParticipants->setRowTag(row, QVariant::fromValue<qlonglong>(r.integer(QStringLiteral("Reg_ID"))));
     }
@@ -380,9 +391,21 @@ void cc_Rosters::InitializeTerm()
         return;
     }
     setCurrentStage(Stages::EditRoster);
+    tellShiftRanges();
 }
 
 // ---------------------------------------------------------------- messages
+
+void cc_Rosters::tellShiftRanges()
+{
+    const std::int64_t held = Roster::HeldTermID();
+    if (held < 0 || mToldShiftRanges.contains(held))
+        return;
+    mToldShiftRanges.insert(held);
+    const QString notice = Roster::TermShiftRangeNotice();
+    if (!notice.isEmpty())
+        Platform::dialogs().messageBox(notice, this);
+}
 
 void cc_Rosters::showError(const QString& reason)
 {

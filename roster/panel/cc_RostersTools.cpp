@@ -3,6 +3,7 @@
 #include "roster/panel/cc_Rosters.h"
 
 #include "controls/SegmentedButton.h"
+#include "platform/Conventions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "roster/headers/RosterHeaderDatesListBox.h"
@@ -133,7 +134,9 @@ void cc_Rosters::lb_Roster_ShiftsChanged(const std::vector<std::int64_t>& shiftI
 
 void cc_Rosters::RefreshModeLabel()
 {
-    const QString name = mActiveShift && mActiveShift->hasData() ? mActiveShift->Name() : QString();
+    // Isolated: a direction mark in the shift's name must not turn the label around.
+    const QString name =
+        mActiveShift && mActiveShift->hasData() ? Platform::isolatedName(mActiveShift->Name()) : QString();
     const QString kind = mRoster->AssignShiftBlocks() ? QStringLiteral("block") : QStringLiteral("single");
     QString text;
     switch (mRoster->Mode()) {

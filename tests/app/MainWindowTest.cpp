@@ -8,6 +8,7 @@
 #include "editors/cc_Terms.h"
 #include "app/MainMenuBar.h"
 #include "app/win_TextArea.h"
+#include "platform/Conventions.h"
 #include "roster/panel/cc_Rosters.h"
 
 #include <QAction>
@@ -216,6 +217,17 @@ TEST_F(ShellTest, ClosingANewDocumentAsksToSave)
         const QStringList written = QDir(folder.path()).entryList(QDir::Files);
         EXPECT_EQ(written.size(), (c.savedAs || c.existing) ? 1 : 0) << written.join(',').toStdString();
     }
+}
+
+// A document's file name is anyone's: a direction override in it cannot turn
+// the rest of the title around.
+TEST_F(ShellTest, TheTitleShowsTheDocumentsNameIsolated)
+{
+    const QString name = QStringLiteral("Roster") + QChar(0x202E) + QStringLiteral("2024");
+    ASSERT_TRUE(startWith({makeDocument(name + QStringLiteral(".kvdblite"))}));
+    MainWindow::Existing()->UpdateWindowTitle();
+    EXPECT_EQ(MainWindow::Existing()->windowTitle().toStdString(),
+              (QStringLiteral("Kestrovane - ") + Platform::isolatedName(name)).toStdString());
 }
 
 TEST_F(ShellTest, ClosingAFileDocumentAsksNothing)

@@ -1,10 +1,12 @@
 #include "core/FileTypes.h"
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 #include "tests/support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -183,6 +185,30 @@ TEST_F(DatabaseTest, FailedExportAnswersFalseWithTheMessage)
     services.dialogs->messages.clear();
     EXPECT_FALSE(Module_Database::ExportDatabase(QString()));
     EXPECT_TRUE(services.dialogs->messages.isEmpty());
+}
+
+// Every page words a refused write here: SQLite's reason, except that a
+// document whose file is gone says so instead of "readonly database".
+TEST_F(DatabaseTest, ARefusedWriteIntoADeletedFileSaysTheFileIsGone)
+{
+    const QString file = temp.filePath("gone.kvdblite");
+    ASSERT_TRUE(Module_Database::ExportDatabase(file));
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    const DatabaseException locked(SQLITE_BUSY, "database is locked");
+    EXPECT_EQ(Module_Database::FailedWriteMessage(locked).toStdString(), "An error occurred. database is locked");
+
+    ASSERT_TRUE(QFile::remove(file));
+    try {
+        Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 3)");
+        ADD_FAILURE() << "the write into a deleted file went through";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(Module_Database::FailedWriteMessage(e).toStdString(),
+                  ("An error occurred. The document's file is no longer there: "
+                   + Platform::isolatedName(QDir::toNativeSeparators(file))
+                   + " was moved or deleted, so nothing more can be saved into it.")
+                      .toStdString());
+        EXPECT_FALSE(Module_Database::FailedWriteReason(e).contains("readonly"));
+    }
 }
 
 TEST_F(DatabaseTest, FailedOpenLeavesTheOpenDocumentUntouched)

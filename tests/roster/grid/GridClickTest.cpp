@@ -1,5 +1,6 @@
 #include "tests/roster/grid/GridFixture.h"
 
+#include "core/Module_Database.h"
 #include "platform/Conventions.h"
 
 #include <QTest>
@@ -7,6 +8,9 @@
 using Roster::DailyAllocation;
 
 namespace {
+
+// A name as the roster shows it: isolated.
+QString I(const char* name) { return Platform::isolatedName(QString::fromLatin1(name)); }
 
 class GridClick : public GridTest {};
 
@@ -62,7 +66,7 @@ TEST_F(GridClick, AShiftThatIsNotOneOfTheTermsIsRefused)
     EXPECT_TRUE(grid->CellMarkerHighlightDict().isEmpty());
     click(2, 1);
     ASSERT_EQ(grid->tooltips.size(), 1u);
-    EXPECT_EQ(grid->tooltips[0].second, QStringLiteral("Late is not a shift of this term"));
+    EXPECT_EQ(grid->tooltips[0].second, (I("Late") + QStringLiteral(" is not a shift of this term")));
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(grid->RosterSnapshots().empty());
     EXPECT_EQ(grid->cellText(2, 1), QString());
@@ -143,6 +147,44 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"OneDayShift", "Night", "2024-03-05", 1, {1}, {}, {0, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another program wrote block settings the Shifts page never offers: a hover
+// and a click work within its ranges, and the stored numbers stay as they are.
+TEST_F(GridClick, BlockSettingsBeyondTheShiftsPageStayWithinItsRanges)
+{
+    const auto id = static_cast<long long>(shifts["NightBlock"]);
+    Module_Database::db().ExecuteSQL(
+        QStringLiteral("UPDATE Shifts SET Duration = 2000000000, BlockDaysPost = 200000, BlockStartDay = ? WHERE Shift_ID = ?"),
+        // A start day that reads as Monday, as the stored 2 does, near the integer's end.
+        {static_cast<long long>(9223372036854775802LL), id});
+    Roster::DropShiftDictAll();
+    const QString termShifts = stored(QStringLiteral("Shifts"));
+    show();
+    choose("NightBlock");
+    EXPECT_EQ(shift("NightBlock").Duration(), 7);
+    EXPECT_EQ(shift("NightBlock").BlockDaysPost(), 6);
+
+    hover(row("2024-03-06"), 0);
+    const std::vector<int> focus = grid->FocusRows();
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.size(), 7u);
+    click(row("2024-03-06"), 0);
+    ASSERT_EQ(grid->RosterSnapshots().size(), 1u);
+    // Seven nights, six days off, and nothing after them.
+    EXPECT_EQ(grid->RosterSnapshots().back().CellSnapshotArray.size(), 13u);
+    int off = 0;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        off += grid->cellText(r, 0) == QStringLiteral("OFF") ? 1 : 0;
+    EXPECT_EQ(off, 6);
+    EXPECT_EQ(grid->cellText(focus.back() + 7, 0), QString());
+
+    const RowSet row = Module_Database::db().SelectSQL(
+        QStringLiteral("SELECT Duration, BlockDaysPost FROM Shifts WHERE Shift_ID = ?"), {id});
+    EXPECT_EQ(row[0].integer(QStringLiteral("Duration")), 2000000000);
+    EXPECT_EQ(row[0].integer(QStringLiteral("BlockDaysPost")), 200000);
+    EXPECT_EQ(stored(QStringLiteral("Shifts")), termShifts);
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(GridClick, RefusalWithReasonShowsItAndWritesNothing)
 {
     show();
@@ -151,7 +193,7 @@ TEST_F(GridClick, RefusalWithReasonShowsItAndWritesNothing)
     click(row("2024-03-20"), 2); // Charlie's annual leave
 
     ASSERT_EQ(grid->tooltips.size(), 1u);
-    EXPECT_EQ(grid->tooltips[0].second, QStringLiteral("Charlie is on leave"));
+    EXPECT_EQ(grid->tooltips[0].second, (I("Charlie") + QStringLiteral(" is on leave")));
     const QPoint expected = grid->viewport()->mapToGlobal(centre(row("2024-03-20"), 2) + QPoint(-50, 15));
     EXPECT_EQ(grid->tooltips[0].first, expected);
     EXPECT_EQ(stored(QStringLiteral("DailyRoster")), before);

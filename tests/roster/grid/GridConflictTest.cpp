@@ -1,12 +1,16 @@
 #include "tests/roster/grid/GridFixture.h"
 
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 
 #include <QImage>
 
 using Roster::DailyAllocation;
 
 namespace {
+
+// A name as the roster shows it: isolated.
+QString I(const char* name) { return Platform::isolatedName(QString::fromLatin1(name)); }
 
 // Alpha holds the night shift and the day session on Tuesday 03-05; then the
 // session's kind is changed to a night shift, so both want the overtime slot.
@@ -49,7 +53,7 @@ TEST_F(GridConflict, OpeningTheTermKeepsTheStoredRosterAndMarksTheDay)
     const Roster::CellMarker* conflict = grid->CellMarkerConflicts().find(1, 0);
     ASSERT_NE(conflict, nullptr);
     EXPECT_EQ(conflict->Tooltip, QStringLiteral("Allocation conflict") + Platform::kLineEnd
-                                     + QStringLiteral("Night and Session take the same slot; clear the day to free both"));
+                                     + (I("Night") + QStringLiteral(" and ") + I("Session") + QStringLiteral(" take the same slot; clear the day to free both")));
     EXPECT_EQ(grid->cellToolTip(1, 0), conflict->Tooltip);
     EXPECT_EQ(grid->CellMarkerConflicts().count(), 1);
     const QColor red = pixel(1, 0);

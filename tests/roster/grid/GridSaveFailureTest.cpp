@@ -1,10 +1,13 @@
 #include "tests/roster/grid/GridFixture.h"
 
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/widgets/QtServices.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -41,6 +44,13 @@ protected:
         other = std::make_unique<SQLiteDatabase>(file);
         other->Connect();
         other->ExecuteSQL(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    // As "BEGIN EXCLUSIVE" in the sqlite3 shell: nobody else may even read.
+    void lockExclusive()
+    {
+        other = std::make_unique<SQLiteDatabase>(file);
+        other->Connect();
+        other->ExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
     }
     void unlock()
     {
@@ -191,6 +201,63 @@ TEST_F(GridSaveFailure, TheUserGoesOnAfterAFailedSave)
     EXPECT_EQ(stored(QStringLiteral("DailyRoster")), Roster::CurrentTermDailyRoster()->ToJSON());
     EXPECT_EQ(services.dialogs->messages.size(), 1);
     EXPECT_TRUE(reports.empty());
+}
+
+// The document's file deleted while it is open: SQLite calls the refusal a
+// read-only database; the user is told the file is no longer there.
+TEST_F(GridSaveFailure, AClickIntoADeletedDocumentSaysTheFileIsGone)
+{
+    choose("Night");
+    const State before = state();
+    ASSERT_TRUE(QFile::remove(file));
+    click(1, 1);
+    ASSERT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_EQ(services.dialogs->messages[0].toStdString(),
+              ("An error occurred. The document's file is no longer there: "
+               + Platform::isolatedName(QDir::toNativeSeparators(file))
+               + " was moved or deleted, so nothing more can be saved into it.")
+                  .toStdString());
+    EXPECT_EQ(grid->cellText(1, 1), QString());
+    EXPECT_TRUE(grid->RosterSnapshots().empty());
+    EXPECT_EQ(Roster::CurrentTermDailyRoster()->ToJSON(), before.held);
+    EXPECT_TRUE(reports.empty());
+}
+
+// A hover reads nothing from the document: with another program holding it
+// exclusively, the block and who could take it still show, and nobody is told.
+TEST_F(GridSaveFailure, AHoverReadsNothingFromALockedDocument)
+{
+    auto filled = [&](int r) {
+        std::vector<int> columns;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->CellMarkerHighlightDict().contains(r, c))
+                columns.push_back(c);
+        return columns;
+    };
+    // Bravo's session on Tuesday: judging him for the night takes the
+    // allow-together rules, the senior shift the seniority rules.
+    choose("Session");
+    click(1, 1);
+    choose("Night");
+    hover(8, 0);
+    hover(1, 0);
+    const std::vector<int> night = filled(1);
+    EXPECT_EQ(night, (std::vector<int>{0, 2, 3}));
+    hover(8, 0);
+    // The model's own cache goes (as when the rules page closes); the grid
+    // judges by what it read with the term.
+    Roster::setMinSumLevelDict(nullptr);
+
+    lockExclusive();
+    hover(1, 2);
+    EXPECT_EQ(filled(1), night);
+    EXPECT_EQ(grid->FocusRows(), std::vector<int>{1});
+    choose("Senior");
+    grid->RecalculateHighlights();
+    EXPECT_EQ(filled(1), (std::vector<int>{0, 2, 3}));
+    unlock();
+    EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
 }
 
 // The real message box runs its own event loop inside the click: the grid is

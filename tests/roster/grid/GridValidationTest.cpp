@@ -1,11 +1,15 @@
 #include "tests/roster/grid/GridFixture.h"
 
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 
 using Roster::CellMarker;
 using Roster::DailyAllocation;
 
 namespace {
+
+// A name as the roster shows it: isolated.
+QString I(const char* name) { return Platform::isolatedName(QString::fromLatin1(name)); }
 
 // Friday 2024-03-08 to Sunday 03-10. "Day" (ordinary hours, weekdays) takes
 // levels 2-5 only; "Night" and "Backup" run daily and together need a level
@@ -91,16 +95,16 @@ TEST_F(GridValidation, ReportsEveryIssueInOrderAndMarksItsCell)
     const QStringList lines = grid->ValidateRoster();
 
     EXPECT_EQ(lines, QStringList({
-                         QStringLiteral("8/3/2024 Adams, Amy: Year 1 Regs do not participate in Day shifts"),
-                         QStringLiteral("9/3/2024 Minimum seniority conflict: Night and Backup, minimum is 5"),
-                         QStringLiteral("9/3/2024 Minimum seniority conflict: Backup and Night, minimum is 5"),
-                         QStringLiteral("10/3/2024 Night shift unallocated"),
+                         (QStringLiteral("8/3/2024 ") + I("Adams") + QStringLiteral(", ") + I("Amy") + QStringLiteral(": Year 1 Regs do not participate in ") + I("Day") + QStringLiteral(" shifts")),
+                         (QStringLiteral("9/3/2024 Minimum seniority conflict: ") + I("Night") + QStringLiteral(" and ") + I("Backup") + QStringLiteral(", minimum is 5")),
+                         (QStringLiteral("9/3/2024 Minimum seniority conflict: ") + I("Backup") + QStringLiteral(" and ") + I("Night") + QStringLiteral(", minimum is 5")),
+                         (QStringLiteral("10/3/2024 ") + I("Night") + QStringLiteral(" shift unallocated")),
                      }));
     const QString nightFirst = QStringLiteral("Minimum seniority conflict") + Platform::kLineEnd
-        + QStringLiteral("Night and Backup, minimum is 5");
+        + (I("Night") + QStringLiteral(" and ") + I("Backup") + QStringLiteral(", minimum is 5"));
     const QString backupFirst = QStringLiteral("Minimum seniority conflict") + Platform::kLineEnd
-        + QStringLiteral("Backup and Night, minimum is 5");
-    const QString participation = QStringLiteral("Year 1 Regs do not participate in Day shifts");
+        + (I("Backup") + QStringLiteral(" and ") + I("Night") + QStringLiteral(", minimum is 5"));
+    const QString participation = (QStringLiteral("Year 1 Regs do not participate in ") + I("Day") + QStringLiteral(" shifts"));
     EXPECT_EQ(tooltipMarkers(), (std::vector<std::tuple<int, int, QString>>{
                                     {0, 0, participation}, {1, 0, nightFirst}, {1, 2, backupFirst}}));
     const auto& fills = grid->CellMarkerHighlightDict();
@@ -133,12 +137,12 @@ TEST_F(GridValidation, LaterIssueOfACellShowsAndASecondRunReplacesTheFirst)
     const QStringList first = grid->ValidateRoster();
     // The term's slots run Night, Backup, Day.
     ASSERT_EQ(first.size(), 6);
-    EXPECT_EQ(first[0], QStringLiteral("8/3/2024 Minimum seniority conflict: Night and Backup, minimum is 5"));
-    EXPECT_EQ(first[1], QStringLiteral("8/3/2024 Minimum seniority conflict: Backup and Night, minimum is 5"));
-    EXPECT_EQ(first[2], QStringLiteral("8/3/2024 Adams, Amy: Year 1 Regs do not participate in Day shifts"));
+    EXPECT_EQ(first[0], (QStringLiteral("8/3/2024 Minimum seniority conflict: ") + I("Night") + QStringLiteral(" and ") + I("Backup") + QStringLiteral(", minimum is 5")));
+    EXPECT_EQ(first[1], (QStringLiteral("8/3/2024 Minimum seniority conflict: ") + I("Backup") + QStringLiteral(" and ") + I("Night") + QStringLiteral(", minimum is 5")));
+    EXPECT_EQ(first[2], (QStringLiteral("8/3/2024 ") + I("Adams") + QStringLiteral(", ") + I("Amy") + QStringLiteral(": Year 1 Regs do not participate in ") + I("Day") + QStringLiteral(" shifts")));
     EXPECT_EQ(grid->CellMarkerHighlightDict().count(), 4);
     EXPECT_EQ(grid->CellMarkerTooltips().size(), 5u);
-    EXPECT_EQ(grid->cellToolTip(0, 0), QStringLiteral("Year 1 Regs do not participate in Day shifts"));
+    EXPECT_EQ(grid->cellToolTip(0, 0), (QStringLiteral("Year 1 Regs do not participate in ") + I("Day") + QStringLiteral(" shifts")));
 
     // Brown takes the Saturday night: 3 + 2 meets the minimum.
     {

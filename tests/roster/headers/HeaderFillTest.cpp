@@ -1,5 +1,7 @@
 #include "tests/roster/headers/HeaderFixture.h"
 
+#include "platform/Conventions.h"
+
 #include <QSignalSpy>
 
 #include <array>
@@ -24,17 +26,20 @@ TEST_F(HeaderTest, RegistrarHeaderShowsNamesLevelsAndNotes)
     ASSERT_EQ(header.rowCount(), 3);
     EXPECT_EQ(header.columnWidths(), QStringLiteral("50,50,50,50"));
     const RegistrarCell cases[] = {
-        {0, "Alpha*", "Ann", "3", "Part-time"},
+        {0, "Alpha", "Ann", "3", "Part-time"},
         {1, "Bravo", "Ben", "1", ""},
         {2, "Charlie", "Cat", "2", ""},
         {3, "Delta", "Dan", "PF", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.surname);
-        EXPECT_EQ(header.cellText(0, c.column), QString::fromLatin1(c.surname));
-        EXPECT_EQ(header.cellText(1, c.column), QString::fromLatin1(c.firstName));
+        // Shown isolated; a note marks the surname with "*", outside the isolate.
+        const QString mark = *c.tooltip ? QStringLiteral("*") : QString();
+        EXPECT_EQ(header.cellText(0, c.column), Platform::isolatedName(QString::fromLatin1(c.surname)) + mark);
+        EXPECT_EQ(header.cellText(1, c.column), Platform::isolatedName(QString::fromLatin1(c.firstName)));
         EXPECT_EQ(header.cellText(2, c.column), QString::fromLatin1(c.level));
-        EXPECT_EQ(header.cellToolTip(0, c.column), QString::fromLatin1(c.tooltip));
+        EXPECT_EQ(header.cellToolTip(0, c.column),
+                  *c.tooltip ? Platform::isolatedName(QString::fromLatin1(c.tooltip)) : QString());
         EXPECT_TRUE(header.cellToolTip(1, c.column).isEmpty());
         EXPECT_TRUE(header.cellToolTip(2, c.column).isEmpty());
         EXPECT_EQ(header.columnAlignment(c.column), Qt::AlignCenter);
@@ -68,7 +73,7 @@ TEST_F(HeaderTest, StatisticsAndShiftNameRowsFaceEachOther)
         SCOPED_TRACE(name);
         const int r = shiftRow(name);
         ASSERT_GE(r, 0);
-        EXPECT_EQ(names.cellText(r, 0), QString::fromLatin1(name));
+        EXPECT_EQ(names.cellText(r, 0), Platform::isolatedName(QString::fromLatin1(name)));
         ASSERT_TRUE(stats.rowShift(r) && names.rowShift(r));
         EXPECT_EQ(stats.rowShift(r)->Shift_ID(), shifts[name]);
         EXPECT_EQ(names.rowShift(r)->Shift_ID(), shifts[name]);
@@ -120,7 +125,7 @@ TEST_F(HeaderTest, RefillingForAnotherTermLeavesNothingOfTheOldOne)
     header.InitializeRegistrars();
     stats.InitializeHeader();
     ASSERT_EQ(header.columnCount(), 1);
-    EXPECT_EQ(header.cellText(0, 0), QStringLiteral("Bravo"));
+    EXPECT_EQ(header.cellText(0, 0), Platform::isolatedName(QStringLiteral("Bravo")));
     EXPECT_TRUE(header.cellToolTip(0, 0).isEmpty());
     EXPECT_EQ(stats.columnCount(), 1);
     EXPECT_TRUE(stats.cellText(0, 0).isEmpty());

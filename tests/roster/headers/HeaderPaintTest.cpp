@@ -1,6 +1,7 @@
 #include "tests/roster/headers/HeaderFixture.h"
 
 #include "core/Module_Global.h"
+#include "platform/Conventions.h"
 
 #include <QPainter>
 
@@ -163,7 +164,8 @@ TEST_F(HeaderTest, DatesAreTintedLikeTheRosterGrid)
         const QImage img = paintCell(dates, c.row, 0, 100);
         EXPECT_EQ(img.pixelColor(30, 3), c.colour) << c.row;
         EXPECT_EQ(img.pixelColor(99, 5), kLine) << c.row;
-        EXPECT_EQ(dates.cellToolTip(c.row, 0), QString::fromLatin1(c.tooltip)) << c.row;
+        EXPECT_EQ(dates.cellToolTip(c.row, 0), *c.tooltip ? Platform::isolatedName(QString::fromLatin1(c.tooltip)) : QString())
+            << c.row;
     }
 }
 

@@ -80,6 +80,8 @@ struct Case {
 
 void none(PlacementCheck&) {}
 QString nl() { return Platform::kLineEnd; }
+// A name as the refusals quote it: isolated.
+QString I(const char* name) { return Platform::isolatedName(QString::fromLatin1(name)); }
 QString L(const char* d) { return Platform::displayDate(QDate::fromString(QString::fromLatin1(d), Qt::ISODate)); }
 
 class PlacementCases : public PlacementCheck, public ::testing::WithParamInterface<Case> {};
@@ -87,25 +89,28 @@ class PlacementCases : public PlacementCheck, public ::testing::WithParamInterfa
 const Case kCases[] = {
     // Applicability
     {"WeekendOnMonday", none, "Alpha", "2024-02-05", "Weekend", true, true, false,
-     [] { return QStringLiteral("Weekend is not applicable on this date"); }},
+     [] { return I("Weekend") + QStringLiteral(" is not applicable on this date"); }},
     {"WeekdayOnHoliday", none, "Alpha", "2024-02-12", "Weekday", false, false, false,
-     [] { return QStringLiteral("Weekday is not applicable on this date"); }},
+     [] { return I("Weekday") + QStringLiteral(" is not applicable on this date"); }},
     // Participation
     {"NotParticipantRulesOn", none, "Alpha", "2024-02-06", "Junior", false, true, false,
-     [] { return QStringLiteral("Year 3 Registrars do not participate in Junior shifts"); }},
+     [] { return QStringLiteral("Year 3 Registrars do not participate in ") + I("Junior") + QStringLiteral(" shifts"); }},
     {"NotParticipantRulesOff", none, "Alpha", "2024-02-06", "Junior", false, false, true, nullptr},
     {"LevelOutsideRangeTakesPart", none, "Delta", "2024-02-06", "Junior", false, true, true, nullptr},
     // Block geometry
     {"Start7Len2OnSundayStartsSaturday", [](PlacementCheck& t) { t.give("Bravo", "Start7Len2", "2024-02-03"); },
      "Alpha", "2024-02-04", "Start7Len2", true, true, false,
-     [] { return L("2024-02-03") + QStringLiteral(" Start7Len2") + nl() + QStringLiteral("Already assigned to Bravo"); }},
+     [] { return L("2024-02-03") + QStringLiteral(" ") + I("Start7Len2") + nl() + QStringLiteral("Already assigned to ") + I("Bravo"); }},
     {"Start7Len2OnMondaySilent", none, "Alpha", "2024-02-05", "Start7Len2", true, true, false, nullptr},
     {"Start0Len3OnMondayStartsSaturday", [](PlacementCheck& t) { t.give("Bravo", "Start0Len3", "2024-02-03"); },
      "Alpha", "2024-02-05", "Start0Len3", true, true, false,
-     [] { return L("2024-02-03") + QStringLiteral(" Start0Len3") + nl() + QStringLiteral("Already assigned to Bravo"); }},
-    {"Start2Len10FirstOccurrenceDecides", [](PlacementCheck& t) { t.give("Bravo", "Start2Len10", "2024-02-21"); },
+     [] { return L("2024-02-03") + QStringLiteral(" ") + I("Start0Len3") + nl() + QStringLiteral("Already assigned to ") + I("Bravo"); }},
+    // A stored length past the Shifts page's seven days is worked as a week.
+    {"Start2Len10WorksAsAWeek", [](PlacementCheck& t) { t.give("Bravo", "Start2Len10", "2024-02-18"); },
      "Charlie", "2024-02-13", "Start2Len10", true, true, false,
-     [] { return L("2024-02-21") + QStringLiteral(" Start2Len10") + nl() + QStringLiteral("Already assigned to Bravo"); }},
+     [] { return L("2024-02-18") + QStringLiteral(" ") + I("Start2Len10") + nl() + QStringLiteral("Already assigned to ") + I("Bravo"); }},
+    {"Start2Len10EndsAfterSevenDays", [](PlacementCheck& t) { t.give("Bravo", "Start2Len10", "2024-02-19"); },
+     "Charlie", "2024-02-13", "Start2Len10", true, true, true, nullptr},
     {"Start2Len10DayBeforeStartFree", [](PlacementCheck& t) { t.give("Bravo", "Start2Len10", "2024-02-11"); },
      "Charlie", "2024-02-13", "Start2Len10", true, true, true, nullptr},
     {"Len0AlwaysSilent", none, "Alpha", "2024-02-06", "Len0", true, true, false, nullptr},
@@ -115,13 +120,13 @@ const Case kCases[] = {
     // Already assigned
     {"AssignedToAnother", [](PlacementCheck& t) { t.give("Bravo", "Weekday", "2024-02-06"); },
      "Alpha", "2024-02-06", "Weekday", false, false, false,
-     [] { return L("2024-02-06") + QStringLiteral(" Weekday") + nl() + QStringLiteral("Already assigned to Bravo"); }},
+     [] { return L("2024-02-06") + QStringLiteral(" ") + I("Weekday") + nl() + QStringLiteral("Already assigned to ") + I("Bravo"); }},
     {"AssignedToSelf", [](PlacementCheck& t) { t.give("Alpha", "Weekday", "2024-02-06"); },
      "Alpha", "2024-02-06", "Weekday", false, true, false,
-     [] { return L("2024-02-06") + QStringLiteral(" Weekday") + nl() + QStringLiteral("Already assigned to Alpha"); }},
+     [] { return L("2024-02-06") + QStringLiteral(" ") + I("Weekday") + nl() + QStringLiteral("Already assigned to ") + I("Alpha"); }},
     // Leave
     {"OnLeave", none, "Alpha", "2024-02-14", "Weekday", false, false, false,
-     [] { return QStringLiteral("Alpha is on leave"); }},
+     [] { return I("Alpha") + QStringLiteral(" is on leave"); }},
     // Slots
     {"OwnSlotTakenSilent", [](PlacementCheck& t) { t.give("Alpha", "Weekday", "2024-02-06"); },
      "Alpha", "2024-02-06", "Night1", false, false, false, nullptr},
@@ -135,7 +140,7 @@ const Case kCases[] = {
      "Alpha", "2024-02-06", "Night1", false, false, false,
      [] {
          return L("2024-02-06") + QStringLiteral(" Allocation conflict") + nl()
-             + QStringLiteral("Night1 and Session not allowed together");
+             + I("Night1") + QStringLiteral(" and ") + I("Session") + QStringLiteral(" not allowed together");
      }},
     // Minimum seniority
     {"SenioritySumEqualPasses", [](PlacementCheck& t) { t.give("Bravo", "Partner", "2024-02-06"); },
@@ -144,7 +149,7 @@ const Case kCases[] = {
      "Charlie", "2024-02-06", "Senior", false, true, false,
      [] {
          return L("2024-02-06") + QStringLiteral(" Minimum seniority conflict") + nl()
-             + QStringLiteral("Senior and Partner, minimum is 4");
+             + I("Senior") + QStringLiteral(" and ") + I("Partner") + QStringLiteral(", minimum is 4");
      }},
     {"SeniorityRulesOff", [](PlacementCheck& t) { t.give("Bravo", "Partner", "2024-02-06"); },
      "Charlie", "2024-02-06", "Senior", false, false, true, nullptr},
@@ -152,12 +157,12 @@ const Case kCases[] = {
      "Charlie", "2024-02-05", "NightBlock", true, true, false,
      [] {
          return L("2024-02-07") + QStringLiteral(" Minimum seniority conflict") + nl()
-             + QStringLiteral("NightBlock and Partner, minimum is 4");
+             + I("NightBlock") + QStringLiteral(" and ") + I("Partner") + QStringLiteral(", minimum is 4");
      }},
     // Rest days after the block (Monday 5th to Sunday 11th, rest 12th and 13th)
     {"ShiftOnSecondRestDay", [](PlacementCheck& t) { t.give("Alpha", "Night1", "2024-02-13"); },
      "Alpha", "2024-02-07", "NightBlock", true, true, false,
-     [] { return QStringLiteral("NightBlock cannot have shifts for 2 days after block"); }},
+     [] { return I("NightBlock") + QStringLiteral(" cannot have shifts for 2 days after block"); }},
     {"RestDaysIgnoredWithoutRules", [](PlacementCheck& t) { t.give("Alpha", "Night1", "2024-02-13"); },
      "Alpha", "2024-02-07", "NightBlock", true, false, true, nullptr},
     {"RestDaysIgnoredForSingleDay", [](PlacementCheck& t) { t.give("Alpha", "Night1", "2024-02-13"); },
@@ -179,7 +184,7 @@ const Case kCases[] = {
          setCurrentTerm(nullptr);
      },
      "Alpha", "2024-02-27", "Weekday", false, true, false,
-     [] { return L("2024-02-27") + QStringLiteral(" Weekday") + nl() + QStringLiteral("Already assigned to Bravo"); }},
+     [] { return L("2024-02-27") + QStringLiteral(" ") + I("Weekday") + nl() + QStringLiteral("Already assigned to ") + I("Bravo"); }},
     {"PartnerShiftNewerThanTerm",
      [](PlacementCheck& t) {
          TestSupport::ShiftSpec late;

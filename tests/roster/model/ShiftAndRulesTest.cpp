@@ -1,6 +1,7 @@
 #include "tests/roster/model/RosterFixture.h"
 
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 
 using namespace Roster;
 
@@ -55,6 +56,43 @@ TEST_F(Shifts, DayTypesAndWhichKindsApply)
     EXPECT_EQ(shifts[5].Type(), Shift::None);
     EXPECT_EQ(shifts[5].ShiftColor(), Platform::rgb(0, 0, 0, 180));
     EXPECT_EQ(shifts[4].ShiftColor(), 0xB4F032E6u);
+}
+
+TEST_F(Shifts, BlockSettingsAreHeldToWhatTheShiftsPageOffers)
+{
+    struct Case {
+        std::int64_t duration, pre, post;
+        std::int64_t readDuration, readPre, readPost;
+        QStringList told;
+    };
+    const QString n = Platform::isolatedName(QStringLiteral("Odd"));
+    auto line = [&](const char* text) { return QStringLiteral("The shift ") + n + QString::fromUtf8(text); };
+    const Case cases[] = {
+        {7, 0, 6, 7, 0, 6, {}},
+        {2000000000, 0, 200000, 7, 0, 6,
+         {line(" holds 2000000000 days as its block length, where the Shifts page offers 1 to 7; the roster works "
+               "with 7 until the shift is corrected there."),
+          line(" holds 200000 days blocked after a block, where the Shifts page offers 0 to 6; the roster works with 6 "
+               "until the shift is corrected there.")}},
+        {0, -3, 0, 0, 0, 0,
+         {line(" holds 0 days as its block length, where the Shifts page offers 1 to 7; no block of it can be placed "
+               "until the shift is corrected there."),
+          line(" holds -3 days blocked before a block, where the Shifts page offers 0 to 6; the roster works with 0 "
+               "until the shift is corrected there.")}},
+    };
+    for (const Case& c : cases) {
+        auto record = std::make_shared<ShiftRecord>();
+        record->Name = QStringLiteral("Odd");
+        record->Duration = c.duration;
+        record->BlockDaysPre = c.pre;
+        record->BlockDaysPost = c.post;
+        const Shift shift(record);
+        EXPECT_EQ(shift.Duration(), c.readDuration) << c.duration;
+        EXPECT_EQ(shift.BlockDaysPre(), c.readPre) << c.pre;
+        EXPECT_EQ(shift.BlockDaysPost(), c.readPost) << c.post;
+        EXPECT_EQ(shift.OutOfRangeSettings(), c.told) << c.duration;
+        EXPECT_EQ(record->Duration, c.duration) << "the record keeps what is stored";
+    }
 }
 
 TEST_F(Shifts, LevelSetsAndParticipation)

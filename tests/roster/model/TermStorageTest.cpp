@@ -312,6 +312,12 @@ TEST_F(TermSwitch, AFailedLoadOfAnotherTermKeepsTheHeldTermAndWritesOnlyIntoItsR
          QStringLiteral("{\"2024-03-05\":[%1],\"2024-03-04\":[%1]}").arg(both)},
         {"a day missing", kD, QStringLiteral("{\"2024-03-04\":[%1],\"2024-03-06\":[%1]}").arg(both)},
         {"day without slots", kD, QStringLiteral("{\"2024-03-04\":null}")},
+        {"holder that is text", kD,
+         dayOf("2024-03-04", slot.arg(dayID).arg(QStringLiteral("\"abc\"")) + QLatin1Char(',') + slot.arg(nightID).arg(QStringLiteral("null")))},
+        {"holder that is a fraction", kD,
+         dayOf("2024-03-04", slot.arg(dayID).arg(QStringLiteral("1.5")) + QLatin1Char(',') + slot.arg(nightID).arg(QStringLiteral("null")))},
+        {"shift id that is text", kD,
+         dayOf("2024-03-04", slot.arg(QStringLiteral("\"%1\"").arg(dayID)).arg(QStringLiteral("null")) + QLatin1Char(',') + slot.arg(nightID).arg(QStringLiteral("null")))},
         {"holder who is not a participant", kD,
          dayOf("2024-03-04", slot.arg(dayID).arg(ann) + QLatin1Char(',') + slot.arg(nightID).arg(QStringLiteral("null")))},
     };
@@ -335,7 +341,7 @@ TEST_F(TermSwitch, AFailedLoadOfAnotherTermKeepsTheHeldTermAndWritesOnlyIntoItsR
         ADD_FAILURE() << "the damaged roster loaded";
     } catch (const DamagedRosterException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("The stored daily roster of this term cannot be read: "
-                                              "2024-03-04 holds 1 of the term's 2 shift slots"));
+                                              "2024-03-04 holds 1 of the term's 2 shift slots."));
     }
 }
 

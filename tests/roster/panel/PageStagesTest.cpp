@@ -94,7 +94,7 @@ TEST_F(RosterPageStages, AForeignDocumentGetsItsRosterCreatedStoredExactlyAndSho
     RosterListBox* grid = page->lb_Roster();
     ASSERT_EQ(grid->rowCount(), 3);
     ASSERT_EQ(grid->columnCount(), 3);
-    EXPECT_EQ(page->lb_Registrars()->cellText(0, 0), "Bell*");
+    EXPECT_EQ(page->lb_Registrars()->cellText(0, 0), Platform::isolatedName("Bell") + "*");
     EXPECT_EQ(page->lbl_ParticipantNumbers()->text(),
               "1st Yrs: 1   2nd Yrs: 1   3rd Yrs: 0   4th Yrs: 0   PFs: 1   Total Regs: 3");
     EXPECT_EQ(page->lbl_TitleTerm()->text(), "2024 Term 1 (" + Platform::displayDate(QDate(2024, 1, 5)) + " - "
@@ -113,7 +113,7 @@ TEST_F(RosterPageStages, AForeignDocumentGetsItsRosterCreatedStoredExactlyAndSho
     ASSERT_EQ(page->lb_Roster()->rowCount(), 3);
     EXPECT_EQ(page->lb_Roster()->cellText(0, 1), shownText);
     EXPECT_EQ(page->lb_Dates()->rowCount(), 3);
-    EXPECT_EQ(page->lb_HeaderFields()->cellText(0, 0), "Ward Day");
+    EXPECT_EQ(page->lb_HeaderFields()->cellText(0, 0), Platform::isolatedName("Ward Day"));
 }
 
 TEST_F(RosterPageStages, EachStageShowsItsOwnControls)
@@ -252,7 +252,7 @@ TEST_F(RosterPageStages, AFailedTermSwitchKeepsThePreviousTermShownAndItsRowTheO
         EXPECT_EQ(page->pum_Term()->currentIndex(), 0) << c.what;
         EXPECT_EQ(Roster::CurrentTermID(), good) << c.what;
         EXPECT_EQ(page->lb_Roster()->rowCount(), 7) << c.what;
-        EXPECT_EQ(page->lb_Registrars()->cellText(0, 0), "Ng") << c.what;
+        EXPECT_EQ(page->lb_Registrars()->cellText(0, 0), Platform::isolatedName("Ng")) << c.what;
         // The model holds the shown term whole: its participants and shifts.
         ASSERT_EQ(Roster::CurrentTermRegistrars().size(), 1u) << c.what;
         EXPECT_EQ(Roster::CurrentTermRegistrars()[0]->LastName(), "Ng") << c.what;
@@ -270,6 +270,125 @@ TEST_F(RosterPageStages, AFailedTermSwitchKeepsThePreviousTermShownAndItsRowTheO
         EXPECT_EQ(stored(good, "Participants"), participants) << c.what;
         ++row;
     }
+}
+
+TEST_F(RosterPageStages, ADamagedRosterOnTheFirstTermShownLeavesOneStageAndAnotherTermCanBeChosen)
+{
+    const auto reg = doc.addRegistrar("Ng", "Ana", 2);
+    const auto shift = doc.addShift({"Ward Day", "WD", 496, 0, 1, 0, 0, 31, ""});
+    doc.addTerm(2024, 1, "2024-01-01", "2024-01-03");
+    const QString participants =
+        QString(R"([{"Reg_ID":%1,"LastName":"Ng","FirstName":"Ana","Level":2,"TermLeave":{}}])").arg(reg);
+    const QString shifts = QString(R"([{"Shift_ID":%1,"Name":"Ward Day","Type":496,"Duration":1,"Participants":31}])").arg(shift);
+    auto slot = [&](const QString& holder) { return QString(R"({"Shift_ID":%1,"AllocatedReg":%2})").arg(shift).arg(holder); };
+    const QString free = "[" + slot("null") + "]";
+    const QString prefix = "An error occurred. The stored daily roster of this term ";
+    struct Case {
+        const char* what;
+        QString dailyRoster;
+        QString message; // empty: only the prefix is checked
+    } cases[] = {
+        {"a day missing from the middle", R"({"2024-02-05":)" + free + R"(,"2024-02-07":)" + free + "}", ""},
+        {"not JSON", R"({"2024-02-05":)",
+         prefix + "is not readable: the text is not valid JSON at line 1, column 15."},
+        {"an unknown registrar", R"({"2024-02-05":[)" + slot("99") + "]}", ""},
+        {"an unknown shift", QString(R"({"2024-02-05":[{"Shift_ID":77,"AllocatedReg":null}]})"), ""},
+        {"an extra slot", R"({"2024-02-05":[)" + slot("null") + "," + slot("null") + "]}", ""},
+        {"a list", "[]", ""},
+        {"null", "null", ""},
+        {"empty text", "", prefix + "is not readable: the text is empty."},
+        {"a key that is not a date", R"({"5 Feb":)" + free + "}", ""},
+        {"a holder that is text", R"({"2024-02-05":[)" + slot(R"("abc")") + "]}",
+         prefix + "cannot be read: slot 1 of " + Platform::isolatedName("2024-02-05") + " holds "
+             + Platform::isolatedName(R"("abc")") + " where a registrar's number or null belongs."},
+    };
+    auto visible = [&](QWidget* w) { return w->isVisibleTo(page.get()); };
+    for (const Case& c : cases) {
+        Module_Database::db().ExecuteSQL("DELETE FROM Terms WHERE Year = 2024 AND TermNo = 2");
+        Module_Database::db().ExecuteSQL(
+            "INSERT INTO Terms(Year, TermNo, StartDate, EndDate, Participants, Shifts, DailyRoster) VALUES(2024, 2, "
+            "'2024-02-05', '2024-02-07', ?, ?, ?)",
+            {participants, shifts, c.dailyRoster});
+        const auto bad = Module_Database::db().LastRowID();
+        services.dialogs->messages.clear();
+        unhandled->clear();
+        Roster::ResetModel();
+        open();
+
+        ASSERT_EQ(services.dialogs->messages.size(), 1) << c.what;
+        const QString told = services.dialogs->messages[0];
+        if (c.message.isEmpty())
+            EXPECT_TRUE(told.startsWith(prefix)) << c.what << ": " << told.toStdString();
+        else
+            EXPECT_EQ(told.toStdString(), c.message.toStdString()) << c.what;
+        EXPECT_FALSE(told.contains("json.exception")) << c.what;
+        EXPECT_TRUE(unhandled->isEmpty()) << c.what << ": " << unhandled->join(" / ").toStdString();
+        // One stage: the list names the chosen term, nothing that needs its roster is offered.
+        EXPECT_EQ(page->pum_Term()->currentText(), "2024 Term 2") << c.what;
+        EXPECT_EQ(page->CurrentStage(), Stages::NoTerm) << c.what;
+        for (QWidget* w : std::initializer_list<QWidget*>{page->btn_Action(), page->btn_Validate(), page->pp_Controls(),
+                                                          page->lb_Participants(), page->lbl_TitleTerm(),
+                                                          page->lbl_ParticipantNumbers(), page->lbl_Mode(),
+                                                          page->lb_RegistrarFields(), page->lb_Roster()})
+            EXPECT_FALSE(visible(w)) << c.what << ": " << w->objectName().toStdString();
+        EXPECT_EQ(stored(bad, "DailyRoster"), c.dailyRoster) << c.what;
+
+        // Another term works from here.
+        chooseTerm(0);
+        ASSERT_EQ(page->CurrentStage(), Stages::CreateRoster) << c.what;
+        EXPECT_EQ(page->btn_Action()->text(), "Create");
+        createRoster();
+        EXPECT_EQ(page->lb_Roster()->rowCount(), 3) << c.what;
+        EXPECT_EQ(services.dialogs->messages.size(), 1) << c.what;
+        EXPECT_TRUE(unhandled->isEmpty()) << c.what;
+        EXPECT_EQ(stored(bad, "DailyRoster"), c.dailyRoster) << c.what;
+        Module_Database::db().ExecuteSQL("UPDATE Terms SET Participants = NULL, Shifts = NULL, DailyRoster = NULL "
+                                         "WHERE Year = 2024 AND TermNo = 1");
+    }
+}
+
+TEST_F(RosterPageStages, BlockSettingsBeyondTheShiftsPageAreToldOnceWhenTheTermLoads)
+{
+    doc.addRegistrar("Ng", "Ana", 2);
+    doc.addShift({"Long Night", "LN", 510, 2, 2000000000, 0, 200000, 31, ""});
+    doc.addShift({"Ward Day", "WD", 496, 0, 1, 0, 0, 31, ""});
+    const auto first = doc.addTerm(2024, 1, "2024-01-01", "2024-01-28");
+    doc.addTerm(2024, 2, "2024-02-05", "2024-02-11");
+    open();
+    chooseTerm(0);
+    services.dialogs->messages.clear();
+    createRoster();
+    const QString name = Platform::isolatedName("Long Night");
+    const QString told = "The shift " + name
+        + " holds 2000000000 days as its block length, where the Shifts page offers 1 to 7; the roster works with 7 "
+          "until the shift is corrected there."
+        + Platform::kLineEnd + "The shift " + name
+        + " holds 200000 days blocked after a block, where the Shifts page offers 0 to 6; the roster works with 6 "
+          "until the shift is corrected there.";
+    ASSERT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_EQ(services.dialogs->messages[0].toStdString(), told.toStdString());
+    // Nothing stored is rewritten.
+    EXPECT_TRUE(stored(first, "Shifts").contains(R"("Duration":2000000000)"));
+    EXPECT_TRUE(stored(first, "Shifts").contains(R"("BlockDaysPost":200000)"));
+
+    // Once: another term and back again tell nothing more.
+    chooseTerm(1);
+    chooseTerm(0);
+    ASSERT_EQ(page->CurrentStage(), Stages::EditRoster);
+    EXPECT_EQ(services.dialogs->messages.size(), 1);
+
+    // A click places a week of nights from Monday and six days off.
+    ASSERT_EQ(page->bb_Shift(1)->ShiftName(), "Long Night");
+    click(page->bb_Shift(1));
+    clickCell(0, 0);
+    QStringList column;
+    for (int r = 0; r < page->lb_Roster()->rowCount(); ++r)
+        column << page->lb_Roster()->cellText(r, 0);
+    EXPECT_EQ(column.mid(0, 14), QStringList({"LN", "LN", "LN", "LN", "LN", "LN", "LN", "OFF", "OFF", "OFF", "OFF", "OFF",
+                                              "OFF", ""}));
+    EXPECT_EQ(column.count("OFF"), 6);
+    EXPECT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_TRUE(unhandled->isEmpty()) << unhandled->join(" / ").toStdString();
 }
 
 TEST_F(RosterPageStages, AFailedSaveIsToldOnceAndLeavesThePageFreeToMoveOn)

@@ -6,11 +6,13 @@
 #include "controls/ProgramPopupMenu.h"
 #include "controls/SegmentedButton.h"
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
 #include "platform/widgets/QtServices.h"
 #include "roster/headers/RosterHeaderDatesListBox.h"
 #include "roster/headers/RosterHeaderListBox.h"
 #include "roster/headers/RosterHeaderStatisticsListBox.h"
 #include "roster/model/Roster.h"
+#include "roster/panel/RosterCsvExport.h"
 #include "roster/panel/ShiftBevelButton.h"
 #include "roster/panel/ShiftStatsCanvas.h"
 
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,11 +29,47 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The mode label's assign text: the shift's name isolated.
+QString assignText(const char* shift, const char* kind)
+{
+    return QStringLiteral("Assign ") + Platform::isolatedName(QString::fromLatin1(shift)) + QLatin1Char('(')
+        + QString::fromLatin1(kind) + QLatin1Char(')');
+}
+
+// Where the caret stands at each position of the text, laid out left to right
+// as a label or a cell lays out a line.
+QList<qreal> caretXs(const QString& text, const QList<int>& positions)
+{
+    QTextLayout layout(text, QFont(QStringLiteral("DejaVu Sans"), 12));
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10000);
+    layout.endLayout();
+    QList<qreal> xs;
+    for (const int p : positions)
+        xs << line.cursorToX(p);
+    return xs;
+}
+
+// Whether the caret moves right from each given position to the next.
+bool readsInOrder(const QString& text, const QList<int>& positions)
+{
+    const QList<qreal> xs = caretXs(text, positions);
+    for (int i = 1; i < xs.size(); ++i)
+        if (!(xs[i - 1] < xs[i]))
+            return false;
+    return true;
+}
 
 using Modes = RosterListBox::Modes;
 
@@ -82,14 +121,14 @@ TEST_F(RosterPageTools, ThePaletteFollowsTheTermAndOnePressedButtonMakesTheActiv
         EXPECT_EQ(page->bb_Shift(i)->Shift_ID(), shiftIDs[static_cast<size_t>(i)]);
     }
     EXPECT_EQ(pressedButton(), 0);
-    EXPECT_EQ(page->lbl_Mode()->text(), "Assign Alpha(block)");
+    EXPECT_EQ(page->lbl_Mode()->text(), assignText("Alpha", "block"));
 
     click(page->bb_Shift(2));
     EXPECT_EQ(pressedButton(), 2);
     EXPECT_EQ(page->lb_Roster()->ActiveShift()->Shift_ID(), shiftIDs[2]);
     EXPECT_EQ(page->lb_Header()->ActiveShiftId(), shiftIDs[2]);
     EXPECT_EQ(page->lb_Dates()->ActiveShift()->Shift_ID(), shiftIDs[2]);
-    EXPECT_EQ(page->lbl_Mode()->text(), "Assign Charlie(block)");
+    EXPECT_EQ(page->lbl_Mode()->text(), assignText("Charlie", "block"));
     click(page->bb_Shift(2));
     EXPECT_EQ(pressedButton(), 2) << "pressing the pressed button keeps it down";
 
@@ -137,7 +176,7 @@ TEST_F(RosterPageTools, ArrowKeysMoveThePaletteAndSwitchRulesEvenWhenTheGridHasT
         EXPECT_EQ(page->sb_RuleValidation()->selectedIndex(), s.rules ? 0 : 1) << s.key;
         EXPECT_EQ(grid->selectedRow(), -1) << "the grid did not take the arrow";
     }
-    EXPECT_EQ(page->lbl_Mode()->text(), "Assign Bravo(block)");
+    EXPECT_EQ(page->lbl_Mode()->text(), assignText("Bravo", "block"));
 
     // Outside the editing stage the keys are the controls' own.
     click(page->btn_Validate());
@@ -160,8 +199,8 @@ TEST_F(RosterPageTools, ModifierKeysSetTheModeOnlyWhileEditing)
     } steps[] = {
         {Qt::ShiftModifier, Modes::Leave, "Assign Leave"},
         {Qt::ShiftModifier | Qt::ControlModifier, Modes::Select, "Select shifts"},
-        {Qt::ShiftModifier, Modes::Assign, "Assign Alpha(block)"},
-        {Qt::NoModifier, Modes::Assign, "Assign Alpha(block)"},
+        {Qt::ShiftModifier, Modes::Assign, assignText("Alpha", "block")},
+        {Qt::NoModifier, Modes::Assign, assignText("Alpha", "block")},
     };
     for (const Step& s : steps) {
         holdModifiers(s.held);
@@ -169,17 +208,17 @@ TEST_F(RosterPageTools, ModifierKeysSetTheModeOnlyWhileEditing)
         EXPECT_EQ(page->lbl_Mode()->text(), s.label);
     }
     page->sb_AllocationType_Pressed(1);
-    EXPECT_EQ(page->lbl_Mode()->text(), "Assign Alpha(single)");
+    EXPECT_EQ(page->lbl_Mode()->text(), assignText("Alpha", "single"));
     EXPECT_FALSE(grid->AssignShiftBlocks());
     page->sb_AllocationType_Pressed(0);
-    EXPECT_EQ(page->lbl_Mode()->text(), "Assign Alpha(block)");
+    EXPECT_EQ(page->lbl_Mode()->text(), assignText("Alpha", "block"));
 
     click(page->btn_Validate());
     holdModifiers(Qt::ShiftModifier);
     holdModifiers(Qt::ControlModifier);
     holdModifiers(Qt::NoModifier);
     EXPECT_EQ(grid->Mode(), Modes::Validation);
-    EXPECT_EQ(page->lbl_Mode()->text(), "Assign Alpha(block)");
+    EXPECT_EQ(page->lbl_Mode()->text(), assignText("Alpha", "block"));
 }
 
 TEST_F(RosterPageTools, ValidationShowsItsReportAndExitKeepsTheRosterShown)
@@ -366,11 +405,11 @@ TEST_F(RosterPageTools, PaletteButtonsAndSegmentsCarryTheirCaptionsForAssistiveT
     makeTerm({"A rather long shift name that cannot fit", "Short"});
     Roster::ShiftBevelButton* longOne = page->bb_Shift(0);
     EXPECT_TRUE(longOne->isCaptionElided());
-    EXPECT_EQ(longOne->toolTip(), "A rather long shift name that cannot fit");
+    EXPECT_EQ(longOne->toolTip(), Platform::isolatedName("A rather long shift name that cannot fit"));
     EXPECT_EQ(page->bb_Shift(1)->toolTip(), "");
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(longOne);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(QAccessible::Name), "A rather long shift name that cannot fit");
+    EXPECT_EQ(button->text(QAccessible::Name), Platform::isolatedName("A rather long shift name that cannot fit"));
     EXPECT_TRUE(button->state().checked);
 
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(page->sb_RuleValidation());
@@ -380,6 +419,108 @@ TEST_F(RosterPageTools, PaletteButtonsAndSegmentsCarryTheirCaptionsForAssistiveT
     EXPECT_EQ(bar->child(1)->text(QAccessible::Name), "Off");
     EXPECT_TRUE(bar->child(0)->state().checked);
     EXPECT_EQ(bar->indexOfChild(bar->child(1)), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Names from the document carry a right-to-left override: the page's own text
+// around each one keeps its order, and the CSV keeps the names as stored.
+TEST_F(RosterPageTools, NamesWithDirectionMarksReorderNothingAroundThem)
+{
+    const QChar rlo(0x202E);
+    const QString duty = QStringLiteral("Duty ") + rlo;
+    const QString clinicShort = QStringLiteral("C") + rlo + QStringLiteral("l");
+    const QString ray = QStringLiteral("Ray") + rlo;
+    doc.addRegistrar(ray, "Cy", 1, "start", "mind the gap");
+    const auto dutyID = doc.addShift({duty, QStringLiteral("D"), 496, 0, 1, 0, 0, 31, ""});
+    const auto clinicID = doc.addShift({QStringLiteral("Clinic"), clinicShort, 497, 0, 1, 0, 0, 31, ""});
+    doc.addAllowTogetherRule(dutyID, clinicID);
+    term = doc.addTerm(2024, 1, "2024-01-01", "2024-01-04");
+    open();
+    createRoster();
+
+    // "Assign Duty (block)", never "Assign Duty )kcolb(".
+    const QString mode = page->lbl_Mode()->text();
+    EXPECT_TRUE(readsInOrder(mode, {0, int(mode.indexOf('(')), int(mode.lastIndexOf(')')) + 1})) << mode.toStdString();
+
+    // The participant list: last name, comma, first name, left to right.
+    const QString listed = page->lb_Participants()->cellText(0, 1);
+    ASSERT_TRUE(listed.contains(QStringLiteral("Cy")));
+    // Carets just after a character: at a run's edge a caret sits on either side.
+    EXPECT_TRUE(readsInOrder(listed, {1, int(listed.indexOf(',')) + 1, int(listed.indexOf(QStringLiteral("Cy"))) + 1}))
+        << listed.toStdString();
+
+    // The header grid: the note's mark stays behind the surname.
+    const QString surname = page->lb_Registrars()->cellText(0, 0);
+    EXPECT_EQ(surname, Platform::isolatedName(ray) + QStringLiteral("*"));
+    EXPECT_EQ(page->lb_Registrars()->cellToolTip(0, 0), Platform::isolatedName(QStringLiteral("mind the gap")));
+    EXPECT_EQ(page->bb_Shift(0)->text(), Platform::isolatedName(duty));
+    EXPECT_EQ(page->bb_Shift(0)->ShiftName(), duty);
+
+    // A cell with both shifts: "Cl/D" on screen, the stored names in the CSV.
+    clickCell(0, 0);
+    click(page->bb_Shift(1));
+    clickCell(0, 0);
+    RosterListBox* grid = page->lb_Roster();
+    EXPECT_EQ(grid->cellText(0, 0), clinicShort + QStringLiteral("/D"));
+    const QString shown = grid->ShiftAllocationAt(0, 0)->DisplayText();
+    EXPECT_TRUE(readsInOrder(shown, {0, int(shown.indexOf('/')), int(shown.indexOf('D'))})) << shown.toStdString();
+    // What the grid paints is that text: its pixels match a drawing of it.
+    {
+        const QRect cell = grid->cellRect(0, 0);
+        QImage painted(grid->viewport()->size(), QImage::Format_ARGB32);
+        painted.fill(Qt::white);
+        grid->viewport()->render(&painted);
+        auto ink = [&](const QImage& img, const QRect& r) {
+            QList<int> columns;
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    if (qGray(img.pixel(x, y)) < 100) {
+                        columns << x - r.left();
+                        break;
+                    }
+            return columns;
+        };
+        QImage expected(painted.size(), QImage::Format_ARGB32);
+        expected.fill(Qt::white);
+        {
+            QPainter g(&expected);
+            g.setFont(grid->font());
+            g.setPen(Qt::black);
+            g.translate(cell.topLeft());
+            const QPoint at = grid->textPosition(0, 0, QRect(QPoint(0, 0), cell.size()));
+            g.drawText(at, shown);
+        }
+        const QList<int> drawn = ink(expected, cell.adjusted(2, 2, -2, -2));
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_EQ(ink(painted, cell.adjusted(2, 2, -2, -2)), drawn);
+    }
+
+    // The validation report quotes the names isolated.
+    click(page->btn_Validate());
+    ASSERT_FALSE(texts.empty());
+    const QStringList report = texts.back().text.split(Platform::kLineEnd);
+    const auto unallocated = std::find_if(report.begin(), report.end(),
+                                          [&](const QString& l) { return l.contains(QStringLiteral(" shift unallocated")); });
+    ASSERT_NE(unallocated, report.end()) << texts.back().text.toStdString();
+    const QString line = *unallocated;
+    EXPECT_TRUE(readsInOrder(line, {int(line.indexOf(QStringLiteral("Duty"))), int(line.indexOf(QStringLiteral(" shift"))),
+                                    int(line.size())}))
+        << line.toStdString();
+
+    for (const char* kind : {"reg", "shift"}) {
+        const QString csv = QString::fromUtf8(RosterCsv::buildCsv(QString::fromLatin1(kind), *grid));
+        EXPECT_FALSE(csv.contains(QChar(0x2068)) || csv.contains(QChar(0x2069))) << kind;
+        EXPECT_TRUE(csv.contains(ray + QStringLiteral(", Cy"))) << kind;
+    }
+    EXPECT_TRUE(QString::fromUtf8(RosterCsv::buildCsv("reg", *grid)).contains(clinicShort + QStringLiteral("/D")));
+    EXPECT_TRUE(QString::fromUtf8(RosterCsv::buildCsv("shift", *grid)).contains(duty));
+    // Nothing isolated is stored.
+    EXPECT_FALSE(stored(term, "Participants").contains(QChar(0x2068)));
+    EXPECT_FALSE(stored(term, "DailyRoster").contains(QChar(0x2068)));
+    EXPECT_TRUE(unhandled->isEmpty()) << unhandled->join(" / ").toStdString();
 }
 
 } // namespace
