@@ -3,7 +3,10 @@
 # document and an empty Qt main window of the same size, alternately, on one
 # Xvfb display, and prints for each the median time from exec to its first
 # mapped window and to its first drawn frame, its resident memory 2 s after
-# the map, and the ratios against the empty window.
+# the map, and the ratios against the empty window. A third program, the same
+# empty window with a menu bar and one line of text, shows what any window
+# that draws text pays before it is seen (the font database, the desktop's
+# menu services); its ratios are printed beside.
 #
 #   bench/startup/startup_bench.sh [--runs N] [--display :N] [--build DIR] [--document FILE]
 #
@@ -14,6 +17,9 @@
 #   --build     build folder (default: build); a Release or RelWithDebInfo
 #               build is what the figures are for
 #   --document  document to open (default: a small one written here with sqlite3)
+#   --session-bus  run a D-Bus session bus for the three, as a desktop has one;
+#               without it each one's first use of D-Bus (Qt asks for a global
+#               menu and for accessibility) tries to start a bus and fails
 #
 # Needs xvfb, sqlite3, libx11-dev and libxdamage-dev (the probe is built only
 # where the last two are found).
@@ -24,12 +30,14 @@ runs=7
 display=:99
 build=build
 document=
+session_bus=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --document) document=$2; shift 2 ;;
+    --session-bus) session_bus=yes; shift ;;
     *) sed -n '2,20p' "$0"; exit 2 ;;
   esac
 done
@@ -42,7 +50,9 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d /tmp/kv-startup-bench.XXXXXX)
 xvfb_pid=
+bus_pid=
 cleanup() {
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -81,7 +91,12 @@ mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 export DISPLAY=$display HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config \
        XDG_DATA_HOME=$work/home/.local/share XDG_CACHE_HOME=$work/home/.cache QT_QPA_PLATFORM=xcb
-unset QT_LOGGING_RULES
+unset QT_LOGGING_RULES DBUS_SESSION_BUS_ADDRESS
+if [ "$session_bus" = yes ]; then
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+  bus_pid=$(sed -n 2p <<<"$bus")
+fi
 
 measure() { # name command...
   local name=$1; shift
@@ -95,12 +110,15 @@ measure() { # name command...
 first=$(measure warmup "$program" "$document")
 size=$(sed -E 's/.*width=([0-9]+) height=([0-9]+).*/\1x\2/' <<<"$first")
 measure warmup "$empty" --size "$size" >/dev/null
+measure warmup "$empty" --size "$size" --text >/dev/null
 for i in $(seq "$runs"); do
-  # Alternate which one goes first, so a drift in the machine's load hits both.
+  # Alternate the order, so a drift in the machine's load hits all three.
   if [ $((i % 2)) -eq 1 ]; then
     measure empty "$empty" --size "$size" >/dev/null
     measure program "$program" "$document" >/dev/null
+    measure text "$empty" --size "$size" --text >/dev/null
   else
+    measure text "$empty" --size "$size" --text >/dev/null
     measure program "$program" "$document" >/dev/null
     measure empty "$empty" --size "$size" >/dev/null
   fi
@@ -112,15 +130,15 @@ median() { # name field
 }
 
 echo "Kestrovane start-up against an empty Qt main window ($size), $runs launches each, build type ${build_type:-unset}"
-echo "document: $document"
-printf '%-26s %12s %12s %8s\n' "median" "kestrovane" "empty" "ratio"
+echo "document: $document; D-Bus session bus: $session_bus"
+printf '%-26s %12s %12s %8s %13s %8s\n' "median" "kestrovane" "empty" "ratio" "text floor" "ratio"
 row() { # label field unit divisor limit
-  local p e
-  p=$(median program "$2"); e=$(median empty "$2")
-  awk -v l="$1" -v p="$p" -v e="$e" -v u="$3" -v d="$4" -v lim="$5" 'BEGIN {
+  local p e t
+  p=$(median program "$2"); e=$(median empty "$2"); t=$(median text "$2")
+  awk -v l="$1" -v p="$p" -v e="$e" -v t="$t" -v u="$3" -v d="$4" -v lim="$5" 'BEGIN {
     r = p / e
     verdict = lim == "" ? "" : (r <= lim ? sprintf("  within %.1fx", lim) : sprintf("  OVER %.1fx", lim))
-    printf "%-26s %9.1f %-2s %9.1f %-2s %7.2fx%s\n", l, p / d, u, e / d, u, r, verdict }'
+    printf "%-26s %9.1f %-2s %9.1f %-2s %7.2fx %10.1f %-2s %7.2fx%s\n", l, p / d, u, e / d, u, r, t / d, u, p / t, verdict }'
 }
 row "exec to window mapped" map_ms ms 1 1.5
 row "exec to first frame" frame_ms ms 1 ""

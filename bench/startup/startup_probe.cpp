@@ -6,10 +6,11 @@
 //
 //   startup_probe [--settle SECONDS] [--timeout SECONDS] -- program [args...]
 //
-// The window is recognised by _NET_WM_PID, so windows of other clients on the
-// same display do not count. Without a window manager a top-level window is a
-// child of the root window, so the root's structure events show its creation
-// and its map; a Damage object made at creation reports the first drawing.
+// The window is recognised by _NET_WM_PID (the program's, or that of a process
+// it started), so windows of other clients on the same display do not count.
+// Without a window manager a top-level window is a child of the root window,
+// so the root's structure events show its creation and its map; a Damage
+// object made at creation reports the first drawing.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -66,6 +67,29 @@ long statusField(pid_t pid, const char* path, const char* key)
             return std::strtol(line.c_str() + keyLength, nullptr, 10);
     }
     return -1;
+}
+
+// True when `pid` is `ancestor` or runs below it (the program started through
+// a wrapper such as perf or strace).
+bool descendsFrom(long pid, pid_t ancestor)
+{
+    for (int depth = 0; pid > 1 && depth < 8; ++depth) {
+        if (pid == ancestor)
+            return true;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        // The command name in parentheses may hold blanks; the parent follows its state.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            return false;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
+            return false;
+        pid = parent;
+    }
+    return false;
 }
 
 void stopChild(pid_t child)
@@ -166,7 +190,7 @@ int main(int argc, char** argv)
                 damages[w] = XDamageCreate(display, w, XDamageReportNonEmpty);
             } else if (event.type == MapNotify && event.xmap.event == root && mapped == None) {
                 const Window w = event.xmap.window;
-                if (windowPid(display, w, pidAtom) == child) {
+                if (descendsFrom(windowPid(display, w, pidAtom), child)) {
                     mapped = w;
                     mapMs = t - start;
                     XWindowAttributes attributes{};
