@@ -8,7 +8,8 @@
 # that draws text pays before it is seen (the font database, the desktop's
 # menu services); its ratios are printed beside.
 #
-#   bench/startup/startup_bench.sh [--runs N] [--display :N] [--build DIR] [--document FILE]
+#   bench/startup/startup_bench.sh [--runs N] [--display :N] [--build DIR] [--program FILE]
+#                                  [--document FILE] [--session-bus]
 #
 #   --runs      launches of each program that count (default 7; one more of
 #               each runs first to warm the caches and is not counted)
@@ -16,6 +17,8 @@
 #               (default :99)
 #   --build     build folder (default: build); a Release or RelWithDebInfo
 #               build is what the figures are for
+#   --program   the Kestrovane executable to measure (default: DIR/app/kestrovane),
+#               e.g. a copy of an older build to compare against
 #   --document  document to open (default: a small one written here with sqlite3)
 #   --session-bus  run a D-Bus session bus for the three, as a desktop has one;
 #               without it each one's first use of D-Bus (Qt asks for a global
@@ -30,22 +33,24 @@ runs=7
 display=:99
 build=build
 document=
+program=
 session_bus=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
+    --program) program=$2; shift 2 ;;
     --document) document=$2; shift 2 ;;
     --session-bus) session_bus=yes; shift ;;
-    *) sed -n '2,20p' "$0"; exit 2 ;;
+    *) sed -n '2,27p' "$0"; exit 2 ;;
   esac
 done
 
 cmake --build "$build" --target kestrovane kv_empty_window kv_startup_probe >/dev/null
 probe=$build/bench/startup/kv_startup_probe
 empty=$build/bench/startup/kv_empty_window
-program=$build/app/kestrovane
+program=${program:-$build/app/kestrovane}
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d /tmp/kv-startup-bench.XXXXXX)
@@ -130,6 +135,7 @@ median() { # name field
 }
 
 echo "Kestrovane start-up against an empty Qt main window ($size), $runs launches each, build type ${build_type:-unset}"
+echo "program: $program"
 echo "document: $document; D-Bus session bus: $session_bus"
 printf '%-26s %12s %12s %8s %13s %8s\n' "median" "kestrovane" "empty" "ratio" "text floor" "ratio"
 row() { # label field unit divisor limit
