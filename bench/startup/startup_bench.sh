@@ -9,7 +9,7 @@
 # menu services); its ratios are printed beside.
 #
 #   bench/startup/startup_bench.sh [--runs N] [--display :N] [--build DIR] [--program FILE]
-#                                  [--document FILE] [--session-bus]
+#                                  [--baseline FILE] [--document FILE] [--session-bus]
 #
 #   --runs      launches of each program that count (default 7; one more of
 #               each runs first to warm the caches and is not counted)
@@ -17,8 +17,10 @@
 #               (default :99)
 #   --build     build folder (default: build); a Release or RelWithDebInfo
 #               build is what the figures are for
-#   --program   the Kestrovane executable to measure (default: DIR/app/kestrovane),
-#               e.g. a copy of an older build to compare against
+#   --program   the Kestrovane executable to measure (default: DIR/app/kestrovane)
+#   --baseline  another Kestrovane executable (a copy of an older build, with
+#               its resources folder beside it) measured in the same rounds,
+#               so a before-and-after comparison shares the machine's load
 #   --document  document to open (default: a small one written here with sqlite3)
 #   --session-bus  run a D-Bus session bus for the three, as a desktop has one;
 #               without it each one's first use of D-Bus (Qt asks for a global
@@ -34,6 +36,7 @@ display=:99
 build=build
 document=
 program=
+baseline=
 session_bus=no
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -41,9 +44,10 @@ while [ $# -gt 0 ]; do
     --display) display=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --program) program=$2; shift 2 ;;
+    --baseline) baseline=$2; shift 2 ;;
     --document) document=$2; shift 2 ;;
     --session-bus) session_bus=yes; shift ;;
-    *) sed -n '2,27p' "$0"; exit 2 ;;
+    *) sed -n '2,30p' "$0"; exit 2 ;;
   esac
 done
 
@@ -114,19 +118,19 @@ measure() { # name command...
 # The warm-up launch of the program also gives the size of its window.
 first=$(measure warmup "$program" "$document")
 size=$(sed -E 's/.*width=([0-9]+) height=([0-9]+).*/\1x\2/' <<<"$first")
-measure warmup "$empty" --size "$size" >/dev/null
-measure warmup "$empty" --size "$size" --text >/dev/null
+names=(empty program text)
+commands=("$empty --size $size" "$program $document" "$empty --size $size --text")
+if [ -n "$baseline" ]; then
+  names+=(baseline)
+  commands+=("$baseline $document")
+fi
+for c in "${commands[@]}"; do measure warmup $c >/dev/null; done
 for i in $(seq "$runs"); do
-  # Alternate the order, so a drift in the machine's load hits all three.
-  if [ $((i % 2)) -eq 1 ]; then
-    measure empty "$empty" --size "$size" >/dev/null
-    measure program "$program" "$document" >/dev/null
-    measure text "$empty" --size "$size" --text >/dev/null
-  else
-    measure text "$empty" --size "$size" --text >/dev/null
-    measure program "$program" "$document" >/dev/null
-    measure empty "$empty" --size "$size" >/dev/null
-  fi
+  # Each round runs all of them, in turn forwards and backwards, so a drift
+  # in the machine's load hits each alike.
+  order=$(seq 0 $((${#names[@]} - 1)))
+  [ $((i % 2)) -eq 0 ] && order=$(tac <<<"$order")
+  for k in $order; do measure "${names[$k]}" ${commands[$k]} >/dev/null; done
 done
 
 median() { # name field
@@ -136,16 +140,25 @@ median() { # name field
 
 echo "Kestrovane start-up against an empty Qt main window ($size), $runs launches each, build type ${build_type:-unset}"
 echo "program: $program"
+[ -n "$baseline" ] && echo "baseline: $baseline"
 echo "document: $document; D-Bus session bus: $session_bus"
-printf '%-26s %12s %12s %8s %13s %8s\n' "median" "kestrovane" "empty" "ratio" "text floor" "ratio"
+header() {
+  printf '%-26s %12s %12s %8s %13s %8s' "median" "kestrovane" "empty" "ratio" "text floor" "ratio"
+  [ -n "$baseline" ] && printf '   %12s %8s' "baseline" "ratio"
+  printf '\n'
+}
 row() { # label field unit divisor limit
-  local p e t
+  local p e t b
   p=$(median program "$2"); e=$(median empty "$2"); t=$(median text "$2")
-  awk -v l="$1" -v p="$p" -v e="$e" -v t="$t" -v u="$3" -v d="$4" -v lim="$5" 'BEGIN {
+  b=$([ -n "$baseline" ] && median baseline "$2" || echo "")
+  awk -v l="$1" -v p="$p" -v e="$e" -v t="$t" -v b="$b" -v u="$3" -v d="$4" -v lim="$5" 'BEGIN {
     r = p / e
     verdict = lim == "" ? "" : (r <= lim ? sprintf("  within %.1fx", lim) : sprintf("  OVER %.1fx", lim))
-    printf "%-26s %9.1f %-2s %9.1f %-2s %7.2fx %10.1f %-2s %7.2fx%s\n", l, p / d, u, e / d, u, r, t / d, u, p / t, verdict }'
+    printf "%-26s %9.1f %-2s %9.1f %-2s %7.2fx %10.1f %-2s %7.2fx", l, p / d, u, e / d, u, r, t / d, u, p / t
+    if (b != "") printf "   %9.1f %-2s %7.2fx", b / d, u, b / e
+    printf "%s\n", verdict }'
 }
+header
 row "exec to window mapped" map_ms ms 1 1.5
 row "exec to first frame" frame_ms ms 1 ""
 row "resident memory (VmRSS)" rss_kb MB 1024 1.3
