@@ -51,7 +51,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-cmake --build "$build" --target kestrovane kv_empty_window kv_startup_probe >/dev/null
+cmake --build "$build" --target kestrovane kv_empty_window >/dev/null
+if ! cmake --build "$build" --target kv_startup_probe >/dev/null 2>&1; then
+  echo "No start-up probe in $build: install libx11-dev and libxdamage-dev, then configure again." >&2
+  exit 1
+fi
 probe=$build/bench/startup/kv_startup_probe
 empty=$build/bench/startup/kv_empty_window
 program=${program:-$build/app/kestrovane}
