@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -75,8 +77,11 @@ void MainWindow::Open()
     App* app = App::Current();
     const QString folder = app ? app->PrefFolder() : Module_Preferences::ProductFolder(productName());
     Checker = std::make_shared<Vane::UpdateChecker>(folder, QStringLiteral("Vane_Preferences"));
-    if (const QImage* picture = Pictures::rainbowtuvek())
-        Checker->DefaultImage = *picture;
+    // Decoded when an update window first needs it, not before the first frame.
+    Checker->DefaultImageSource = [] {
+        const QImage* picture = Pictures::rainbowtuvek();
+        return picture ? *picture : QImage();
+    };
     Checker->DefaultUseTransparency = true;
     connect(Checker.get(), &Vane::UpdateChecker::ExecuteAsyncComplete, this,
             [this](Vane::UpdateChecker* sender) { Platform::guard([&] { Checker_ExecuteAsyncComplete(sender); }); });
@@ -90,7 +95,42 @@ void MainWindow::Open()
         return;
     // Stored before the check starts: a failed check is not repeated the same day.
     prefs->Set(QStringLiteral("LastUpdateCheck"), Platform::toJson(today.toString(Qt::ISODate)));
-    VaneCheckForUpdate(false);
+    // The check is asynchronous anyway; started after the first frame, its
+    // network and TLS set-up does not hold the window back.
+    AfterFirstFrame([this] { VaneCheckForUpdate(false); });
+}
+
+void MainWindow::AfterFirstFrame(std::function<void()> task)
+{
+    if (mFirstFrameShown) {
+        QTimer::singleShot(0, this, [this, task = std::move(task)] { Platform::guard(task); });
+        return;
+    }
+    if (mAfterFirstFrame.empty())
+        QTimer::singleShot(kFirstFrameWaitMs, this, &MainWindow::firstFrameShown);
+    mAfterFirstFrame.push_back(std::move(task));
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The first expose paints the window before its handler returns; the
+    // tasks wait for the event loop after it.
+    if (QWindow* handle = windowHandle(); handle && !mFirstFrameShown)
+        handle->installEventFilter(this);
+}
+
+void MainWindow::firstFrameShown()
+{
+    if (QWindow* handle = windowHandle())
+        handle->removeEventFilter(this);
+    if (mFirstFrameShown)
+        return;
+    mFirstFrameShown = true;
+    const std::vector<std::function<void()>> tasks = std::move(mAfterFirstFrame);
+    mAfterFirstFrame.clear();
+    for (const auto& task : tasks)
+        Platform::guard(task);
 }
 
 bool MainWindow::IsUpdateCheckDue(const QString& lastCheck, const QDate& today)
@@ -178,6 +218,9 @@ void MainWindow::ResizeNavBar()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && !mFirstFrameShown
+        && windowHandle()->isExposed())
+        QTimer::singleShot(0, this, &MainWindow::firstFrameShown);
     if (watched == mContent && event->type() == QEvent::Resize) {
         Platform::guard([&] {
             ResizeNavBar();

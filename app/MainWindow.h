@@ -9,7 +9,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class SegmentedButton;
 
@@ -64,17 +66,28 @@ public:
     // set back) or one that cannot be read counts as due.
     static bool IsUpdateCheckDue(const QString& lastCheck, const QDate& today);
 
+    // Runs `task` from the event loop once the window's first frame is on
+    // screen (or after kFirstFrameWaitMs if it is never shown), so work the
+    // first frame does not need cannot delay it.
+    void AfterFirstFrame(std::function<void()> task);
+    bool FirstFrameShown() const { return mFirstFrameShown; }
+    static constexpr int kFirstFrameWaitMs = 3000;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class SharedWindow<MainWindow>;
     MainWindow();
     void layoutPage();
+    void firstFrameShown();
 
     QWidget* mContent = nullptr;
     SegmentedButton* mNavigationSegmentedButton = nullptr;
     QPointer<NavigationPage> mCurrLayout;
     Module_Navigation::Layouts mSelectedLayout = Module_Navigation::Layouts::Registrars;
+    bool mFirstFrameShown = false;
+    std::vector<std::function<void()>> mAfterFirstFrame;
 };

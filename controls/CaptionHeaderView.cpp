@@ -40,7 +40,9 @@ void CaptionHeaderView::publishCaptions()
 
 QSize CaptionHeaderView::sizeHint() const
 {
-    return {QHeaderView::sizeHint().width(), kHeight};
+    // The height is fixed and the captions are drawn at the list's own column
+    // widths, so nothing here needs the sections' texts measured.
+    return {length(), kHeight};
 }
 
 void CaptionHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

@@ -83,14 +83,6 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
         anchors().add(b, r, edges);
         return b;
     };
-    auto chooser = [&](const QString& name, const QRect& r) {
-        auto* b = new CalendarChooserButton(this);
-        b->setObjectName(name);
-        b->setFocusPolicy(Qt::NoFocus);
-        anchors().add(b, r, kRightBottom);
-        return b;
-    };
-
     buildList(QRect(20, 74, 400, 424),
               {QStringLiteral("Name"), QStringLiteral("Level"), QStringLiteral("Transition"), QStringLiteral("Notes"),
                QStringLiteral(" ")},
@@ -144,24 +136,8 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
     mLeave->setColumnWidths(QStringLiteral("*,*,40,*, 20"));
     mLeave->Open();
 
-    mLabelStartDate = label(QStringLiteral("lbl_StartDate"), QStringLiteral("Start Date"), QRect(711, 364, 135, 20), kRightBottom);
-    mLabelEndDate = label(QStringLiteral("lbl_EndDate"), QStringLiteral("End Date"), QRect(907, 364, 135, 20), kRightBottom);
-    mStartDate = textField(QStringLiteral("tf_StartDate"), QRect(711, 396, 150, 22), kRightBottom);
-    mStartDate->setReadOnly(true);
-    mStartButton = chooser(QStringLiteral("ccb_StartDate"), QRect(861, 396, 25, 22));
-    mEndButton = chooser(QStringLiteral("ccb_EndDate"), QRect(1055, 396, 25, 22));
-    mEndDate = textField(QStringLiteral("tf_EndDate"), QRect(905, 396, 150, 22), kRightBottom);
-    mEndDate->setReadOnly(true);
-    mType = new ProgramComboBox(this);
-    mType->setObjectName(QStringLiteral("cb_Type"));
-    mType->setCompleter(nullptr);
-    anchors().add(mType, QRect(706, 454, 155, 20), kRightBottom);
-    mLabelType = label(QStringLiteral("lbl_Type"), QStringLiteral("Leave Type"), QRect(711, 430, 135, 20), kRightBottom);
-    mSaveLeave = button(QStringLiteral("btn_SaveLeave"), QStringLiteral("Save"), QRect(1000, 510, 80, 20), kRightBottom);
     mNewLeave = button(QStringLiteral("btn_NewLeave"), QStringLiteral("New"), QRect(1000, 320, 80, 20), kRightBottom);
     mNewLeave->setEnabled(false);
-    mTitleNewLeave
-        = label(QStringLiteral("lbl_TitleNewLeave"), QStringLiteral("New Leave"), QRect(711, 332, 94, 20), kRightBottom, true);
     mRegCount = label(QStringLiteral("lbl_RegCount"), QStringLiteral("Total: 0"), QRect(320, 52, 100, 20), kTopRight);
     {
         QFont f = mRegCount->font();
@@ -169,19 +145,13 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
         mRegCount->setFont(f);
         mRegCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    ToggleNewLeaveControls(false, false);
-
     setTabOrder(btn_New(), mLastName);
     setTabOrder(mLastName, mFirstName);
     setTabOrder(mFirstName, mLevel);
     setTabOrder(mLevel, mNotes);
     setTabOrder(mNotes, mTransition);
     setTabOrder(mTransition, mLevelUp);
-    setTabOrder(mLevelUp, mStartDate);
-    setTabOrder(mStartDate, mEndDate);
-    setTabOrder(mEndDate, mType);
-    setTabOrder(mType, mSaveLeave);
-    setTabOrder(mSaveLeave, mNewLeave);
+    setTabOrder(mLevelUp, mNewLeave);
 
     // The list is only ever filled by a refresh, so its row count is the
     // number of registrars the last refresh read.
@@ -204,6 +174,65 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
     connect(mLeave, &EditableListBox::ButtonPressed, this, [this](const QString& name, int row, int column) {
         Platform::guard([&] { lb_Leave_ButtonPressed(name, row, column); });
     });
+    connect(mNewLeave, &QPushButton::clicked, this, [this] { Platform::guard([&] { AddNewLeave(); }); });
+}
+
+void cc_Registrars::ensureLeaveForm() const
+{
+    if (!mSaveLeave)
+        const_cast<cc_Registrars*>(this)->buildLeaveForm();
+}
+
+void cc_Registrars::buildLeaveForm()
+{
+    constexpr int kRightBottom = PageAnchors::Right | PageAnchors::Bottom;
+    auto label = [&](const QString& name, const QString& text, const QRect& r, bool bold = false) {
+        QLabel* l = anchors().addLabel(this, name, text, r, kRightBottom, bold);
+        l->hide();
+        return l;
+    };
+    auto dateField = [&](const QString& name, const QRect& r) {
+        auto* f = new ProgramTextField(this);
+        f->setObjectName(name);
+        f->setReadOnly(true);
+        f->hide();
+        anchors().add(f, r, kRightBottom);
+        return f;
+    };
+    auto chooser = [&](const QString& name, const QRect& r) {
+        auto* b = new CalendarChooserButton(this);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->hide();
+        anchors().add(b, r, kRightBottom);
+        return b;
+    };
+    mLabelStartDate = label(QStringLiteral("lbl_StartDate"), QStringLiteral("Start Date"), QRect(711, 364, 135, 20));
+    mLabelEndDate = label(QStringLiteral("lbl_EndDate"), QStringLiteral("End Date"), QRect(907, 364, 135, 20));
+    mStartDate = dateField(QStringLiteral("tf_StartDate"), QRect(711, 396, 150, 22));
+    mStartButton = chooser(QStringLiteral("ccb_StartDate"), QRect(861, 396, 25, 22));
+    mEndButton = chooser(QStringLiteral("ccb_EndDate"), QRect(1055, 396, 25, 22));
+    mEndDate = dateField(QStringLiteral("tf_EndDate"), QRect(905, 396, 150, 22));
+    mType = new ProgramComboBox(this);
+    mType->setObjectName(QStringLiteral("cb_Type"));
+    mType->setCompleter(nullptr);
+    mType->hide();
+    anchors().add(mType, QRect(706, 454, 155, 20), kRightBottom);
+    mLabelType = label(QStringLiteral("lbl_Type"), QStringLiteral("Leave Type"), QRect(711, 430, 135, 20));
+    mSaveLeave = new QPushButton(QStringLiteral("Save"), this);
+    mSaveLeave->setObjectName(QStringLiteral("btn_SaveLeave"));
+    mSaveLeave->hide();
+    anchors().add(mSaveLeave, QRect(1000, 510, 80, 20), kRightBottom);
+    mTitleNewLeave = label(QStringLiteral("lbl_TitleNewLeave"), QStringLiteral("New Leave"), QRect(711, 332, 94, 20), true);
+    // Placed for the page's present size, which may no longer be its design size.
+    anchors().apply(size());
+
+    setTabOrder(mLevelUp, mStartDate);
+    setTabOrder(mStartDate, mEndDate);
+    setTabOrder(mEndDate, mType);
+    setTabOrder(mType, mSaveLeave);
+    setTabOrder(mSaveLeave, mNewLeave);
+
     connect(mStartButton, &CanvasButton::PostClick, this,
             [this] { Platform::guard([&] { ccb_PostClick(mStartButton, mStartDate); }); });
     connect(mEndButton, &CanvasButton::PostClick, this,
@@ -217,7 +246,7 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
     connect(mEndButton, &CalendarChooserButton::ReceivedClear, this,
             [this] { Platform::guard([&] { mEndDate->SetDateValue(QDate()); }); });
     connect(mSaveLeave, &QPushButton::clicked, this, [this] { Platform::guard([&] { InsertNewLeave(); }); });
-    connect(mNewLeave, &QPushButton::clicked, this, [this] { Platform::guard([&] { AddNewLeave(); }); });
+    cb_Type_Open();
 }
 
 cc_Registrars::~cc_Registrars() = default;
@@ -238,7 +267,6 @@ void cc_Registrars::Opened()
             mOpened = true;
             pum_level_Open();
             pum_Transition_Open();
-            cb_Type_Open();
         }
         RecordEditorPage::Opened();
     });
@@ -477,11 +505,15 @@ void cc_Registrars::LevelUp()
 
 bool cc_Registrars::formShown() const
 {
-    return mSaveLeave->isVisibleTo(this);
+    return mSaveLeave && mSaveLeave->isVisibleTo(this);
 }
 
 void cc_Registrars::ToggleNewLeaveControls(bool show, bool clear)
 {
+    // A form never built is hidden and empty already.
+    if (!show && !mSaveLeave)
+        return;
+    ensureLeaveForm();
     for (QWidget* w : std::initializer_list<QWidget*>{mTitleNewLeave, mLabelStartDate, mLabelEndDate, mLabelType,
                                                       mStartDate, mEndDate, mStartButton, mEndButton, mType,
                                                       mSaveLeave})
@@ -574,6 +606,7 @@ void cc_Registrars::InsertNewLeave()
 {
     if (mSelectedID == -1)
         return;
+    ensureLeaveForm();
     // The fields keep the chosen day beside the shown text, so nothing is parsed back.
     const QDate start = mStartDate->DateValue();
     const QDate end = mEndDate->DateValue();

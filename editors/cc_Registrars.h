@@ -54,13 +54,15 @@ public:
     EditableListBox* lb_Leave() const { return mLeave; }
     CaptionHeaderView* leaveHeader() const { return mLeaveHeader; }
     QPushButton* btn_NewLeave() const { return mNewLeave; }
-    QLabel* lbl_TitleNewLeave() const { return mTitleNewLeave; }
-    ProgramTextField* tf_StartDate() const { return mStartDate; }
-    ProgramTextField* tf_EndDate() const { return mEndDate; }
-    CalendarChooserButton* ccb_StartDate() const { return mStartButton; }
-    CalendarChooserButton* ccb_EndDate() const { return mEndButton; }
-    ProgramComboBox* cb_Type() const { return mType; }
-    QPushButton* btn_SaveLeave() const { return mSaveLeave; }
+    // The new-leave form is built the first time it is shown or asked for:
+    // the page opens with it hidden.
+    QLabel* lbl_TitleNewLeave() const { ensureLeaveForm(); return mTitleNewLeave; }
+    ProgramTextField* tf_StartDate() const { ensureLeaveForm(); return mStartDate; }
+    ProgramTextField* tf_EndDate() const { ensureLeaveForm(); return mEndDate; }
+    CalendarChooserButton* ccb_StartDate() const { ensureLeaveForm(); return mStartButton; }
+    CalendarChooserButton* ccb_EndDate() const { ensureLeaveForm(); return mEndButton; }
+    ProgramComboBox* cb_Type() const { ensureLeaveForm(); return mType; }
+    QPushButton* btn_SaveLeave() const { ensureLeaveForm(); return mSaveLeave; }
 
     static const QString kLevelUpTip;
 
@@ -94,6 +96,8 @@ private:
     void showLevel(std::int64_t level);
     void showTransition(const QString& transition);
     bool formShown() const;
+    void ensureLeaveForm() const;
+    void buildLeaveForm();
 
     std::int64_t mSelectedID = -1;
     bool mOpened = false;

@@ -85,6 +85,13 @@ bool UpdateChecker::UpdateWindowIsOpen() const
     return presenter && presenter->UpdateWindowIsOpen();
 }
 
+QImage UpdateChecker::ResolvedDefaultImage()
+{
+    if (DefaultImage.isNull() && DefaultImageSource)
+        DefaultImage = DefaultImageSource();
+    return DefaultImage;
+}
+
 bool UpdateChecker::IsAllowed(std::uint32_t mask) const
 {
     if (mask == 0)

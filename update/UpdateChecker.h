@@ -46,6 +46,9 @@ public:
     // Must be true for ExecuteAsync; on Execute it resolves redirects before fetching.
     bool AllowRedirection = false;
     QImage DefaultImage;
+    // Asked for the default picture the first time a window needs it while
+    // DefaultImage is empty, so a picture that is never shown is never decoded.
+    std::function<QImage()> DefaultImageSource;
     bool DefaultUseTransparency = true;
     bool HonorIgnored = true;
     bool QuitOnCancelIfRequired = true;
@@ -60,6 +63,8 @@ public:
     // Why the last check failed, or null.
     std::shared_ptr<const RuntimeException> LastError() const { return mLastError; }
     bool UpdateWindowIsOpen() const;
+    // DefaultImage, filled from DefaultImageSource on first need.
+    QImage ResolvedDefaultImage();
     // The entries the last check offered, in manifest order.
     const std::vector<std::shared_ptr<UpdateInformation>>& Updates() const { return mUpdates; }
 

@@ -324,7 +324,7 @@ void VaneUpdateWindow::ChangeBackgroudImage(const std::shared_ptr<UpdateInformat
     QImage picture = info->Image();
     bool fade = info->UseTransparency;
     if (picture.isNull() && mChecker) {
-        picture = mChecker->DefaultImage;
+        picture = mChecker->ResolvedDefaultImage();
         fade = mChecker->DefaultUseTransparency;
     }
     if (!picture.isNull() && fade) {

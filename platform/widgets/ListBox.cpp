@@ -31,10 +31,12 @@ constexpr int kTextMargin = 4;
 ListBox::ListBox(QWidget* parent)
     : QTableView(parent), mModel(new ListBoxModel(this)), mDelegate(new ListBoxDelegate(this))
 {
-    setModel(mModel);
-    setItemDelegate(mDelegate);
+    // Hidden before the model arrives: a shown header measures every
+    // section's text for its size hint, which a hidden one never needs.
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    setModel(mModel);
+    setItemDelegate(mDelegate);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -9,7 +9,9 @@
 #include "app/MainWindow.h"
 #include "app/NavigationPage.h"
 #include "controls/SegmentedButton.h"
+#include "core/Pictures.h"
 #include "tests/support/Fixtures.h"
+#include "update/UpdateChecker.h"
 #include "update/VaneFlags.h"
 
 #include <QAction>
@@ -154,6 +156,19 @@ TEST_F(ShellTest, StartsWithANewDocumentOnTheRegistrarPage)
     EXPECT_EQ(AboutItem()->text(), "About Kestrovane");
     EXPECT_EQ(App::VanePublicKey(), QString::fromLatin1(BuildSettings::kVanePublicKey));
     EXPECT_TRUE(services.dialogs->messages.isEmpty());
+}
+
+TEST_F(ShellTest, UpdateWindowPictureWaitsUntilAWindowNeedsIt)
+{
+    ASSERT_TRUE(startWith());
+    Vane::UpdateChecker* checker = MainWindow::Existing()->Checker.get();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_TRUE(checker->DefaultImage.isNull()) << "decoded before the first frame";
+    EXPECT_TRUE(checker->DefaultUseTransparency);
+
+    const QImage* picture = Pictures::rainbowtuvek();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(checker->ResolvedDefaultImage(), *picture);
 }
 
 TEST_F(ShellTest, MissingDocumentAtStartupEndsTheRun)

@@ -76,8 +76,16 @@ TEST_F(AutomaticUpdateCheck, RunsAtStartupOnceADay)
 
         ASSERT_TRUE(startWith());
         ASSERT_NE(checker(), nullptr);
+        // The day is taken at once; the request waits until the first frame is on screen.
+        EXPECT_EQ(Module_Preferences::Preferences()->GetString(QStringLiteral("LastUpdateCheck")), "2026-03-16");
+        EXPECT_FALSE(MainWindow::Existing()->FirstFrameShown());
+        EXPECT_EQ(checker()->Result(), Result::NotYetChecked);
+        EXPECT_EQ(server.requests().size(), before);
         if (c.due) {
-            ASSERT_TRUE(TestSupport::waitUntil([&] { return checker()->Result() != Result::CheckInProgress; }));
+            ASSERT_TRUE(TestSupport::waitUntil([&] {
+                return checker()->Result() != Result::NotYetChecked && checker()->Result() != Result::CheckInProgress;
+            }));
+            EXPECT_TRUE(MainWindow::Existing()->FirstFrameShown());
             EXPECT_EQ(checker()->Result(), Result::UpdateAvailable);
             ASSERT_EQ(checker()->Updates().size(), 1u);
             EXPECT_EQ(checker()->Updates().front()->Version, "1.2.0");

@@ -142,6 +142,33 @@ TEST_F(RegistrarsPage, ControlsFollowTheEdgesTheyAreAnchoredTo)
         EXPECT_EQ(c.control->geometry(), c.rect) << c.control->objectName().toStdString();
 }
 
+TEST_F(RegistrarsPage, NewLeaveFormIsBuiltWhenFirstShownAndStandsAnchored)
+{
+    addRegistrar("A", "A", 1, "start");
+    open();
+    EXPECT_EQ(page->findChild<ProgramComboBox*>("cb_Type"), nullptr) << "the hidden form was built at opening";
+
+    // Resized before the form exists, as the main window stretches every page.
+    page->resize(1300, 621);
+    page->lb_Registrars()->setSelectedRow(0);
+    page->btn_NewLeave()->click();
+    auto* type = page->findChild<ProgramComboBox*>("cb_Type");
+    ASSERT_NE(type, nullptr);
+    EXPECT_TRUE(type->isVisible());
+    EXPECT_EQ(type->geometry(), QRect(906, 525, 155, 20));
+    EXPECT_EQ(page->findChild<QPushButton*>("btn_SaveLeave")->geometry(), QRect(1200, 581, 80, 20));
+    EXPECT_EQ(page->findChild<QLabel*>("lbl_TitleNewLeave")->geometry(), QRect(911, 403, 94, 20));
+
+    // Tab goes from Level Up through the form to the leave list's New.
+    const std::vector<QWidget*> chain{page->tf_StartDate(), page->tf_EndDate(), page->cb_Type(), page->btn_SaveLeave(),
+                                      page->btn_NewLeave()};
+    std::vector<QWidget*> met;
+    for (QWidget* w = page->btn_LevelUp()->nextInFocusChain(); w && w != page->btn_LevelUp(); w = w->nextInFocusChain())
+        if (std::find(chain.begin(), chain.end(), w) != chain.end())
+            met.push_back(w);
+    EXPECT_EQ(met, chain);
+}
+
 // ---------------------------------------------------------------- list and fields
 
 TEST_F(RegistrarsPage, EmptyDocumentOpensWithNothingSelected)

@@ -313,6 +313,34 @@ TEST_F(UpdateWindowTest, BackgroundIsTheShownEntrysPictureOrTheDefaultOne)
     EXPECT_EQ(requestsFor(QStringLiteral("/green.png")), 1) << "a picture is fetched once";
 }
 
+TEST_F(UpdateWindowTest, DefaultPictureIsAskedForWhenAWindowFirstNeedsIt)
+{
+    auto checker = makeChecker();
+    int asked = 0;
+    checker->DefaultImageSource = [&] {
+        ++asked;
+        QImage red(40, 30, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        return red;
+    };
+    EXPECT_EQ(asked, 0) << "nothing is decoded before a window needs it";
+
+    EntryFields first;
+    first.version = "1.3";
+    EntryFields second;
+    second.version = "1.2";
+    VaneUpdateWindow& window = offer({makeEntry(first), makeEntry(second)}, checker);
+    const QColor plain = window.palette().color(QPalette::Window);
+    const QColor left = rendered(window).pixelColor(100, 300);
+    EXPECT_NEAR(left.red(), (255 + plain.red()) / 2, 2);
+    EXPECT_NEAR(left.green(), plain.green() / 2, 2);
+
+    control<QComboBox>("pumUpdates")->setCurrentIndex(1);
+    EXPECT_EQ(rendered(window).pixelColor(100, 300), left);
+    EXPECT_EQ(asked, 1) << "the picture is kept once it was had";
+    EXPECT_EQ(checker->DefaultImage.size(), QSize(40, 30));
+}
+
 TEST_F(UpdateWindowTest, RemoteNotesReplaceTheShownNotes)
 {
     HttpResponse notes = answer(200, "<h1>All the news</h1>", "text/html");
