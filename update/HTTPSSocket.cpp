@@ -48,20 +48,10 @@ bool HTTPSSocket::AuthenticationRequiredHandler(const QString& realm,
                                                 const QVariantHash& challenge,
                                                 QString& userName, QString& password)
 {
-    if (AuthenticationRequired) {
-        QString ownerName;
-        QString ownerPassword;
-        if (AuthenticationRequired(realm, challenge, ownerName, ownerPassword)) {
-            userName = ownerName;
-            password = ownerPassword;
-            return true;
-        }
-    }
-    if (mUsername.isEmpty())
-        return false;
-    userName = mUsername;
-    password = mPassword;
-    return true;
+    QString ownerName;
+    QString ownerPassword;
+    const bool answered = AuthenticationRequired && AuthenticationRequired(realm, challenge, ownerName, ownerPassword);
+    return AnswerChallenge(answered, ownerName, ownerPassword, mUsername, mPassword, userName, password);
 }
 
 bool HTTPSSocket::run(const QByteArray& method, const QString& url, const QString* filePath, int timeoutSeconds,

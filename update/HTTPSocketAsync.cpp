@@ -44,21 +44,27 @@ HTTPSocketAsync::HTTPSocketAsync(QObject* parent)
 
 bool HTTPSocketAsync::AuthenticationRequiredHandler(const QString& realm, QString& userName, QString& password)
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&HTTPSocketAsync::AuthenticationRequired))) {
-        QString ownerName;
-        QString ownerPassword;
-        bool answered = false;
+    QString ownerName;
+    QString ownerPassword;
+    bool answered = false;
+    if (isSignalConnected(QMetaMethod::fromSignal(&HTTPSocketAsync::AuthenticationRequired)))
         emit AuthenticationRequired(realm, ownerName, ownerPassword, answered);
-        if (answered) {
-            userName = ownerName;
-            password = ownerPassword;
-            return true;
-        }
+    return AnswerChallenge(answered, ownerName, ownerPassword, mUsername, mPassword, userName, password);
+}
+
+bool AnswerChallenge(bool ownerAnswered, const QString& ownerName, const QString& ownerPassword,
+                     const QString& addressName, const QString& addressPassword, QString& userName,
+                     QString& password)
+{
+    if (ownerAnswered) {
+        userName = ownerName;
+        password = ownerPassword;
+        return true;
     }
-    if (mUsername.isEmpty())
+    if (addressName.isEmpty())
         return false;
-    userName = mUsername;
-    password = mPassword;
+    userName = addressName;
+    password = addressPassword;
     return true;
 }
 

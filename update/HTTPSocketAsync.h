@@ -64,4 +64,10 @@ private:
     QString mPassword;
 };
 
+// The answer to a server's challenge: the owner's own answer wins, else the
+// credentials from the address, else none (false).
+bool AnswerChallenge(bool ownerAnswered, const QString& ownerName, const QString& ownerPassword,
+                     const QString& addressName, const QString& addressPassword, QString& userName,
+                     QString& password);
+
 } // namespace Vane

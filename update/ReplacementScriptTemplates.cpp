@@ -1,10 +1,71 @@
 #include "update/ReplacementScript.h"
 
-// The two script templates. "@@NAME@@" marks a value that the program fills
+// The script templates. "@@NAME@@" marks a value that the program fills
 // in, already quoted for the script's language; the lines between the
 // PSEUDO-ARRAY markers are repeated once per other item of the new version.
 
 namespace Vane {
+
+namespace {
+
+// The steps both sh scripts share, joined into each before its placeholders
+// are filled.
+const QString kShellHelpers = QString::fromUtf8(R"sh(log() {
+    printf '%s\n' "$1" >> "$LOGGER" 2>&1
+}
+
+program_running() {
+    kill -0 "$APP_PID" 2>/dev/null || return 1
+    # An ended process that its parent has not collected yet still answers kill.
+    if [ -r "/proc/$APP_PID/stat" ]; then
+        state=$(sed 's/^.*) //' "/proc/$APP_PID/stat" 2>/dev/null | cut -c1)
+        [ "$state" != "Z" ] || return 1
+    fi
+    return 0
+}
+)sh");
+
+const QString kShellRemoveTempFolder = QString::fromUtf8(R"sh(remove_temp_folder() {
+    log "Removing temp folder"
+    rm -rf "$TEMP_FOLDER_PATH" >> "$LOGGER" 2>&1
+}
+)sh");
+
+const QString kShellWaitAndMakeBackupFolder = QString::fromUtf8(R"sh(log "STARTED ON $TODAY_DATE"
+cd "$APP_PARENT" || exit 1
+
+# Wait for the program's own process to end, looking once a second.
+waited=0
+while program_running; do
+    if [ "$waited" -ge "$WAIT_LIMIT" ]; then
+        log "ERROR: Could not update app, it never quit"
+        exit 1
+    fi
+    sleep 1
+    waited=$((waited + 1))
+done
+
+# Nothing is moved until the backup folder exists.
+if ! mkdir "$BACKUP_PARENT" >> "$LOGGER" 2>&1 || [ -L "$BACKUP_PARENT" ] || [ ! -d "$BACKUP_PARENT" ]; then
+    log "ERROR: Could not make the backup folder $BACKUP_PARENT"
+    launch_old_app
+    remove_temp_folder
+    exit 1
+fi
+)sh");
+
+const QString kShellFinish = QString::fromUtf8(R"sh(log "Removing backup"
+rm -rf "$BACKUP_PARENT" >> "$LOGGER" 2>&1
+if [ -n "$DECOMPRESSED_FOLDER_PATH" ]; then
+    log "Removing decompressed folder"
+    rm -rf "$DECOMPRESSED_FOLDER_PATH" >> "$LOGGER" 2>&1
+fi
+launch_new_app
+remove_temp_folder
+)sh");
+
+} // namespace
+
 
 QString ReplacementScript::WindowsTemplate()
 {
@@ -164,20 +225,7 @@ APP_PATH="$APP_PARENT/$APP_NAME"
 BACKUP_PARENT="$APP_PATH-$BACKUP_STAMP"
 LOGGER="$APP_PARENT/$NEW_APP_NAME Update Log.txt"
 
-log() {
-    printf '%s\n' "$1" >> "$LOGGER" 2>&1
-}
-
-program_running() {
-    kill -0 "$APP_PID" 2>/dev/null || return 1
-    # An ended process that its parent has not collected yet still answers kill.
-    if [ -r "/proc/$APP_PID/stat" ]; then
-        state=$(sed 's/^.*) //' "/proc/$APP_PID/stat" 2>/dev/null | cut -c1)
-        [ "$state" != "Z" ] || return 1
-    fi
-    return 0
-}
-
+)sh") + kShellHelpers + QString::fromUtf8(R"sh(
 launch_old_app() {
     log "Launching old app"
     trap - HUP
@@ -190,11 +238,7 @@ launch_new_app() {
     "$APP_PARENT/$NEW_APP_NAME" --vane-success "$APP_VERSION" >/dev/null 2>&1 &
 }
 
-remove_temp_folder() {
-    log "Removing temp folder"
-    rm -rf "$TEMP_FOLDER_PATH" >> "$LOGGER" 2>&1
-}
-
+)sh") + kShellRemoveTempFolder + QString::fromUtf8(R"sh(
 # A step failed once the backup was begun: the old files go back and the old
 # program starts again.
 restore_from_backup() {
@@ -210,28 +254,7 @@ restore_from_backup() {
     exit 1
 }
 
-log "STARTED ON $TODAY_DATE"
-cd "$APP_PARENT" || exit 1
-
-# Wait for the program's own process to end, looking once a second.
-waited=0
-while program_running; do
-    if [ "$waited" -ge "$WAIT_LIMIT" ]; then
-        log "ERROR: Could not update app, it never quit"
-        exit 1
-    fi
-    sleep 1
-    waited=$((waited + 1))
-done
-
-# Nothing is moved until the backup folder exists.
-if ! mkdir "$BACKUP_PARENT" >> "$LOGGER" 2>&1 || [ -L "$BACKUP_PARENT" ] || [ ! -d "$BACKUP_PARENT" ]; then
-    log "ERROR: Could not make the backup folder $BACKUP_PARENT"
-    launch_old_app
-    remove_temp_folder
-    exit 1
-fi
-
+)sh") + kShellWaitAndMakeBackupFolder + QString::fromUtf8(R"sh(
 log "Copying items to backup $BACKUP_PARENT"
 i=0
 while [ "$i" -le "$NEW_APP_OTHER_UB" ]; do
@@ -258,15 +281,7 @@ log "Copying files from $NEW_APP_PARENT to folder $APP_PARENT"
 cp -R -P -p "$NEW_APP_PARENT/." "$APP_PARENT/" >> "$LOGGER" 2>&1 || restore_from_backup $?
 log "...confirmed"
 
-log "Removing backup"
-rm -rf "$BACKUP_PARENT" >> "$LOGGER" 2>&1
-if [ -n "$DECOMPRESSED_FOLDER_PATH" ]; then
-    log "Removing decompressed folder"
-    rm -rf "$DECOMPRESSED_FOLDER_PATH" >> "$LOGGER" 2>&1
-fi
-launch_new_app
-remove_temp_folder
-)sh");
+)sh") + kShellFinish;
 }
 
 QString ReplacementScript::MacTemplate()
@@ -301,20 +316,7 @@ TARGET_PATH="$APP_PARENT/$NEW_APP_NAME"
 BACKUP_PARENT="$APP_PATH-$BACKUP_STAMP"
 LOGGER="$APP_PARENT/${NEW_APP_NAME%.app} Update Log.txt"
 
-log() {
-    printf '%s\n' "$1" >> "$LOGGER" 2>&1
-}
-
-program_running() {
-    kill -0 "$APP_PID" 2>/dev/null || return 1
-    # An ended process that its parent has not collected yet still answers kill.
-    if [ -r "/proc/$APP_PID/stat" ]; then
-        state=$(sed 's/^.*) //' "/proc/$APP_PID/stat" 2>/dev/null | cut -c1)
-        [ "$state" != "Z" ] || return 1
-    fi
-    return 0
-}
-
+)sh") + kShellHelpers + QString::fromUtf8(R"sh(
 launch_old_app() {
     log "Launching old app"
     trap - HUP
@@ -327,11 +329,7 @@ launch_new_app() {
     "$TARGET_PATH/$NEW_APP_EXECUTABLE" --vane-success "$APP_VERSION" >/dev/null 2>&1 &
 }
 
-remove_temp_folder() {
-    log "Removing temp folder"
-    rm -rf "$TEMP_FOLDER_PATH" >> "$LOGGER" 2>&1
-}
-
+)sh") + kShellRemoveTempFolder + QString::fromUtf8(R"sh(
 # A step failed once the old bundle was moved aside: what the copy left of the
 # new one goes, the old one comes back and starts again.
 restore_from_backup() {
@@ -350,28 +348,7 @@ restore_from_backup() {
     exit 1
 }
 
-log "STARTED ON $TODAY_DATE"
-cd "$APP_PARENT" || exit 1
-
-# Wait for the program's own process to end, looking once a second.
-waited=0
-while program_running; do
-    if [ "$waited" -ge "$WAIT_LIMIT" ]; then
-        log "ERROR: Could not update app, it never quit"
-        exit 1
-    fi
-    sleep 1
-    waited=$((waited + 1))
-done
-
-# Nothing is moved until the backup folder exists.
-if ! mkdir "$BACKUP_PARENT" >> "$LOGGER" 2>&1 || [ -L "$BACKUP_PARENT" ] || [ ! -d "$BACKUP_PARENT" ]; then
-    log "ERROR: Could not make the backup folder $BACKUP_PARENT"
-    launch_old_app
-    remove_temp_folder
-    exit 1
-fi
-
+)sh") + kShellWaitAndMakeBackupFolder + QString::fromUtf8(R"sh(
 log "Moving the application $APP_NAME to backup"
 if ! mv "$APP_PATH" "$BACKUP_PARENT/" >> "$LOGGER" 2>&1; then
     log "...FAILED! (Error $?)"
@@ -392,15 +369,7 @@ COPY_STARTED=1
 cp -R -P -p "$NEW_APP_PATH" "$TARGET_PATH" >> "$LOGGER" 2>&1 || restore_from_backup $?
 log "...confirmed"
 
-log "Removing backup"
-rm -rf "$BACKUP_PARENT" >> "$LOGGER" 2>&1
-if [ -n "$DECOMPRESSED_FOLDER_PATH" ]; then
-    log "Removing decompressed folder"
-    rm -rf "$DECOMPRESSED_FOLDER_PATH" >> "$LOGGER" 2>&1
-fi
-launch_new_app
-remove_temp_folder
-)sh");
+)sh") + kShellFinish;
 }
 
 } // namespace Vane

@@ -1,9 +1,8 @@
 #include "platform/Conventions.h"
 #include "platform/Json.h"
+#include "tests/support/TextOrder.h"
 
-#include <QFont>
 #include <QLocale>
-#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -53,24 +52,6 @@ TEST(ConventionsTest, DisplayDateAlwaysShowsFourDigitYears)
     EXPECT_EQ(Platform::displayDate(QDate()), "");
 }
 
-// Where the text around a name ends up on screen: the x of the caret before
-// each of the given characters of the whole laid-out line.
-static QList<qreal> caretXs(const QString& text, const QList<int>& positions)
-{
-    QTextLayout layout(text, QFont(QStringLiteral("DejaVu Sans"), 12));
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(10000);
-    layout.endLayout();
-    QList<qreal> xs;
-    for (const int p : positions)
-        xs << line.cursorToX(p);
-    return xs;
-}
-
 TEST(ConventionsTest, IsolatedNameKeepsTheTextAroundItInPlace)
 {
     const QChar rlo(0x202E), pdi(0x2069), lri(0x2066);
@@ -91,7 +72,7 @@ TEST(ConventionsTest, IsolatedNameKeepsTheTextAroundItInPlace)
         const QString text = QStringLiteral("Assign Duty (") + shown + QStringLiteral(") now");
         const int open = text.indexOf('(');
         const int close = text.lastIndexOf(')');
-        const QList<qreal> xs = caretXs(text, {0, open, close + 1, int(text.size()) - 1});
+        const QList<qreal> xs = TestSupport::caretXs(text, {0, open, close + 1, int(text.size()) - 1});
         // "Assign" starts the line, the brackets keep their order, "now" ends it.
         EXPECT_LT(xs[0], xs[1]) << c.what;
         EXPECT_LT(xs[1], xs[2]) << c.what;
@@ -100,7 +81,7 @@ TEST(ConventionsTest, IsolatedNameKeepsTheTextAroundItInPlace)
     // Without the isolate the override turns the closing text around: the
     // check above would catch it.
     const QString raw = QStringLiteral("Assign Duty (block") + rlo + QStringLiteral(") now");
-    const QList<qreal> rawXs = caretXs(raw, {int(raw.indexOf(')')) + 1, int(raw.size()) - 1});
+    const QList<qreal> rawXs = TestSupport::caretXs(raw, {int(raw.indexOf(')')) + 1, int(raw.size()) - 1});
     EXPECT_GT(rawXs[0], rawXs[1]);
 }
 

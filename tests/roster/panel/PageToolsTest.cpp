@@ -15,6 +15,7 @@
 #include "roster/panel/RosterCsvExport.h"
 #include "roster/panel/ShiftBevelButton.h"
 #include "roster/panel/ShiftStatsCanvas.h"
+#include "tests/support/TextOrder.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,33 +43,7 @@ QString assignText(const char* shift, const char* kind)
         + QString::fromLatin1(kind) + QLatin1Char(')');
 }
 
-// Where the caret stands at each position of the text, laid out left to right
-// as a label or a cell lays out a line.
-QList<qreal> caretXs(const QString& text, const QList<int>& positions)
-{
-    QTextLayout layout(text, QFont(QStringLiteral("DejaVu Sans"), 12));
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(10000);
-    layout.endLayout();
-    QList<qreal> xs;
-    for (const int p : positions)
-        xs << line.cursorToX(p);
-    return xs;
-}
-
-// Whether the caret moves right from each given position to the next.
-bool readsInOrder(const QString& text, const QList<int>& positions)
-{
-    const QList<qreal> xs = caretXs(text, positions);
-    for (int i = 1; i < xs.size(); ++i)
-        if (!(xs[i - 1] < xs[i]))
-            return false;
-    return true;
-}
+using TestSupport::readsInOrder;
 
 using Modes = RosterListBox::Modes;
 
