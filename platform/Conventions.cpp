@@ -40,7 +40,6 @@ QString displayDate(const QDate& d)
     return QLocale().toString(d, format);
 }
 
-
 QString isolatedName(const QString& name)
 {
     constexpr char16_t kFsi = 0x2068;

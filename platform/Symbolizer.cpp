@@ -16,16 +16,6 @@
 namespace Platform {
 namespace {
 
-// Separate debug files are looked for by build id in this machine's debug folders only;
-// the standard search also asks debuginfod servers over the network, which an error
-// report must never wait for.
-int findLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName, Dwarf_Addr base,
-                       const char* fileName, const char* debugLink, GElf_Word debugLinkCrc, char** debugFileName)
-{
-    return dwfl_build_id_find_debuginfo(module, userData, moduleName, base, fileName, debugLink, debugLinkCrc,
-                                        debugFileName);
-}
-
 QString demangled(const char* symbol)
 {
     if (!symbol || !*symbol)
@@ -51,6 +41,10 @@ QString attributeText(Dwarf_Die* die, unsigned int name)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// DWARF's attribute by which an out-of-class definition names the in-class
+// declaration it completes (0x47 in the standard's attribute table).
+constexpr unsigned int kCompletesDeclaration = 0x47;
+
 // The declaration a concrete or inlined instance of a function stands for.
 Dwarf_Die declarationOf(Dwarf_Die* die)
 {
@@ -59,7 +53,7 @@ Dwarf_Die declarationOf(Dwarf_Die* die)
         Dwarf_Attribute attribute;
         Dwarf_Die next;
         if (!dwarf_attr(&declaration, DW_AT_abstract_origin, &attribute)
-            && !dwarf_attr(&declaration, DW_AT_specification, &attribute))
+            && !dwarf_attr(&declaration, kCompletesDeclaration, &attribute))
             break;
         if (!dwarf_formref_die(&attribute, &next))
             break;
@@ -304,7 +298,10 @@ std::vector<StackFrame> symbolizeStack(const std::vector<void*>& returnAddresses
         if (returnAddresses.empty())
             return frames;
         frames.reserve(returnAddresses.size());
-        const Dwfl_Callbacks callbacks{dwfl_linux_proc_find_elf, findLocalDebugInfo, nullptr, nullptr};
+        // Separate debug files are looked for by build id in this machine's debug
+        // folders only; the standard search also asks debuginfod servers over the
+        // network, which an error report must never wait for.
+        const Dwfl_Callbacks callbacks{dwfl_linux_proc_find_elf, dwfl_build_id_find_debuginfo, nullptr, nullptr};
         const std::unique_ptr<Dwfl, void (*)(Dwfl*)> dwfl(dwfl_begin(&callbacks), dwfl_end);
         bool mapped = false;
         if (dwfl) {

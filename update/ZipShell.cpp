@@ -192,7 +192,7 @@ bool planUnpack(zip_t* archive, const UnpackLimits& limits, std::vector<PlannedE
             reason = QStringLiteral("The archive unpacks to more than %1 bytes").arg(maxBytes);
             return false;
         }
-        // Packed data that expands a thousandfold is a bomb, not a program.
+        // Packed data that expands a hundredfold and more is a bomb, not a program.
         if (stat.size > static_cast<zip_uint64_t>(ZipShell::kExpansionFreeBytes)
             && stat.size / ZipShell::kMaximumExpansion > stat.comp_size) {
             reason = QStringLiteral("Refused entry \"%1\": it expands to more than %2 times its packed size")

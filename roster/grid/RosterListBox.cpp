@@ -78,25 +78,6 @@ std::shared_ptr<Roster::Registrar> RosterListBox::registrarAt(int column) const
     return registrars[static_cast<size_t>(column)];
 }
 
-int RosterListBox::BlockPosition(const Roster::Shift& shift, std::int64_t length, const QDate& day)
-{
-    if (length < 1 || !day.isValid())
-        return -1;
-    if (length == 1)
-        return 0;
-    const int weekday = Platform::weekdayNumber(day);
-    // Reduced first: a stored start day near the integer's end must not overflow.
-    const std::int64_t start = shift.BlockStartDay() % 7;
-    for (std::int64_t k = 0; k < length; ++k) {
-        std::int64_t w = (start + k) % 7;
-        if (w == 0)
-            w = 7;
-        if (w == weekday)
-            return static_cast<int>(k);
-    }
-    return -1;
-}
-
 void RosterListBox::InitializeDailyRoster()
 {
     Roster::ActionScope scope;

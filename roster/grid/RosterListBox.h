@@ -101,10 +101,6 @@ public:
     std::shared_ptr<Roster::Registrar> registrarAt(int column) const;
     bool isCell(int row, int column) const { return row >= 0 && row < rowCount() && column >= 0 && column < columnCount(); }
 
-    // Where in the block of `length` days the day falls (aligned on the
-    // shift's start weekday), or -1 when its weekday is not one of the block's.
-    static int BlockPosition(const Roster::Shift& shift, std::int64_t length, const QDate& day);
-
     // --- markers (fill, outline pieces, validation tooltips)
     const Roster::CellMarkerLayer& CellMarkerHighlightDict() const { return mHighlights; }
     const Roster::CellMarkerLayer& CellMarkerBorderDict() const { return mBorders; }

@@ -19,7 +19,7 @@ void RosterListBox::SetRowFocus(int row, int column)
             // With no shift chosen there is no block to show.
             if (mActiveShift && mActiveShift->hasData()) {
                 const std::int64_t n = mAssignShiftBlocks ? mActiveShift->Duration() : 1;
-                const int position = BlockPosition(*mActiveShift, n, rowDate(row));
+                const int position = mActiveShift->BlockPosition(n, rowDate(row));
                 if (position >= 0) {
                     const int start = row - position;
                     for (std::int64_t j = 0; j < n; ++j) {

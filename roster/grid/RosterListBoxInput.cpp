@@ -209,7 +209,7 @@ void RosterListBox::assignClick(int row, int column, const Platform::ListBoxPoin
     const auto failure = runAction(snapshots, [&] {
         accepted = registrar->CanAcceptShift(clicked, shift, blocks, rules, message);
         const std::int64_t n = blocks ? shift.Duration() : 1;
-        const int position = accepted ? BlockPosition(shift, n, clicked) : -1;
+        const int position = accepted ? shift.BlockPosition(n, clicked) : -1;
         accepted = accepted && position >= 0;
         if (accepted) {
             const int firstRow = row - position;

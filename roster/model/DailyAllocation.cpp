@@ -2,8 +2,6 @@
 
 #include "platform/Conventions.h"
 
-#include <QStringList>
-
 namespace Roster {
 
 void DailyAllocation::setOnLeave(bool onLeave)
@@ -72,34 +70,35 @@ std::shared_ptr<DailyAllocation> DailyAllocation::CloneShifts() const
     return copy;
 }
 
-QString DailyAllocation::DisplayText() const
+QString DailyAllocation::joinedText(QString (*shown)(const QString&)) const
 {
-    QStringList parts;
+    // A "/" before every piece that follows a non-empty one.
+    QString text;
+    bool any = false;
+    auto add = [&](const QString& piece) {
+        if (any)
+            text += QLatin1Char('/');
+        if (!piece.isEmpty())
+            text += shown ? shown(piece) : piece;
+        any = any || !piece.isEmpty();
+    };
     if (mOnLeave)
-        parts << Platform::isolatedName(LeaveType.isEmpty() ? QStringLiteral("Leave") : LeaveType);
+        add(LeaveType.isEmpty() ? QStringLiteral("Leave") : LeaveType);
     if (NonOT)
-        parts << Platform::isolatedName(NonOT->ShortName());
+        add(NonOT->ShortName());
     if (OT)
-        parts << Platform::isolatedName(OT->ShortName());
-    return parts.join(QLatin1Char('/'));
+        add(OT->ShortName());
+    return text;
 }
 
 QString DailyAllocation::ToString() const
 {
-    QString text;
-    if (mOnLeave)
-        text = LeaveType.isEmpty() ? QStringLiteral("Leave") : LeaveType;
-    if (NonOT) {
-        if (!text.isEmpty())
-            text += QLatin1Char('/');
-        text += NonOT->ShortName();
-    }
-    if (OT) {
-        if (!text.isEmpty())
-            text += QLatin1Char('/');
-        text += OT->ShortName();
-    }
-    return text;
+    return joinedText(nullptr);
+}
+
+QString DailyAllocation::DisplayText() const
+{
+    return joinedText(&Platform::isolatedName);
 }
 
 } // namespace Roster

@@ -47,6 +47,8 @@ public:
     QString DisplayText() const;
 
 private:
+    // The pieces joined as ToString joins them, each passed through `shown`.
+    QString joinedText(QString (*shown)(const QString&)) const;
     friend class Registrar;
     bool mOnLeave = false;
     std::weak_ptr<Registrar> mOwner;

@@ -228,19 +228,7 @@ bool Registrar::CanAcceptShift(const QDate& day, const Shift& shift, bool asBloc
     const std::int64_t n = asBlock ? shift.Duration() : 1;
     QDate blockStart = day;
     if (n != 1) {
-        const int weekday = Platform::weekdayNumber(day);
-        std::int64_t position = -1;
-        // Reduced first: a stored start day near the integer's end must not overflow.
-        const std::int64_t startDay = shift.BlockStartDay() % 7;
-        for (std::int64_t k = 0; k < n; ++k) {
-            std::int64_t w = (startDay + k) % 7;
-            if (w == 0)
-                w = 7;
-            if (w == weekday) {
-                position = k;
-                break;
-            }
-        }
+        const int position = shift.BlockPosition(n, day);
         if (position < 0)
             return false;
         blockStart = day.addDays(-position);

@@ -19,6 +19,25 @@ const ShiftRecord& Shift::rec() const
     return *mData;
 }
 
+int Shift::BlockPosition(std::int64_t length, const QDate& day) const
+{
+    if (length < 1 || !day.isValid())
+        return -1;
+    if (length == 1)
+        return 0;
+    const int weekday = Platform::weekdayNumber(day);
+    // Reduced first: a stored start day near the integer's end must not overflow.
+    const std::int64_t start = BlockStartDay() % 7;
+    for (std::int64_t k = 0; k < length; ++k) {
+        std::int64_t w = (start + k) % 7;
+        if (w == 0)
+            w = 7;
+        if (w == weekday)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
 QStringList Shift::OutOfRangeSettings() const
 {
     const ShiftRecord& r = rec();

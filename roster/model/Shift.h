@@ -51,6 +51,9 @@ public:
     std::int64_t BlockDaysPost() const { return std::clamp<std::int64_t>(rec().BlockDaysPost, 0, kMaxBlockedDays); }
     std::int64_t BlockDaysPre() const { return std::clamp<std::int64_t>(rec().BlockDaysPre, 0, kMaxBlockedDays); }
     std::int64_t BlockStartDay() const { return rec().BlockStartDay; }
+    // Where `day` stands in a block of `length` days of this shift that begins
+    // on its block start day: 0 for the first day, -1 when no such block holds it.
+    int BlockPosition(std::int64_t length, const QDate& day) const;
     std::int64_t Duration() const { return std::min<std::int64_t>(rec().Duration, kMaxDuration); }
     // One sentence for each stored block setting outside what the Shifts page
     // offers, naming the shift; empty when there is none.

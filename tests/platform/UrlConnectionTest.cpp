@@ -441,17 +441,7 @@ namespace {
 
 const QByteArray kRealm = "Kestrovane updates";
 
-HttpResponse welcome()
-{
-    HttpResponse response;
-    response.body = "welcome";
-    return response;
-}
-
-QByteArray basic(const QByteArray& userAndPassword)
-{
-    return TlsTestServer::basicAuthorization(userAndPassword);
-}
+const auto basic = &TlsTestServer::basicAuthorization;
 
 } // namespace
 
@@ -478,7 +468,7 @@ TEST_F(UrlConnectionTest, AChallengeIsAnsweredOnlyByItsHandlerAndNeverForEver)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (keepAlive ? ", connection kept open" : ", connection closed"));
             TlsTestServer fresh;
-            fresh.demandCredentials("ann:pa:ss", welcome(), kRealm, false, keepAlive);
+            fresh.demandCredentials("ann:pa:ss", HttpResponse::ok("welcome"), kRealm, false, keepAlive);
             outcome = {};
             int asked = 0;
             if (c.withHandler) {
@@ -519,14 +509,14 @@ TEST_F(UrlConnectionTest, ChallengedCredentialsStayWithTheirRequestAndTheirServe
     });
 
     int asked = 0;
-    connection.setChallengeHandler([&](const QString&, const QVariantHash&, QString& user,
-                                       QString& password) {
+    const auto answerAnn = [&](const QString&, const QVariantHash&, QString& user, QString& password) {
         ++asked;
         user = "ann";
         password = "s3cret-pw";
         return true;
-    });
-    server.demandCredentials("ann:s3cret-pw", welcome());
+    };
+    connection.setChallengeHandler(answerAnn);
+    server.demandCredentials("ann:s3cret-pw", HttpResponse::ok("welcome"));
     connection.send("GET", server.url("/manifest"));
     ASSERT_TRUE(finished());
     EXPECT_EQ(outcome.status, 200);
@@ -542,15 +532,9 @@ TEST_F(UrlConnectionTest, ChallengedCredentialsStayWithTheirRequestAndTheirServe
 
     // A server the request was sent on to is never given them.
     TlsTestServer other;
-    other.demandCredentials("ann:s3cret-pw", welcome());
+    other.demandCredentials("ann:s3cret-pw", HttpResponse::ok("welcome"));
     server.route("/moved", HttpResponse::redirect(302, other.url("/manifest").toEncoded()));
-    connection.setChallengeHandler([&](const QString&, const QVariantHash&, QString& user,
-                                       QString& password) {
-        ++asked;
-        user = "ann";
-        password = "s3cret-pw";
-        return true;
-    });
+    connection.setChallengeHandler(answerAnn);
     outcome = {};
     connection.send("GET", server.url("/moved"));
     ASSERT_TRUE(finished());

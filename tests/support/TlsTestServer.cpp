@@ -155,6 +155,13 @@ HttpResponse HttpResponse::redirect(int status, const QByteArray& location)
     return response;
 }
 
+HttpResponse HttpResponse::ok(const QByteArray& body)
+{
+    HttpResponse response;
+    response.body = body;
+    return response;
+}
+
 TlsTestServer::TlsTestServer(bool foreignCertificate) : mServer(new QSslServer(this))
 {
     const auto& certificates = TestCertificates::instance();

@@ -85,6 +85,8 @@ struct HttpResponse {
     bool keepAlive = false;     // keep the connection open for the client's next request
 
     static HttpResponse redirect(int status, const QByteArray& location);
+    // A plain 200 answer with this body.
+    static HttpResponse ok(const QByteArray& body);
 };
 
 // A loopback HTTPS server on a free port that answers each request from a

@@ -477,17 +477,7 @@ TEST(HTTPSSocket, RedirectWalkEndsAtTheLastAllowedHop)
     }
 }
 
-HttpResponse welcome()
-{
-    HttpResponse response;
-    response.body = "welcome";
-    return response;
-}
-
-QByteArray basic(const QByteArray& userAndPassword)
-{
-    return TestSupport::TlsTestServer::basicAuthorization(userAndPassword);
-}
+const auto basic = &TestSupport::TlsTestServer::basicAuthorization;
 
 TEST(HTTPSSocket, AddressCredentialsWaitForTheServersChallenge)
 {
@@ -510,7 +500,7 @@ TEST(HTTPSSocket, AddressCredentialsWaitForTheServersChallenge)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TlsTestServer server;
-        server.demandCredentials(c.accepted, welcome(), "Vane");
+        server.demandCredentials(c.accepted, HttpResponse::ok("welcome"), "Vane");
         Vane::HTTPSSocket socket;
         QStringList realms;
         if (c.owner > 0) {
@@ -540,7 +530,7 @@ TEST(HTTPSSocket, ForceSecureSendsEveryRequestOverTlsToPort443)
 {
     TestSupport::TrustTestCa trust;
     TestSupport::TlsTestServer server;
-    server.route(QStringLiteral("/m"), welcome());
+    server.route(QStringLiteral("/m"), HttpResponse::ok("welcome"));
     struct Case {
         QString url;
         bool force;

@@ -30,10 +30,67 @@ using TestSupport::writeFile;
 using Vane::UpdateInitiater;
 using Vane::ZipShell;
 
+// What both runs of a replacement script need: a temporary root, a stand-in
+// for the running program that the script must wait for, and the record the
+// relaunched stub writes.
+class ScriptRun : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    // An executable that records, when started, its tag and its arguments.
+    void writeStub(const QString& path, const QByteArray& tag)
+    {
+        writeFile(path, "#!/bin/sh\nprintf '%s\\n' " + tag + " \"$@\" > '" + record.toUtf8() + "'\n");
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+
+    // Stands in for the running program: the script must wait until it has ended.
+    void startProgram()
+    {
+        program.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        ASSERT_TRUE(program.waitForStarted());
+        programId = program.processId();
+    }
+
+    void endProgram()
+    {
+        program.kill();
+        program.waitForFinished();
+    }
+
+    // The relaunched stub's arguments, once the script has also removed its own folder.
+    QStringList waitForRelaunch()
+    {
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            const QByteArray text = QFileInfo::exists(record) ? readFile(record) : QByteArray();
+            if (text.endsWith('\n') && !QFileInfo::exists(tempFolder))
+                return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QTest::qWait(50);
+        }
+        ADD_FAILURE() << "no relaunch; log:\n" << logText().toStdString();
+        return {};
+    }
+
+    QString logText() const { return QFileInfo::exists(logFile) ? QString::fromUtf8(readFile(logFile)) : QString(); }
+
+    TestSupport::ScopedFakeServices services;
+    QTemporaryDir temp;
+    QProcess program;
+    qint64 programId = 0;
+    QString root, record, tempFolder, backupFolder, logFile, unpacked;
+};
+
 // A fake installed program and a new version made into a zip at test time,
 // replaced for real by the runner's sh script. Both "programs" are stubs that
 // record which of them was started and with what arguments.
-class ReplaceAndRelaunch : public ::testing::Test {
+class ReplaceAndRelaunch : public ScriptRun {
 protected:
     void SetUp() override
     {
@@ -50,20 +107,6 @@ protected:
         tempFolder = appFolder + QStringLiteral("/Kestrovane-tempfolder");
         backupFolder = appFolder + QStringLiteral("/Kestrovane-20260316093000");
         logFile = appFolder + QStringLiteral("/Kestrovane Update Log.txt");
-    }
-
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-    }
-
-    void writeStub(const QString& path, const QByteArray& tag)
-    {
-        writeFile(path, "#!/bin/sh\nprintf '%s\\n' " + tag + " \"$@\" > '" + record.toUtf8() + "'\n");
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     }
 
     // Built, packed and unpacked the way the update window receives it; answers
@@ -90,20 +133,6 @@ protected:
         return unpacked + QStringLiteral("/Kestrovane");
     }
 
-    // Stands in for the running program: the script must wait until it has ended.
-    void startProgram()
-    {
-        program.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        ASSERT_TRUE(program.waitForStarted());
-        programId = program.processId();
-    }
-
-    void endProgram()
-    {
-        program.kill();
-        program.waitForFinished();
-    }
-
     void replace(const QString& newFolder, int waitSeconds = 30)
     {
         auto runner = std::make_unique<UpdateInitiater>();
@@ -115,21 +144,6 @@ protected:
         runner.reset();
     }
 
-    // The relaunched stub's arguments, once the script has also removed its own folder.
-    QStringList waitForRelaunch()
-    {
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            const QByteArray text = QFileInfo::exists(record) ? readFile(record) : QByteArray();
-            if (text.endsWith('\n') && !QFileInfo::exists(tempFolder))
-                return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            QTest::qWait(50);
-        }
-        ADD_FAILURE() << "no relaunch; log:\n" << logText().toStdString();
-        return {};
-    }
-
-    QString logText() const { return QFileInfo::exists(logFile) ? QString::fromUtf8(readFile(logFile)) : QString(); }
 
     bool anyEntryNamed(const QString& name) const
     {
@@ -139,11 +153,7 @@ protected:
         return false;
     }
 
-    TestSupport::ScopedFakeServices services;
-    QTemporaryDir temp;
-    QProcess program;
-    qint64 programId = 0;
-    QString root, record, appFolder, tempFolder, backupFolder, logFile, unpacked;
+    QString appFolder;
 };
 
 TEST_F(ReplaceAndRelaunch, SuccessWaitsForTheProgramThenStartsTheNewVersion)
@@ -302,7 +312,7 @@ TEST_F(ReplaceAndRelaunch, RunnersThatMustNotRunWriteNothing)
 // made into a zip at test time; the new one takes the old one's place whole,
 // under the old one's name. Both bundles hold stub executables that record
 // which of them was started and with what arguments.
-class ReplaceABundle : public ::testing::Test {
+class ReplaceABundle : public ScriptRun {
 protected:
     void SetUp() override
     {
@@ -317,21 +327,11 @@ protected:
         logFile = applications + QStringLiteral("/Kestrovane Update Log.txt");
     }
 
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-    }
-
     void makeBundle(const QString& path, const QByteArray& tag)
     {
         QDir().mkpath(path + QStringLiteral("/Contents/MacOS"));
         QDir().mkpath(path + QStringLiteral("/Contents/Resources"));
-        const QString executable = path + QStringLiteral("/Contents/MacOS/Kestrovane");
-        writeFile(executable, "#!/bin/sh\nprintf '%s\\n' " + tag + " \"$@\" > '" + record.toUtf8() + "'\n");
-        QFile::setPermissions(executable, QFile::permissions(executable) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+        writeStub(path + QStringLiteral("/Contents/MacOS/Kestrovane"), tag);
         writeFile(path + QStringLiteral("/Contents/Info.plist"), "<plist>" + tag + "</plist>");
         writeFile(path + QStringLiteral("/Contents/Resources/") + QString::fromLatin1(tag) + QStringLiteral(".txt"), tag);
     }
@@ -353,19 +353,6 @@ protected:
         return unpacked + QLatin1Char('/') + name;
     }
 
-    void startProgram()
-    {
-        program.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        ASSERT_TRUE(program.waitForStarted());
-        programId = program.processId();
-    }
-
-    void endProgram()
-    {
-        program.kill();
-        program.waitForFinished();
-    }
-
     void replace(const QString& newBundle, const QString& executable = QString(),
                  const QString& executableName = QString())
     {
@@ -378,26 +365,7 @@ protected:
         runner.ExitWaitSeconds = 30;
     }
 
-    QStringList waitForRelaunch()
-    {
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            const QByteArray text = QFileInfo::exists(record) ? readFile(record) : QByteArray();
-            if (text.endsWith('\n') && !QFileInfo::exists(tempFolder))
-                return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            QTest::qWait(50);
-        }
-        ADD_FAILURE() << "no relaunch; log:\n" << logText().toStdString();
-        return {};
-    }
-
-    QString logText() const { return QFileInfo::exists(logFile) ? QString::fromUtf8(readFile(logFile)) : QString(); }
-
-    TestSupport::ScopedFakeServices services;
-    QTemporaryDir temp;
-    QProcess program;
-    qint64 programId = 0;
-    QString root, record, applications, bundle, tempFolder, backupFolder, logFile, unpacked;
+    QString applications, bundle;
 };
 
 // On a case-sensitive file system a name that differs only in case is another

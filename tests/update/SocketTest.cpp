@@ -128,17 +128,7 @@ TEST(HTTPSocketAsync, DownloadsStreamIntoAFileAndCapsHold)
     EXPECT_LT(Vane::HTTPSocketAsync::PictureLimits().maxBodyBytes, 11 * 1024 * 1024);
 }
 
-HttpResponse welcome()
-{
-    HttpResponse response;
-    response.body = "welcome";
-    return response;
-}
-
-QByteArray basic(const QByteArray& userAndPassword)
-{
-    return TestSupport::TlsTestServer::basicAuthorization(userAndPassword);
-}
+const auto basic = &TestSupport::TlsTestServer::basicAuthorization;
 
 // Every debug line of the program while alive.
 class DebugLog {
@@ -195,7 +185,7 @@ TEST(HTTPSocketAsync, AChallengeIsAnsweredByTheOwnerFirstThenByTheAddress)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TlsTestServer server;
-        server.demandCredentials(c.accepted, welcome(), "Vane", c.refuseFirst);
+        server.demandCredentials(c.accepted, HttpResponse::ok("welcome"), "Vane", c.refuseFirst);
         QStringList realms;
         QMetaObject::Connection owner;
         if (c.owner > 0) {

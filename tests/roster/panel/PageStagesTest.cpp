@@ -6,6 +6,7 @@
 #include "controls/ProgramPopupMenu.h"
 #include "core/Module_Database.h"
 #include "platform/Conventions.h"
+#include "platform/widgets/QtServices.h"
 #include "roster/headers/RosterHeaderDatesListBox.h"
 #include "roster/headers/RosterHeaderListBox.h"
 #include "roster/headers/RosterHeaderStatisticsListBox.h"
@@ -13,10 +14,13 @@
 #include "roster/panel/RosterCsvExport.h"
 #include "roster/panel/ShiftBevelButton.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -345,6 +349,43 @@ TEST_F(RosterPageStages, ADamagedRosterOnTheFirstTermShownLeavesOneStageAndAnoth
         Module_Database::db().ExecuteSQL("UPDATE Terms SET Participants = NULL, Shifts = NULL, DailyRoster = NULL "
                                          "WHERE Year = 2024 AND TermNo = 1");
     }
+}
+
+// The message a damaged roster gets is a real modal box: while its own event
+// loop runs, the page already stands in its one stage, and after it the other
+// term can be chosen.
+TEST_F(RosterPageStages, ADamagedFirstTermIsToldInARealMessageBoxOverADefiniteStage)
+{
+    const auto reg = doc.addRegistrar("Ng", "Ana", 2);
+    const auto shift = doc.addShift({"Ward Day", "WD", 496, 0, 1, 0, 0, 31, ""});
+    doc.addTerm(2024, 1, "2024-01-01", "2024-01-03");
+    Module_Database::db().ExecuteSQL(
+        "INSERT INTO Terms(Year, TermNo, StartDate, EndDate, Participants, Shifts, DailyRoster) VALUES(2024, 2, "
+        "'2024-02-05', '2024-02-07', ?, ?, ?)",
+        {QString(R"([{"Reg_ID":%1,"LastName":"Ng","FirstName":"Ana","Level":2,"TermLeave":{}}])").arg(reg),
+         QString(R"([{"Shift_ID":%1,"Name":"Ward Day","Type":496,"Duration":1,"Participants":31}])").arg(shift),
+         QStringLiteral(R"({"2024-02-05":)")});
+
+    auto previous = Platform::setDialogService(std::make_shared<Platform::QtDialogService>());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_TRUE(box->text().startsWith("An error occurred. The stored daily roster of this term is not readable"))
+            << box->text().toStdString();
+        EXPECT_EQ(page->CurrentStage(), Stages::NoTerm);
+        EXPECT_EQ(page->pum_Term()->currentText(), "2024 Term 2");
+        EXPECT_FALSE(page->btn_Action()->isVisibleTo(page.get()));
+        box->buttons().constFirst()->click();
+    });
+    open();
+    Platform::setDialogService(previous);
+
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(unhandled->isEmpty()) << unhandled->join(" / ").toStdString();
+    chooseTerm(0);
+    EXPECT_EQ(page->CurrentStage(), Stages::CreateRoster);
 }
 
 TEST_F(RosterPageStages, BlockSettingsBeyondTheShiftsPageAreToldOnceWhenTheTermLoads)
