@@ -145,7 +145,7 @@ bool PublicHolidayDownload::readHolidays(const Platform::Json& answer, HolidayMa
     }
     for (auto& [day, name] : read) {
         QString& stored = into[day];
-        if (!name.isEmpty() || !into.contains(day))
+        if (!name.isEmpty())
             stored = name;
     }
     return true;
@@ -169,7 +169,18 @@ QString PublicHolidayDownload::cleanName(const QString& name)
         if (!dropped)
             kept.append(QStringView(QChar::fromUcs4(c)));
     }
-    return kept.trimmed();
+    // A joiner joins only what stands on both sides of it: at either end it is
+    // as empty as white space, and a name of nothing else is no name.
+    const auto blank = [](QChar c) {
+        return c.isSpace() || c.unicode() == kZeroWidthNonJoiner || c.unicode() == kZeroWidthJoiner;
+    };
+    qsizetype first = 0;
+    qsizetype end = kept.size();
+    while (first < end && blank(kept.at(first)))
+        ++first;
+    while (end > first && blank(kept.at(end - 1)))
+        --end;
+    return kept.mid(first, end - first);
 }
 
 QString PublicHolidayDownload::isoDate(const QString& iso)

@@ -211,7 +211,7 @@ TEST_F(HolidayDownload, NamesLoseControlAndFormatCharactersButKeepTheJoiners)
         {"2026-01-26", "Aus" + QString(zwsp) + "tralia " + lri + "Day" + pdi + bom + lrm},
         {"2026-04-02", QString(lri) + sizdahBedar + pdi},
         {"2026-04-03", "Good Friday"},
-        {"2026-05-01", sri + zwsp + " Day"},
+        {"2026-05-01", QChar(0x200D) + sri + zwsp + " Day" + QChar(0x200C)},
         {"2026-06-08", "King" + tagA + "'s Birthday"},
     }));
     answers["local"] = ok(answer({}));
@@ -229,6 +229,8 @@ TEST_F(HolidayDownload, AHolidayWhoseNameIsNothingIsStoredWithNoName)
     answers["national"] = ok(answer({
         {"2026-03-02", QString(rlo) + zwsp + "\x01" + pdi},
         {"2026-03-03", " \t "},
+        // Joiners with nothing to join.
+        {"2026-03-04", QString(QChar(0x200D)) + " " + QChar(0x200C)},
         {"2026-04-03", "Good Friday"},
         // A later element that is nothing but controls takes no name away.
         {"2026-04-03", QString(zwsp) + lri},
@@ -242,21 +244,21 @@ TEST_F(HolidayDownload, AHolidayWhoseNameIsNothingIsStoredWithNoName)
     run();
 
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
-    EXPECT_EQ(rows(), QStringList({"2026-03-02 ", "2026-03-03 ", "2026-04-03 Good Friday", "2026-04-06 Easter Monday",
-                                   "2026-08-03 ", "2026-10-05 Labour Day"}));
+    EXPECT_EQ(rows(), QStringList({"2026-03-02 ", "2026-03-03 ", "2026-03-04 ", "2026-04-03 Good Friday",
+                                   "2026-04-06 Easter Monday", "2026-08-03 ", "2026-10-05 Labour Day"}));
     // The day is a public holiday for the roster, and the page lists it with
     // its date and an empty name.
     Roster::setPublicHolidayDict();
     EXPECT_TRUE(Roster::isPublicHoliday(QDate(2026, 3, 2)));
     EXPECT_TRUE(Roster::isPublicHoliday(QDate(2026, 8, 3)));
-    ASSERT_EQ(page->lb_List()->rowCount(), 6);
+    ASSERT_EQ(page->lb_List()->rowCount(), 7);
     EXPECT_EQ(page->lb_List()->cellText(0, 0), EditorDates::shownDate("2026-03-02"));
     EXPECT_EQ(page->lb_List()->cellText(0, 1), "");
 
     // Found stored on the next run, whatever their names.
     run();
     EXPECT_EQ(messages(), QStringList({"No new holidays found"}));
-    EXPECT_EQ(rows().size(), 6);
+    EXPECT_EQ(rows().size(), 7);
 }
 
 TEST_F(HolidayDownload, EmptyOrNullListsFindNothingNew)
