@@ -208,7 +208,8 @@ void UrlConnection::onMetaData()
         }
     }
     mResponseHeaders = HttpHeaders(mReply->rawHeaderPairs());
-    const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+    // The answer to a HEAD announces a body it never sends.
+    const QVariant length = mMethod == "HEAD" ? QVariant() : mReply->header(QNetworkRequest::ContentLengthHeader);
     if (mLimits.maxBodyBytes >= 0 && length.isValid() && length.toLongLong() > mLimits.maxBodyBytes) {
         fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
         return;

@@ -273,6 +273,20 @@ TEST(HTTPSSocket, EveryRequestFormSendsItsMethodAndDeliversItsAnswer)
     }
 }
 
+TEST(HTTPSSocket, TheHeadersOfALargeFileAreNoLargeAnswer)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    server.route(QStringLiteral("/Setup.exe"), HttpResponse::ok(QByteArray(3 * 1024 * 1024, 'x')));
+    Vane::HTTPSSocket socket;
+    const std::optional<HttpHeaders> headers = socket.GetHeaders(server.url(QStringLiteral("/Setup.exe")).toString(), 5);
+    ASSERT_TRUE(headers.has_value()) << socket.ErrorMessage().toStdString();
+    EXPECT_EQ(headers->value("Content-Length"), QByteArray::number(3 * 1024 * 1024));
+    // Its body is still too large to be held in memory.
+    EXPECT_EQ(socket.Get(server.url(QStringLiteral("/Setup.exe")).toString(), 5), QByteArray());
+    EXPECT_EQ(socket.ErrorCode(), Platform::UrlErrorTooLarge);
+}
+
 TEST(HTTPSSocket, TheWaitingFormsSayWhenNoAnswerCame)
 {
     TestSupport::TrustTestCa trust;
