@@ -86,8 +86,8 @@ bool BinaryInformation::HasUsableDigest() const
 bool BinaryInformation::HasSecureURL() const
 {
     // Read as the download reads it: credentials come out, blanks go.
-    QString userName;
-    QString password;
+    QByteArray userName;
+    QByteArray password;
     const QUrl address = HTTPSocketAsync::SplitCredentials(URL, userName, password);
     return address.isValid() && address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
         && !address.host().isEmpty();

@@ -3,6 +3,7 @@
 #include "update/HTTPSocketAsync.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -10,14 +11,46 @@ namespace Vane {
 
 namespace {
 constexpr int kMostHops = 5;
+
+bool isRedirect(int status)
+{
+    return status >= 300 && status < 400 && status != 304;
+}
+
+bool isHttps(const QUrl& url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           !url.host().isEmpty();
+}
 } // namespace
 
-HTTPSSocket::HTTPSSocket()
+HTTPSSocket::HTTPSSocket(QObject* parent) : QObject(parent)
 {
     mConnection.setChallengeHandler([this](const QString& realm, const QVariantHash& challenge,
-                                           QString& userName, QString& password) {
+                                           QByteArray& userName, QByteArray& password) {
         return AuthenticationRequiredHandler(realm, challenge, userName, password);
     });
+    using Platform::UrlConnection;
+    // The outcome is recorded before the owner hears of it.
+    connect(&mConnection, &UrlConnection::contentReceived, this, [this](const QUrl& at, int status) {
+        mStatus = status;
+        mAnswered = at;
+    });
+    connect(&mConnection, &UrlConnection::fileReceived, this, [this](const QUrl& at, int status) {
+        mStatus = status;
+        mAnswered = at;
+    });
+    connect(&mConnection, &UrlConnection::errorOccurred, this, [this](int code, const QString& message) {
+        mErrorCode = code;
+        mErrorMessage = message;
+    });
+    connect(&mConnection, &UrlConnection::headersReceived, this, &HTTPSSocket::headersReceived);
+    connect(&mConnection, &UrlConnection::redirected, this, &HTTPSSocket::redirected);
+    connect(&mConnection, &UrlConnection::receivingProgressed, this, &HTTPSSocket::receivingProgressed);
+    connect(&mConnection, &UrlConnection::sendingProgressed, this, &HTTPSSocket::sendingProgressed);
+    connect(&mConnection, &UrlConnection::contentReceived, this, &HTTPSSocket::contentReceived);
+    connect(&mConnection, &UrlConnection::fileReceived, this, &HTTPSSocket::fileReceived);
+    connect(&mConnection, &UrlConnection::errorOccurred, this, &HTTPSSocket::errorOccurred);
 }
 
 HTTPSSocket::~HTTPSSocket() = default;
@@ -25,6 +58,11 @@ HTTPSSocket::~HTTPSSocket() = default;
 void HTTPSSocket::SetRequestHeader(const QByteArray& name, const QByteArray& value)
 {
     mNextHeaders.append({name, value});
+}
+
+void HTTPSSocket::SetRequestContent(const QByteArray& body, const QByteArray& mimeType)
+{
+    mConnection.setRequestContent(body, mimeType);
 }
 
 QUrl HTTPSSocket::SetSecure(const QString& url)
@@ -44,9 +82,8 @@ QUrl HTTPSSocket::SetSecure(const QString& url)
     return address;
 }
 
-bool HTTPSSocket::AuthenticationRequiredHandler(const QString& realm,
-                                                const QVariantHash& challenge,
-                                                QString& userName, QString& password)
+bool HTTPSSocket::AuthenticationRequiredHandler(const QString& realm, const QVariantHash& challenge,
+                                                QByteArray& userName, QByteArray& password)
 {
     QString ownerName;
     QString ownerPassword;
@@ -54,55 +91,73 @@ bool HTTPSSocket::AuthenticationRequiredHandler(const QString& realm,
     return AnswerChallenge(answered, ownerName, ownerPassword, mUsername, mPassword, userName, password);
 }
 
-bool HTTPSSocket::run(const QByteArray& method, const QString& url, const QString* filePath, int timeoutSeconds,
-                      int maximumHops, QByteArray* body)
+void HTTPSSocket::start(const QByteArray& method, const QString& url, const QString* filePath, int timeoutSeconds)
 {
     mStatus = 0;
     mErrorCode = 0;
     mErrorMessage.clear();
     mAnswered = QUrl();
-    const QUrl address = SetSecure(url);
-    mReached = address;
-    mRequested = address;
+    mRequested = SetSecure(url);
 
     Platform::UrlLimits limits = filePath ? HTTPSocketAsync::InstallerLimits() : HTTPSocketAsync::ManifestLimits();
-    const int ms = std::max(1, timeoutSeconds) * 1000;
-    limits.transferTimeoutMs = ms;
-    limits.overallTimeoutMs = ms;
-    limits.maxRedirects = std::clamp(maximumHops, 0, kMostHops);
+    if (timeoutSeconds > 0) {
+        limits.transferTimeoutMs = timeoutSeconds * 1000;
+        limits.overallTimeoutMs = timeoutSeconds * 1000;
+    }
+    limits.maxRedirects = kMostHops;
+    // A HEAD asks what this address answers: the redirect walk reads the Location itself.
+    limits.followRedirects = method.compare("HEAD", Qt::CaseInsensitive) != 0;
     mConnection.setLimits(limits);
+    if (filePath)
+        mConnection.send(method, mRequested, *filePath);
+    else
+        mConnection.send(method, mRequested);
+}
 
+bool HTTPSSocket::run(const QByteArray& method, const QString& url, const QString* filePath, int timeoutSeconds,
+                      QByteArray* body)
+{
     QEventLoop loop;
     bool answered = false;
-    const auto done = [&](const QUrl& at, int status) {
-        answered = true;
-        mStatus = status;
-        mAnswered = at;
-        loop.quit();
-    };
     QObject context;
-    QObject::connect(&mConnection, &Platform::UrlConnection::redirected, &context,
-                     [this](const QUrl& to, int) { mReached = to; });
-    QObject::connect(&mConnection, &Platform::UrlConnection::contentReceived, &context,
-                     [&](const QUrl& at, int status, const QByteArray& content) {
+    using Platform::UrlConnection;
+    QObject::connect(&mConnection, &UrlConnection::contentReceived, &context,
+                     [&](const QUrl&, int, const QByteArray& content) {
                          if (body)
                              *body = content;
-                         done(at, status);
-                     });
-    QObject::connect(&mConnection, &Platform::UrlConnection::fileReceived, &context,
-                     [&](const QUrl& at, int status, const QString&) { done(at, status); });
-    QObject::connect(&mConnection, &Platform::UrlConnection::errorOccurred, &context,
-                     [&](int code, const QString& message) {
-                         mErrorCode = code;
-                         mErrorMessage = message;
+                         answered = true;
                          loop.quit();
                      });
-    if (filePath)
-        mConnection.send(method, address, *filePath);
-    else
-        mConnection.send(method, address);
+    QObject::connect(&mConnection, &UrlConnection::fileReceived, &context, [&] {
+        answered = true;
+        loop.quit();
+    });
+    QObject::connect(&mConnection, &UrlConnection::errorOccurred, &context, [&] { loop.quit(); });
+    start(method, url, filePath, std::max(1, timeoutSeconds));
+    // An owner's handler that cancels the request ends it without a signal.
+    QTimer cancelled;
+    QObject::connect(&cancelled, &QTimer::timeout, &context, [&] {
+        if (!mConnection.isBusy())
+            loop.quit();
+    });
+    cancelled.start(100);
     loop.exec();
     return answered;
+}
+
+void HTTPSSocket::Get(const QString& url)
+{
+    SendRequest("GET", url);
+}
+
+void HTTPSSocket::Get(const QString& url, const QString& filePath)
+{
+    SendRequest("GET", url, filePath);
+}
+
+bool HTTPSSocket::Get(const QString& url, const QString& filePath, int timeoutSeconds)
+{
+    return SendRequest("GET", url, filePath, timeoutSeconds);
 }
 
 QByteArray HTTPSSocket::Get(const QString& url, int timeoutSeconds)
@@ -110,21 +165,39 @@ QByteArray HTTPSSocket::Get(const QString& url, int timeoutSeconds)
     return SendRequest("GET", url, timeoutSeconds);
 }
 
-bool HTTPSSocket::Get(const QString& url, const QString& filePath, int timeoutSeconds)
+void HTTPSSocket::GetHeaders(const QString& url)
 {
-    return run("GET", url, &filePath, timeoutSeconds, kMostHops, nullptr);
+    SendRequest("HEAD", url);
+}
+
+std::optional<Platform::HttpHeaders> HTTPSSocket::GetHeaders(const QString& url, int timeoutSeconds)
+{
+    if (!run("HEAD", url, nullptr, timeoutSeconds, nullptr))
+        return std::nullopt;
+    return ResponseHeaders();
+}
+
+void HTTPSSocket::SendRequest(const QByteArray& method, const QString& url)
+{
+    start(method, url, nullptr, 0);
+}
+
+void HTTPSSocket::SendRequest(const QByteArray& method, const QString& url, const QString& filePath)
+{
+    start(method, url, &filePath, 0);
+}
+
+bool HTTPSSocket::SendRequest(const QByteArray& method, const QString& url, const QString& filePath,
+                              int timeoutSeconds)
+{
+    return run(method, url, &filePath, timeoutSeconds, nullptr);
 }
 
 QByteArray HTTPSSocket::SendRequest(const QByteArray& method, const QString& url, int timeoutSeconds)
 {
     QByteArray body;
-    run(method, url, nullptr, timeoutSeconds, kMostHops, &body);
+    run(method, url, nullptr, timeoutSeconds, &body);
     return body;
-}
-
-bool HTTPSSocket::GetHeaders(const QString& url, int timeoutSeconds)
-{
-    return run("HEAD", url, nullptr, timeoutSeconds, kMostHops, nullptr);
 }
 
 QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, int maximumHops)
@@ -132,14 +205,24 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
     if (url.isEmpty())
         return url;
     const int hops = maximumHops <= 0 ? kMostHops : std::min(maximumHops, kMostHops);
-    const bool answered = run("HEAD", url, nullptr, timeoutSeconds, hops, nullptr);
+    QString address = url;
+    bool moved = false;
+    for (int hop = 0; hop < hops; ++hop) {
+        const std::optional<Platform::HttpHeaders> headers = GetHeaders(address, timeoutSeconds);
+        if (!headers || !isRedirect(mStatus))
+            break;
+        const QByteArray location = headers->value("Location").trimmed();
+        if (location.isEmpty())
+            break;
+        const QUrl next = mRequested.resolved(QUrl::fromEncoded(location));
+        if (!isHttps(next))
+            break;
+        address = next.toString();
+        moved = true;
+    }
     // Not moved on: the caller's own address, with the credentials that the
     // request after the walk needs for the server's challenge.
-    if (mReached == mRequested)
-        return url.trimmed();
-    // Else where the walk got to; on too many hops, a refused hop or no answer
-    // that is the last address reached.
-    return (answered ? mAnswered : mReached).toString().trimmed();
+    return moved ? address.trimmed() : url.trimmed();
 }
 
 } // namespace Vane

@@ -37,12 +37,12 @@ HTTPSocketAsync::HTTPSocketAsync(QObject* parent)
     connect(mConnection, &Platform::UrlConnection::headersReceived, this, &HTTPSocketAsync::HeadersReceived);
     connect(mConnection, &Platform::UrlConnection::receivingProgressed, this, &HTTPSocketAsync::ReceiveProgress);
     mConnection->setChallengeHandler(
-        [this](const QString& realm, const QVariantHash&, QString& userName, QString& password) {
+        [this](const QString& realm, const QVariantHash&, QByteArray& userName, QByteArray& password) {
             return AuthenticationRequiredHandler(realm, userName, password);
         });
 }
 
-bool HTTPSocketAsync::AuthenticationRequiredHandler(const QString& realm, QString& userName, QString& password)
+bool HTTPSocketAsync::AuthenticationRequiredHandler(const QString& realm, QByteArray& userName, QByteArray& password)
 {
     QString ownerName;
     QString ownerPassword;
@@ -53,12 +53,12 @@ bool HTTPSocketAsync::AuthenticationRequiredHandler(const QString& realm, QStrin
 }
 
 bool AnswerChallenge(bool ownerAnswered, const QString& ownerName, const QString& ownerPassword,
-                     const QString& addressName, const QString& addressPassword, QString& userName,
-                     QString& password)
+                     const QByteArray& addressName, const QByteArray& addressPassword, QByteArray& userName,
+                     QByteArray& password)
 {
     if (ownerAnswered) {
-        userName = ownerName;
-        password = ownerPassword;
+        userName = ownerName.toUtf8();
+        password = ownerPassword.toUtf8();
         return true;
     }
     if (addressName.isEmpty())
@@ -101,7 +101,7 @@ void HTTPSocketAsync::Get(const QString& url, const QString& filePath)
     mConnection->send("GET", SetSecure(url), filePath);
 }
 
-QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QString& userName, QString& password)
+QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QByteArray& userName, QByteArray& password)
 {
     QString text = url.trimmed();
     // An unencoded "@" inside the password would make the address unreadable;
@@ -123,8 +123,10 @@ QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QString& userName, QS
         }
     }
     const QUrl parsed(text);
-    userName = parsed.userName(QUrl::FullyDecoded);
-    password = parsed.password(QUrl::FullyDecoded);
+    // Decoded by hand: QUrl's own decoding makes text of them, and a byte
+    // that is no UTF-8 would not survive it.
+    userName = QByteArray::fromPercentEncoding(parsed.userName(QUrl::FullyEncoded).toLatin1());
+    password = QByteArray::fromPercentEncoding(parsed.password(QUrl::FullyEncoded).toLatin1());
     return parsed.adjusted(QUrl::RemoveUserInfo);
 }
 
@@ -142,8 +144,7 @@ QUrl HTTPSocketAsync::SetSecure(const QString& url)
         mPassword.clear();
     }
     if (!mUsername.isEmpty()) {
-        mConnection->setRequestHeader("Authorization",
-                                      "Basic " + (mUsername + QLatin1Char(':') + mPassword).toUtf8().toBase64());
+        mConnection->setRequestHeader("Authorization", "Basic " + (mUsername + ':' + mPassword).toBase64());
     }
     return address;
 }

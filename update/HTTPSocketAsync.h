@@ -38,8 +38,10 @@ public:
     bool isBusy() const { return mConnection->isBusy(); }
 
     // Cleans `url` for one request: surrounding blanks trimmed, the user name
-    // and password taken out (percent-decoded) into `userName` and `password`.
-    static QUrl SplitCredentials(const QString& url, QString& userName, QString& password);
+    // and password taken out into `userName` and `password`, percent-decoded
+    // into the bytes they stand for (UTF-8 for text; a byte that is no UTF-8,
+    // such as %FF, stays that byte).
+    static QUrl SplitCredentials(const QString& url, QByteArray& userName, QByteArray& password);
 
 signals:
     // `url` is the address answered, without credentials.
@@ -56,18 +58,19 @@ signals:
 
 private:
     QUrl SetSecure(const QString& url);
-    bool AuthenticationRequiredHandler(const QString& realm, QString& userName, QString& password);
+    bool AuthenticationRequiredHandler(const QString& realm, QByteArray& userName, QByteArray& password);
 
     Platform::UrlConnection* mConnection;
     // Of the request in progress, taken out of its address.
-    QString mUsername;
-    QString mPassword;
+    QByteArray mUsername;
+    QByteArray mPassword;
 };
 
-// The answer to a server's challenge: the owner's own answer wins, else the
-// credentials from the address, else none (false).
+// The answer to a server's challenge, in the bytes to send: the owner's own
+// answer wins (in UTF-8), else the credentials from the address, else none
+// (false).
 bool AnswerChallenge(bool ownerAnswered, const QString& ownerName, const QString& ownerPassword,
-                     const QString& addressName, const QString& addressPassword, QString& userName,
-                     QString& password);
+                     const QByteArray& addressName, const QByteArray& addressPassword, QByteArray& userName,
+                     QByteArray& password);
 
 } // namespace Vane

@@ -159,8 +159,8 @@ void UpdateChecker::FetchAsync()
     HTTPSocketAsync* socket = GetAsyncHTTPSocket();
     socket->setLimits(FetchLimits);
     socket->Get(UpdateURL);
-    QString userName;
-    QString password;
+    QByteArray userName;
+    QByteArray password;
     const QUrl shown = HTTPSocketAsync::SplitCredentials(UpdateURL, userName, password);
     qCDebug(lcUpdate).noquote() << "Vane.UpdateChecker.FetchAsync"
                                 << "Vane.HTTPSocketAsync.Get sent to " + Platform::UrlConnection::displayAddress(shown);

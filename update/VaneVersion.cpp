@@ -6,18 +6,20 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <limits>
+
 namespace Vane {
 
 namespace {
 
-// Below 1000: each component owns three decimal places of the number, and a
-// build number stays within its stage's tenth.
-bool isBelowThousand(const QString& digits)
+// Decimal digits as a double; none is 0.
+double digitsValue(const QString& digits)
 {
-    qsizetype first = 0;
-    while (first < digits.size() && digits[first] == QLatin1Char('0'))
-        ++first;
-    return digits.size() - first <= 3;
+    if (digits.isEmpty())
+        return 0;
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::infinity();
 }
 
 [[noreturn]] void refuse(const QString& version)
@@ -43,18 +45,14 @@ double VersionToDouble(const QString& version)
 
     QStringList parts = match.captured(1).split(QLatin1Char('.'));
     parts.resize(3);
+    // In doubles throughout: a component of 1000 or more runs into the next
+    // one, and digits beyond a double's range count as infinity.
     double value = 0;
-    for (const QString& part : parts) {
-        if (!isBelowThousand(part))
-            refuse(version);
-        value = 1000 * value + (part.isEmpty() ? 0.0 : part.toDouble());
-    }
+    for (const QString& part : parts)
+        value = 1000 * value + digitsValue(part);
 
     const QString stage = match.captured(2).toLower();
-    const QString buildText = match.captured(3);
-    if (!isBelowThousand(buildText))
-        refuse(version);
-    const double build = buildText.isEmpty() ? 0.0 : buildText.toDouble() / 10000;
+    const double build = digitsValue(match.captured(3)) / 10000;
     if (stage == QLatin1String("d"))
         return value + build;
     if (stage == QLatin1String("a"))

@@ -2,6 +2,7 @@
 
 #include "platform/LastError.h"
 #include "platform/Log.h"
+#include "platform/network/AuthChallenge.h"
 #include "platform/network/TlsSettings.h"
 
 #include <QAuthenticator>
@@ -9,8 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <algorithm>
 
 namespace Platform {
 
@@ -56,13 +55,7 @@ void UrlConnection::makeManager()
 
 void UrlConnection::setRequestHeader(const QByteArray& name, const QByteArray& value)
 {
-    for (auto& header : mHeaders) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
-            header.second = value;
-            return;
-        }
-    }
-    mHeaders.append({name, value});
+    mHeaders.set(name, value);
 }
 
 void UrlConnection::clearRequestHeaders()
@@ -72,11 +65,7 @@ void UrlConnection::clearRequestHeaders()
 
 QByteArray UrlConnection::requestHeader(const QByteArray& name) const
 {
-    for (const auto& header : mHeaders) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
-    }
-    return {};
+    return mHeaders.value(name);
 }
 
 void UrlConnection::setRequestContent(const QByteArray& body, const QByteArray& mimeType)
@@ -112,6 +101,9 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
     mHops = 0;
     mChallenges = 0;
     mOffered.clear();
+    mChallengeAuthorization.clear();
+    mQtCredentials.reset();
+    mResponseHeaders.clear();
     mToFile = toFile;
     mFilePath = filePath;
 
@@ -148,8 +140,8 @@ void UrlConnection::startHop()
     mBody.clear();
     mReceived = 0;
     mTotal = -1;
-    // A redirect's own body must not stay in front of the next one's.
-    if (mFile && mHops > 0 && !mFile->isSequential()) {
+    // A redirect's or a challenge's own body must not stay in front of the answer's.
+    if (mFile && mFile->pos() > 0 && !mFile->isSequential()) {
         mFile->resize(0);
         mFile->seek(0);
     }
@@ -160,15 +152,21 @@ void UrlConnection::startHop()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    for (const auto& header : mHeaders)
+    for (const auto& header : mHeaders.lines())
         request.setRawHeader(header.first, header.second);
+    // It replaces one the caller set.
+    if (!mChallengeAuthorization.isEmpty() && sameOrigin(mUrl, mFirstUrl))
+        request.setRawHeader("Authorization", mChallengeAuthorization);
     const bool withBody = mMethod == "POST" || mMethod == "PUT";
     if (withBody && !mContentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, mContentType);
 
     qCDebug(lcNetwork) << mMethod << displayAddress(mUrl);
-    QNetworkReply* reply = withBody ? mManager->sendCustomRequest(request, mMethod, mContent)
-                                    : mManager->sendCustomRequest(request, mMethod);
+    // Qt's own HEAD knows that no body follows the answer; as a custom verb
+    // it waits for the body a 401 or a 301 announces, until the time-out.
+    QNetworkReply* reply = mMethod == "HEAD" ? mManager->head(request)
+                           : withBody        ? mManager->sendCustomRequest(request, mMethod, mContent)
+                                             : mManager->sendCustomRequest(request, mMethod);
     mReply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &UrlConnection::onMetaData);
     // Progress follows readyRead, not downloadProgress: Qt holds that one
@@ -192,10 +190,26 @@ void UrlConnection::onMetaData()
     if (!mReply)
         return;
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    mRedirecting = status >= 300 && status < 400 && status != 304 && mReply->hasRawHeader("Location");
+    mRedirecting = mLimits.followRedirects && status >= 300 && status < 400 && status != 304 &&
+                   mReply->hasRawHeader("Location");
     if (mRedirecting)
         return;
-    const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+    if (status == 401) {
+        const QPointer<UrlConnection> self(this);
+        const quint64 generation = mGeneration;
+        const bool answered = takeChallenge();
+        if (!self || generation != mGeneration || !mReply)
+            return;
+        if (answered) {
+            // The 401's body is no use: asked again at once, however long it is.
+            dropReply();
+            startHop();
+            return;
+        }
+    }
+    mResponseHeaders = HttpHeaders(mReply->rawHeaderPairs());
+    // The answer to a HEAD announces a body it never sends.
+    const QVariant length = mMethod == "HEAD" ? QVariant() : mReply->header(QNetworkRequest::ContentLengthHeader);
     if (mLimits.maxBodyBytes >= 0 && length.isValid() && length.toLongLong() > mLimits.maxBodyBytes) {
         fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
         return;
@@ -274,21 +288,13 @@ void UrlConnection::redirect(const QUrl& location, int status)
         return;
     }
     // Credentials are meant for the server they were given for.
-    if (!sameOrigin(next, mFirstUrl)) {
-        mHeaders.erase(std::remove_if(mHeaders.begin(), mHeaders.end(),
-                                      [](const auto& h) {
-                                          return h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
-                                      }),
-                       mHeaders.end());
-    }
+    if (!sameOrigin(next, mFirstUrl))
+        mHeaders.remove("Authorization");
     if (status == 303 || ((status == 301 || status == 302) && mMethod == "POST")) {
         mMethod = "GET";
         mContent.clear();
     }
-    QNetworkReply* old = mReply;
-    mReply = nullptr;
-    old->disconnect(this);
-    old->deleteLater();
+    dropReply();
     mUrl = next;
     emit redirected(next, status);
     startHop();
@@ -329,42 +335,86 @@ void UrlConnection::fail(int code, const QString& message, quint32 systemError)
 
 void UrlConnection::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
 {
-    // Leaving the authenticator empty declines: the 401 becomes the answer.
-    if (!reply || reply != mReply || !authenticator)
+    // Leaving the authenticator empty declines: the 401 reaches the reply,
+    // where takeChallenge reads the server's challenge.
+    if (!reply || reply != mReply || !authenticator || !mQtCredentials)
         return;
+    authenticator->setUser(QString::fromUtf8(mQtCredentials->first));
+    authenticator->setPassword(QString::fromUtf8(mQtCredentials->second));
+    mQtCredentials.reset();
+    mHandedCredentials = true;
+}
+
+bool UrlConnection::takeChallenge()
+{
+    const QList<AuthChallenge> challenges = AuthChallenge::parse(mReply->rawHeader("WWW-Authenticate"));
+    if (challenges.isEmpty())
+        return false;
     const QString shown = displayAddress(mUrl);
     if (!sameOrigin(mUrl, mFirstUrl) || !isSecure(mUrl)) {
         qCDebug(lcNetwork) << "challenge declined: not the server the request was made to" << shown;
-        return;
+        return false;
     }
     if (++mChallenges > kMostChallenges) {
         qCDebug(lcNetwork) << "challenge declined: asked" << kMostChallenges << "times already" << shown;
-        return;
+        return false;
     }
     if (!mChallengeHandler) {
         qCDebug(lcNetwork) << "challenge declined: nobody answers it" << shown;
-        return;
+        return false;
+    }
+    // Basic is the one answered here, in the bytes it is given; Qt answers
+    // the others.
+    const AuthChallenge* chosen = nullptr;
+    for (const AuthChallenge& challenge : challenges) {
+        if (challenge.isScheme("Basic")) {
+            chosen = &challenge;
+            break;
+        }
+        if (!chosen && (challenge.isScheme("Digest") || challenge.isScheme("NTLM") || challenge.isScheme("Negotiate")))
+            chosen = &challenge;
+    }
+    if (!chosen) {
+        qCDebug(lcNetwork) << "challenge declined: no scheme that can be answered" << shown;
+        return false;
     }
     const QPointer<UrlConnection> self(this);
     const quint64 generation = mGeneration;
-    QString userName;
-    QString password;
-    const bool answered = mChallengeHandler(authenticator->realm(), authenticator->options(), userName, password);
-    if (!self || generation != mGeneration || reply != mReply)
-        return;
+    QByteArray userName;
+    QByteArray password;
+    const bool answered = mChallengeHandler(chosen->realm(), chosen->parameters, userName, password);
+    if (!self || generation != mGeneration || !mReply)
+        return false;
     if (!answered || (userName.isEmpty() && password.isEmpty())) {
         qCDebug(lcNetwork) << "challenge declined by its handler" << shown;
-        return;
+        return false;
     }
     // Credentials the server refused once would be refused again, for ever.
     if (!mOffered.insert({userName, password}).second) {
         qCDebug(lcNetwork) << "challenge declined: these credentials were refused already" << shown;
-        return;
+        return false;
     }
     qCDebug(lcNetwork) << "challenge answered" << shown;
-    authenticator->setUser(userName);
-    authenticator->setPassword(password);
-    mHandedCredentials = true;
+    if (chosen->isScheme("Basic")) {
+        mChallengeAuthorization = "Basic " + (userName + ':' + password).toBase64();
+        mQtCredentials.reset();
+    } else {
+        mChallengeAuthorization.clear();
+        mQtCredentials = std::make_pair(userName, password);
+    }
+    return true;
+}
+
+void UrlConnection::dropReply()
+{
+    if (QNetworkReply* reply = mReply) {
+        mReply = nullptr;
+        // Disconnect before aborting, so the old reply's error cannot end a
+        // request started after it.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
 }
 
 void UrlConnection::cancel()
@@ -376,20 +426,15 @@ void UrlConnection::release()
 {
     mSilence.stop();
     mOverall.stop();
-    if (QNetworkReply* reply = mReply) {
-        mReply = nullptr;
-        // Disconnect before aborting, so the old reply's error cannot end a
-        // request started after it.
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    dropReply();
     if (mFile) {
         mFile->close();
         mFile.reset();
     }
     mBody.clear();
     mOffered.clear();
+    mChallengeAuthorization.clear();
+    mQtCredentials.reset();
     mBusy = false;
     ++mGeneration;
 }

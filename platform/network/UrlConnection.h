@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/network/HttpHeaders.h"
+
 #include <QByteArray>
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -36,6 +37,7 @@ struct UrlLimits {
     int overallTimeoutMs = 0;               // 0: the whole request may take any time
     qint64 maxBodyBytes = 2 * 1024 * 1024;  // below 0: no cap (downloads to a file)
     int maxRedirects = 5;
+    bool followRedirects = true;            // false: a redirect is the request's answer
 };
 
 // One HTTPS request at a time, the program's only way onto the web. Only
@@ -52,18 +54,20 @@ struct UrlLimits {
 // never twice with the same name and password, and at most kMostChallenges
 // times per request; without an answer the 401 is the request's answer.
 // Nothing the handler hands over is logged or sent with a later request.
+// A Basic challenge is answered with the handler's bytes as they are (UTF-8
+// for text), in an Authorization header the connection sets itself; other
+// schemes are left to Qt, which encodes them its own way.
 class UrlConnection : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMostChallenges = 3;
 
     // Answers a server's challenge: true when userName and password (empty
-    // on entry) now hold credentials to send. `challenge` holds the
-    // parameters the server sent with it (realm and the like); Qt asks before
-    // the answer's headers reach the reply, so those are not at hand. It must
-    // answer at once: no event loop, no cancel, no delete.
+    // on entry) now hold the bytes to send. `challenge` holds the parameters
+    // the server sent with it (realm, charset and the like). It must answer
+    // at once: no event loop, no cancel, no delete.
     using ChallengeHandler = std::function<bool(const QString& realm, const QVariantHash& challenge,
-                                                QString& userName, QString& password)>;
+                                                QByteArray& userName, QByteArray& password)>;
 
     explicit UrlConnection(QObject* parent = nullptr);
     ~UrlConnection() override;
@@ -77,7 +81,7 @@ public:
     void setRequestHeader(const QByteArray& name, const QByteArray& value);
     void clearRequestHeaders();
     QByteArray requestHeader(const QByteArray& name) const;
-    const QList<QPair<QByteArray, QByteArray>>& requestHeaders() const { return mHeaders; }
+    const HttpHeaders& requestHeaders() const { return mHeaders; }
     // The body of the next POST (or PUT) and its MIME type.
     void setRequestContent(const QByteArray& body, const QByteArray& mimeType);
 
@@ -91,6 +95,9 @@ public:
     // Stops the request in progress; no outcome follows for it.
     void cancel();
     bool isBusy() const { return mBusy; }
+    // The headers of the latest request's answer (empty until one came);
+    // readable from headersReceived on.
+    const HttpHeaders& responseHeaders() const { return mResponseHeaders; }
 
     // The address without credentials, query or fragment: what messages and
     // the debug log may show.
@@ -121,19 +128,23 @@ private:
     bool onReadyRead();
     void onFinished();
     void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+    // True when the 401 at hand is answered: the request is sent again.
+    bool takeChallenge();
     void redirect(const QUrl& location, int status);
     // Both end the request: the state is released before the signal, so a
     // handler may start the next request or delete this connection.
     void fail(int code, const QString& message, quint32 systemError = 0);
     void answer(int status);
     void release();
+    void dropReply();
     void makeManager();
     QString redacted(QString text) const;
 
     QNetworkAccessManager* mManager = nullptr;
     ChallengeHandler mChallengeHandler;
     QPointer<QNetworkReply> mReply;
-    QList<QPair<QByteArray, QByteArray>> mHeaders;
+    HttpHeaders mHeaders;
+    HttpHeaders mResponseHeaders;
     QByteArray mContent;
     QByteArray mContentType;
     UrlLimits mLimits;
@@ -149,7 +160,11 @@ private:
     qint64 mReceived = 0;
     qint64 mTotal = -1;
     int mChallenges = 0;
-    std::set<std::pair<QString, QString>> mOffered;
+    std::set<std::pair<QByteArray, QByteArray>> mOffered;
+    // Sent to the first host for the rest of the request.
+    QByteArray mChallengeAuthorization;
+    // For a scheme Qt answers itself: handed to Qt's next question, once.
+    std::optional<std::pair<QByteArray, QByteArray>> mQtCredentials;
     // Credentials went to a challenge: the next request starts on a new
     // manager, so nothing of them can be sent again unasked.
     bool mHandedCredentials = false;

@@ -1,12 +1,12 @@
 #include "platform/network/UrlConnection.h"
 
+#include "tests/support/DebugLog.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QNetworkReply>
 
 #include <gtest/gtest.h>
@@ -473,7 +473,7 @@ TEST_F(UrlConnectionTest, AChallengeIsAnsweredOnlyByItsHandlerAndNeverForEver)
             int asked = 0;
             if (c.withHandler) {
                 connection.setChallengeHandler([&](const QString& realm, const QVariantHash& challenge,
-                                                   QString& user, QString& password) {
+                                                   QByteArray& user, QByteArray& password) {
                     EXPECT_EQ(realm, QString::fromUtf8(kRealm));
                     EXPECT_EQ(challenge.value("realm").toString(), realm);
                     EXPECT_TRUE(user.isEmpty() && password.isEmpty());
@@ -481,8 +481,8 @@ TEST_F(UrlConnectionTest, AChallengeIsAnsweredOnlyByItsHandlerAndNeverForEver)
                     if (at >= c.answers.size() && !(c.repeatLast && !c.answers.isEmpty()))
                         return false;
                     const auto& a = c.answers[std::min<int>(at, c.answers.size() - 1)];
-                    user = a.first;
-                    password = a.second;
+                    user = a.first.toUtf8();
+                    password = a.second.toUtf8();
                     return true;
                 });
             } else {
@@ -499,17 +499,10 @@ TEST_F(UrlConnectionTest, AChallengeIsAnsweredOnlyByItsHandlerAndNeverForEver)
 
 TEST_F(UrlConnectionTest, ChallengedCredentialsStayWithTheirRequestAndTheirServer)
 {
-    QStringList logged;
-    static QStringList* sink = nullptr;
-    sink = &logged;
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrovane.*.debug=true"));
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        if (sink)
-            sink->append(text);
-    });
+    DebugLog log;
 
     int asked = 0;
-    const auto answerAnn = [&](const QString&, const QVariantHash&, QString& user, QString& password) {
+    const auto answerAnn = [&](const QString&, const QVariantHash&, QByteArray& user, QByteArray& password) {
         ++asked;
         user = "ann";
         password = "s3cret-pw";
@@ -542,12 +535,51 @@ TEST_F(UrlConnectionTest, ChallengedCredentialsStayWithTheirRequestAndTheirServe
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
 
-    qInstallMessageHandler(previous);
-    sink = nullptr;
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrovane.*.debug=false"));
+    const QStringList& logged = log.lines();
     EXPECT_FALSE(logged.isEmpty());
     for (const QString& text : logged) {
         EXPECT_FALSE(text.contains("s3cret-pw")) << text.toStdString();
         EXPECT_FALSE(text.contains(QString::fromLatin1(QByteArray("ann:s3cret-pw").toBase64()))) << text.toStdString();
+    }
+}
+
+TEST_F(UrlConnectionTest, ASchemeOtherThanBasicIsLeftToQt)
+{
+    for (const bool accepts : {true, false}) {
+        SCOPED_TRACE(accepts ? "the server takes the answer" : "the server refuses it");
+        TlsTestServer digest;
+        digest.setHandler([accepts](const HttpRequestRecord& request) {
+            const QByteArray authorization = request.header("Authorization");
+            if (accepts && authorization.startsWith("Digest ") && authorization.contains("username=\"ann\""))
+                return HttpResponse::ok("welcome");
+            HttpResponse challenge;
+            challenge.status = 401;
+            challenge.headers.append({QByteArray("WWW-Authenticate"), QByteArray(R"(Digest realm="Vane", nonce="n0nce", qop="auth")")});
+            challenge.body = "who are you";
+            return challenge;
+        });
+        int asked = 0;
+        connection.setChallengeHandler([&](const QString& realm, const QVariantHash& challenge, QByteArray& user,
+                                           QByteArray& password) {
+            ++asked;
+            EXPECT_EQ(realm, QStringLiteral("Vane"));
+            EXPECT_EQ(challenge.value("nonce").toString(), QStringLiteral("n0nce"));
+            user = "ann";
+            password = "pw";
+            return true;
+        });
+        outcome = {};
+        connection.send("GET", digest.url("/manifest"));
+        ASSERT_TRUE(finished());
+        EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.status, accepts ? 200 : 401);
+        EXPECT_EQ(outcome.content, accepts ? QByteArray("welcome") : QByteArray("who are you"));
+        // Refused, the same pair is not offered again.
+        EXPECT_EQ(asked, accepts ? 1 : 2);
+        const QList<QByteArray> sent = digest.authorizations();
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.first(), QByteArray());
+        EXPECT_TRUE(sent.last().startsWith("Digest username=\"ann\"")) << sent.last().toStdString();
+        EXPECT_LE(sent.size(), 4);
     }
 }

@@ -211,7 +211,8 @@ void TlsTestServer::setHandler(std::function<HttpResponse(const HttpRequestRecor
 }
 
 void TlsTestServer::demandCredentials(const QByteArray& userAndPassword, const HttpResponse& granted,
-                                      const QByteArray& realm, bool refuseFirst, bool keepAlive)
+                                      const QByteArray& realm, bool refuseFirst, bool keepAlive,
+                                      const QByteArray& challengeTail)
 {
     auto refuseNext = std::make_shared<bool>(refuseFirst);
     const QByteArray expected = basicAuthorization(userAndPassword);
@@ -221,7 +222,7 @@ void TlsTestServer::demandCredentials(const QByteArray& userAndPassword, const H
         *refuseNext = false;
         HttpResponse challenge;
         challenge.status = 401;
-        challenge.headers.append({"WWW-Authenticate", "Basic realm=\"" + realm + "\""});
+        challenge.headers.append({"WWW-Authenticate", "Basic realm=\"" + realm + "\"" + challengeTail});
         challenge.body = "who are you";
         challenge.keepAlive = keepAlive;
         return challenge;

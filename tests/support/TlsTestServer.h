@@ -114,10 +114,11 @@ public:
     // for `realm` (401) to anything else. With `refuseFirst` the first request
     // is challenged whatever it carries, as a server that takes only
     // challenged credentials (Digest-like) would; with `keepAlive` the
-    // challenge leaves the connection open for the answer.
+    // challenge leaves the connection open for the answer. `challengeTail`
+    // follows the realm in the challenge (", charset=\"UTF-8\"").
     void demandCredentials(const QByteArray& userAndPassword, const HttpResponse& granted,
                            const QByteArray& realm = "Kestrovane updates", bool refuseFirst = false,
-                           bool keepAlive = false);
+                           bool keepAlive = false, const QByteArray& challengeTail = {});
     static QByteArray basicAuthorization(const QByteArray& userAndPassword);
 
     const QList<HttpRequestRecord>& requests() const { return mRequests; }

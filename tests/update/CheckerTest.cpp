@@ -6,7 +6,6 @@
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 #include "tests/update/ManifestSigner.h"
-#include "update/HTTPSSocket.h"
 #include "update/UpdatePresenter.h"
 #include "update/VaneException.h"
 #include "update/VaneLocale.h"
@@ -441,121 +440,7 @@ TEST_F(CheckerTest, TestUpdateIsADryRunWithoutSignature)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST(HTTPSSocket, RedirectWalkEndsAtTheLastAllowedHop)
-{
-    TestSupport::TrustTestCa trust;
-    TestSupport::TlsTestServer server;
-    for (int i = 1; i <= 7; ++i)
-        server.route(QStringLiteral("/r%1").arg(i), HttpResponse::redirect(302, "/r" + QByteArray::number(i + 1)));
-    server.route(QStringLiteral("/plain-ok"), HttpResponse{200, {{"Location", "/elsewhere"}}, "ok", 0, false, false, false});
-    const auto at = [&](const char* path) { return server.url(QString::fromLatin1(path)).toString(); };
-    const auto withCredentials = [](QString address) {
-        return address.replace(QStringLiteral("https://"), QStringLiteral("https://ann:pw@"));
-    };
-    struct Case {
-        QString url;
-        int hops;
-        QString expected;
-    };
-    const QList<Case> cases = {
-        {QString(), 5, QString()},
-        {at("/plain-ok"), 5, at("/plain-ok")},  // a Location on a 200 answer is no redirect
-        {at("/r1"), 5, at("/r6")},
-        {at("/r1"), 1, at("/r2")},
-        {at("/r1"), 0, at("/r6")},
-        {at("/r1"), 50, at("/r6")},
-        {at("/r6"), 5, at("/r8")},  // /r8 answers 404: the walk ends there
-        {"  " + at("/plain-ok") + " ", 5, at("/plain-ok")},
-        // Not moved on: the caller's address, credentials and all, for the request after the walk.
-        {" " + withCredentials(at("/plain-ok")), 5, withCredentials(at("/plain-ok"))},
-        {withCredentials(at("/r6")), 5, at("/r8")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url.toStdString() + " hops " + std::to_string(c.hops));
-        Vane::HTTPSSocket socket;
-        EXPECT_EQ(socket.GetRedirectAddress(c.url, 5, c.hops), c.expected);
-    }
-}
-
 const auto basic = &TestSupport::TlsTestServer::basicAuthorization;
-
-TEST(HTTPSSocket, AddressCredentialsWaitForTheServersChallenge)
-{
-    TestSupport::TrustTestCa trust;
-    struct Case {
-        const char* name;
-        QString userInfo;       // in the address, before "@"
-        int owner;              // 0 none, 1 declines, 2 answers "own:er-pw"
-        QByteArray accepted;
-        int status;
-        QList<QByteArray> sent; // Authorization of each request
-    };
-    const QList<Case> cases = {
-        {"the address's, when asked", "ann:p%40ss", 0, "ann:p@ss", 200, {"", basic("ann:p@ss")}},
-        {"the owner's answer wins", "ann:p%40ss", 2, "own:er-pw", 200, {"", basic("own:er-pw")}},
-        {"the owner declines: the address's", "ann:p%40ss", 1, "ann:p@ss", 200, {"", basic("ann:p@ss")}},
-        {"neither: the 401 is the answer", "", 1, "ann:p@ss", 401, {""}},
-        {"no owner, no credentials", "", 0, "ann:p@ss", 401, {""}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestSupport::TlsTestServer server;
-        server.demandCredentials(c.accepted, HttpResponse::ok("welcome"), "Vane");
-        Vane::HTTPSSocket socket;
-        QStringList realms;
-        if (c.owner > 0) {
-            socket.AuthenticationRequired = [&](const QString& realm, const QVariantHash& challenge, QString& user,
-                                                QString& password) {
-                realms << realm;
-                EXPECT_EQ(challenge.value(QStringLiteral("realm")).toString(), realm);
-                if (c.owner == 1)
-                    return false;
-                user = QStringLiteral("own");
-                password = QStringLiteral("er-pw");
-                return true;
-            };
-        }
-        const QString address = QStringLiteral("https://") + c.userInfo + (c.userInfo.isEmpty() ? "" : "@")
-            + QStringLiteral("127.0.0.1:%1/manifest").arg(server.port());
-        const QByteArray body = socket.Get(address, 5);
-        EXPECT_EQ(socket.HTTPStatusCode(), c.status) << socket.ErrorMessage().toStdString();
-        EXPECT_EQ(body, c.status == 200 ? QByteArray("welcome") : QByteArray("who are you"));
-        EXPECT_EQ(server.authorizations(), c.sent);
-        EXPECT_EQ(realms, c.owner > 0 ? QStringList{QStringLiteral("Vane")} : QStringList{});
-        EXPECT_EQ(socket.RequestedUrl().userInfo(), QString());
-    }
-}
-
-TEST(HTTPSSocket, ForceSecureSendsEveryRequestOverTlsToPort443)
-{
-    TestSupport::TrustTestCa trust;
-    TestSupport::TlsTestServer server;
-    server.route(QStringLiteral("/m"), HttpResponse::ok("welcome"));
-    struct Case {
-        QString url;
-        bool force;
-        bool reachesServer;
-    };
-    const QString hostAndPort = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    const QList<Case> cases = {
-        {"https://" + hostAndPort + "/m", false, true},
-        {"https://" + hostAndPort + "/m", true, false},
-        {"http://" + hostAndPort + "/m", true, false},
-        {"HTTP://ann:pw@" + hostAndPort + "/m", true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url.toStdString() + (c.force ? " forced" : ""));
-        const qsizetype before = server.requests().size();
-        Vane::HTTPSSocket socket;
-        socket.ForceSecure = c.force;
-        socket.Get(c.url, 2);
-        EXPECT_EQ(server.requests().size() - before, c.reachesServer ? 1 : 0);
-        EXPECT_EQ(socket.RequestedUrl().scheme(), QStringLiteral("https"));
-        EXPECT_EQ(socket.RequestedUrl().port(443), c.force ? 443 : server.port());
-        EXPECT_EQ(socket.RequestedUrl().host(), QStringLiteral("127.0.0.1"));
-        EXPECT_EQ(socket.RequestedUrl().path(), QStringLiteral("/m"));
-    }
-}
 
 TEST_F(CheckerTest, TheWaitingCheckAnswersAChallengeWithTheAddressCredentials)
 {

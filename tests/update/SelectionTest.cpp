@@ -127,6 +127,15 @@ TEST(UpdateSelection, KeepsTheEntriesThatApply)
          running("1.1.3"), UpdateResult::NoUpdate, {}},
         {"numeric token counts", manifest({entry("1.2", "", "WindowsBinary64bit", "7")}), running("1.1.3"),
          UpdateResult::UpdateAvailable, {"1.2"}},
+        // Digits of any length are a version, computed in doubles: no such entry hides the others.
+        {"twenty nines beside a valid entry", manifest({entry("99999999999999999999"), entry("1.2")}),
+         running("1.1.3"), UpdateResult::UpdateAvailable, {"99999999999999999999", "1.2"}},
+        {"twenty nines as the minimum", manifest({entry("1.2"), entry("1.3", "99999999999999999999")}),
+         running("1.1.3"), UpdateResult::RequiredUpdateAvailable, {"1.2", "1.3"}},
+        {"components and builds of 1000 or more", manifest({entry("1.1000"), entry("1.2b1000"), entry("1.0.1000")}),
+         running("1.1.3"), UpdateResult::UpdateAvailable, {"1.1000", "1.2b1000"}},
+        {"beyond a double's range", manifest({entry(QByteArray("1.").append(QByteArray(400, '9')).constData())}),
+         running("1.1.3"), UpdateResult::UpdateAvailable, {QStringLiteral("1.") + QString(400, QLatin1Char('9'))}},
     };
     for (const SelectionCase& c : cases) {
         const Vane::SelectionOutcome outcome = SelectUpdates(c.payload, c.settings);
@@ -169,10 +178,6 @@ TEST(UpdateSelection, RefusesTheWholePacketForOneBadEntry)
          QStringLiteral("The update data cannot be read. - The data is nested more than 32 levels deep")},
         {"a list as token", manifest({entry("1.2", "", "WindowsBinary64bit", "[\"t\"]")}),
          QStringLiteral("The update data cannot be read. - Missing security token")},
-        {"a version component of 1000", manifest({entry("1.1000")}),
-         QStringLiteral("The update data cannot be read. - Version is not properly formatted: 1.1000")},
-        {"a build number of 1000", manifest({entry("1.2b1000")}), QString()},
-        {"an endless version", manifest({entry(QByteArray("1.").append(QByteArray(400, '9')).constData())}), QString()},
         {"a version of two lines", manifest({entry("1.0\\n9.9")}),
          QStringLiteral("The update data cannot be read. - Version is not properly formatted: 1.0\n9.9")},
         {"a payload over the cap", QStringLiteral("[") + QString(2 * 1024 * 1024, ' ') + QStringLiteral("]"), QString()},

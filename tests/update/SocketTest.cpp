@@ -1,10 +1,11 @@
 #include "update/HTTPSocketAsync.h"
 
+#include "tests/support/DebugLog.h"
+#include "tests/update/Utf8Credentials.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -130,31 +131,7 @@ TEST(HTTPSocketAsync, DownloadsStreamIntoAFileAndCapsHold)
 
 const auto basic = &TestSupport::TlsTestServer::basicAuthorization;
 
-// Every debug line of the program while alive.
-class DebugLog {
-public:
-    DebugLog()
-    {
-        sLines = &mLines;
-        QLoggingCategory::setFilterRules(QStringLiteral("kestrovane.*.debug=true"));
-        mPrevious = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (sLines)
-                sLines->append(text);
-        });
-    }
-    ~DebugLog()
-    {
-        qInstallMessageHandler(mPrevious);
-        sLines = nullptr;
-        QLoggingCategory::setFilterRules(QStringLiteral("kestrovane.*.debug=false"));
-    }
-    const QStringList& lines() const { return mLines; }
-
-private:
-    static inline QStringList* sLines = nullptr;
-    QStringList mLines;
-    QtMessageHandler mPrevious = nullptr;
-};
+using TestSupport::DebugLog;
 
 TEST(HTTPSocketAsync, AChallengeIsAnsweredByTheOwnerFirstThenByTheAddress)
 {
@@ -220,6 +197,41 @@ TEST(HTTPSocketAsync, AChallengeIsAnsweredByTheOwnerFirstThenByTheAddress)
             EXPECT_FALSE(line.contains(QString::fromLatin1(QByteArray(secret).toBase64()))) << line.toStdString();
         }
     }
+}
+
+TEST(HTTPSocketAsync, CredentialsGoOutAsTheBytesTheAddressSpellsInUtf8)
+{
+    TestSupport::TrustTestCa trust;
+    const QList<TestSupport::Utf8CredentialCase> cases = TestSupport::utf8CredentialCases();
+    Vane::HTTPSocketAsync socket;
+    Outcome outcome;
+    record(socket, outcome);
+    DebugLog log;
+    for (const TestSupport::Utf8CredentialCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TlsTestServer server;
+        // Only a challenged answer counts, so the answer to the challenge is what is tested.
+        server.demandCredentials(c.accepted, HttpResponse::ok("welcome"), "Vane", true, false, c.challengeTail);
+        QMetaObject::Connection owner;
+        if (!c.ownerName.isEmpty()) {
+            owner = QObject::connect(&socket, &Vane::HTTPSocketAsync::AuthenticationRequired,
+                                     [&](const QString&, QString& user, QString& password, bool& answered) {
+                                         user = c.ownerName;
+                                         password = c.ownerPassword;
+                                         answered = true;
+                                     });
+        }
+        outcome = {};
+        socket.Get(c.address(server));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !outcome.pages.isEmpty() || !outcome.errors.isEmpty(); }));
+        QObject::disconnect(owner);
+        EXPECT_TRUE(outcome.errors.isEmpty());
+        EXPECT_EQ(outcome.statuses, QList<int>{200});
+        // The address's pair goes out unasked, and once more when the server asks.
+        const QByteArray fromAddress = c.ownerName.isEmpty() ? basic(c.accepted) : basic(c.fromAddress);
+        EXPECT_EQ(server.authorizations(), (QList<QByteArray>{fromAddress, basic(c.accepted)}));
+    }
+    TestSupport::expectNoSecretIn(log.lines(), cases);
 }
 
 TEST(HTTPSocketAsync, ABurstFollowedBySilenceIsReportedAsItArrives)

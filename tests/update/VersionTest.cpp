@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -32,18 +33,35 @@ TEST(VersionToDouble, ReadsEveryVersionForm)
         {"1.07", 1007000.4},
         {"999.999.999b999", 999999999.2999},
         {"1.0001", 1001000.4},
+        // A component of 1000 or more runs into the next one, a build number
+        // of 1000 or more into the next stage.
+        {"1.1000", 2000000.4},
+        {"1000", 1000000000.4},
+        {"1.2d1000", 1002000.1},
+        {"1.2 (6000)", 1002001.0},
     };
     for (const ParseCase& c : cases)
         EXPECT_NEAR(Vane::VersionToDouble(QString::fromUtf8(c.text)), c.value, 1e-7) << c.text;
 }
 
+TEST(VersionToDouble, ComputesDigitsOfAnyLengthInDoubles)
+{
+    const double twentyNines = 99999999999999999999.0;
+    EXPECT_DOUBLE_EQ(Vane::VersionToDouble(QStringLiteral("99999999999999999999")), twentyNines * 1000 * 1000 + 0.4);
+    EXPECT_DOUBLE_EQ(Vane::VersionToDouble(QStringLiteral("1.2b99999999999999999999")),
+                     1002000.0 + 0.2 + twentyNines / 10000);
+    // Beyond a double's range: newer than any version, and still a number that orders.
+    const QString endless = QStringLiteral("1.") + QString(400, QLatin1Char('9'));
+    EXPECT_EQ(Vane::VersionToDouble(endless), std::numeric_limits<double>::infinity());
+    EXPECT_LT(Vane::VersionToDouble(QStringLiteral("99999999999999999999")), Vane::VersionToDouble(endless));
+    EXPECT_EQ(Vane::VersionToDouble(QStringLiteral("1.1000")), Vane::VersionToDouble(QStringLiteral("2.0")));
+    EXPECT_EQ(Vane::VersionToDouble(QStringLiteral("1.2d1000")), Vane::VersionToDouble(QStringLiteral("1.2a0")));
+}
+
 TEST(VersionToDouble, RefusesTextOfNoVersionForm)
 {
-    const QByteArray endless = "1." + QByteArray(400, '9');
-    // Components and build numbers of 1000 or more would overlap their neighbours;
-    // a second line would hide a second version.
-    for (const char* text : {"1.2 ", "1.2.x", "1.2-beta", "1.2 232", "v1.2", "1.2 b4", "1.2e4", "1.1000", "1000",
-                             "1.2d1000", "1.2 (6000)", endless.constData(), "1.2.3\nanything else",
+    // A second line would hide a second version.
+    for (const char* text : {"1.2 ", "1.2.x", "1.2-beta", "1.2 232", "v1.2", "1.2 b4", "1.2e4", "1.2.3\nanything else",
                              "not a version\n1.2b4", "1.2\r"}) {
         try {
             Vane::VersionToDouble(QString::fromUtf8(text));
