@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Conventions.h"
+#include "platform/widgets/ShownText.h"
 
 #include <QString>
 
@@ -20,6 +21,17 @@ inline QString shown(const QString& text)
 inline QString shownFullName(const QString& last, const QString& first)
 {
     return shown(last) + QStringLiteral(", ") + shown(first);
+}
+
+// The same texts with the form a screen reader reads: the names as stored.
+inline Platform::ShownText name(const QString& text)
+{
+    return text.isEmpty() ? Platform::ShownText() : Platform::ShownText::name(text);
+}
+
+inline Platform::ShownText fullName(const QString& last, const QString& first)
+{
+    return name(last) + QStringLiteral(", ") + name(first);
 }
 
 } // namespace EditorNames
