@@ -74,6 +74,11 @@ struct PageCase {
     std::vector<Field> fields;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os)
+{
+    *os << c.page;
+}
+
 template <typename P> std::unique_ptr<QWidget> opened()
 {
     auto page = std::make_unique<P>();

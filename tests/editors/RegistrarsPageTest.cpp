@@ -813,6 +813,7 @@ TEST_F(RegistrarsPage, TextsTooLongForTheirFieldsAreShownCutAndNeverWrittenBack)
     QTest::keyClick(page->ta_Notes(), Qt::Key_Backspace);
     page->tf_LastName()->setFocus();
     QTest::keyClicks(page->tf_LastName(), "zz");
+    QTest::keyClick(page->tf_LastName(), Qt::Key_Backspace);
     page->tf_LastName()->insert("pasted");
 
     // Moving on gives the fields back to the next registrar.
