@@ -17,18 +17,13 @@ inline QString shown(const QString& text)
     return text.isEmpty() ? QString() : Platform::isolatedName(text);
 }
 
-// "Last, First", each part isolated on its own.
-inline QString shownFullName(const QString& last, const QString& first)
-{
-    return shown(last) + QStringLiteral(", ") + shown(first);
-}
-
-// The same texts with the form a screen reader reads: the names as stored.
+// The same text with the form a screen reader reads: the name as stored.
 inline Platform::ShownText name(const QString& text)
 {
     return text.isEmpty() ? Platform::ShownText() : Platform::ShownText::name(text);
 }
 
+// "Last, First", each part isolated on its own.
 inline Platform::ShownText fullName(const QString& last, const QString& first)
 {
     return name(last) + QStringLiteral(", ") + name(first);

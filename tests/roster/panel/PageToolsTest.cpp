@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -428,6 +429,14 @@ TEST_F(RosterPageTools, GridsAreNamedAndNamesAreReadAsStored)
             menu->SetListIndexOnly(-1); // on Linux a pop-up's name is its current text
         EXPECT_EQ(name(g.grid), g.name) << g.grid->objectName().toStdString();
     }
+    // Nor is any other control of the page left without a name.
+    static const QRegularExpression control(QStringLiteral("^(tf|ta|pum|cb|lb|ccb|btn|chk|sl|sb|bb)_"));
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (control.match(w->objectName()).hasMatch()) {
+            EXPECT_FALSE(name(w).isEmpty()) << w->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(name(page->sb_AllocationType()), "Shift Allocation");
     chooseTerm(0);
 
     click(page->btn_Action());
