@@ -77,8 +77,18 @@ FileValues readFile(const QString& path)
     case Platform::PrivateFileRead::Outcome::Missing:
         return values;
     case Platform::PrivateFileRead::Outcome::Unreadable:
-    case Platform::PrivateFileRead::Outcome::TooLarge:
         values.problem = unreadable;
+        return values;
+    case Platform::PrivateFileRead::Outcome::NotRegular:
+        values.problem = QStringLiteral("The public-holiday settings file %1 is not a regular file (it is a folder, a "
+                                        "pipe or a device), so it was not read.")
+                             .arg(shown(path));
+        return values;
+    case Platform::PrivateFileRead::Outcome::TooLarge:
+        values.problem = QStringLiteral("The public-holiday settings file %1 is larger than %2 KiB, far more than its "
+                                        "two settings need, so it was not read.")
+                             .arg(shown(path))
+                             .arg(kMaxSize / 1024);
         return values;
     case Platform::PrivateFileRead::Outcome::Exposed:
         values.problem = exposedProblem(path, read.exposure);

@@ -136,29 +136,51 @@ bool PublicHolidayDownload::readHolidays(const Platform::Json& answer, HolidayMa
         const QString day = isoDate(Platform::jsonString(*iso));
         if (day.isEmpty())
             return refuse(at + QStringLiteral(" has an \"iso\" that is not a date"));
-        // A name that was nothing but controls would be stored as no name.
+        // A name that was nothing but controls is still a holiday on that day:
+        // it is kept without a name, unless the list names that day elsewhere.
         const QString cleaned = cleanName(Platform::jsonString(*name));
-        if (cleaned.isEmpty())
-            continue;
-        read[day] = cleaned;
+        QString& stored = read[day];
+        if (!cleaned.isEmpty())
+            stored = cleaned;
     }
-    for (auto& [day, name] : read)
-        into[day] = name;
+    for (auto& [day, name] : read) {
+        QString& stored = into[day];
+        if (!name.isEmpty())
+            stored = name;
+    }
     return true;
 }
 
 QString PublicHolidayDownload::cleanName(const QString& name)
 {
+    // The zero-width non-joiner and joiner are part of how names are spelt in
+    // Persian, the Indic scripts and others (and in emoji sequences).
+    constexpr char32_t kZeroWidthNonJoiner = 0x200C;
+    constexpr char32_t kZeroWidthJoiner = 0x200D;
     // By code point, so format characters beyond the first plane (tags) go too.
     QString kept;
     kept.reserve(name.size());
-    for (const uint c : name.toUcs4()) {
-        const QChar::Category category = QChar::category(char32_t(c));
-        // Other_Format: direction overrides and isolates, zero-width characters.
-        if (category != QChar::Other_Control && category != QChar::Other_Format)
-            kept.append(QStringView(QChar::fromUcs4(char32_t(c))));
+    for (const char32_t c : name.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        // Other_Format: direction marks, overrides and isolates, the zero-width
+        // space, the byte-order mark, tags.
+        const bool dropped = category == QChar::Other_Control
+            || (category == QChar::Other_Format && c != kZeroWidthNonJoiner && c != kZeroWidthJoiner);
+        if (!dropped)
+            kept.append(QStringView(QChar::fromUcs4(c)));
     }
-    return kept.trimmed();
+    // A joiner joins only what stands on both sides of it: at either end it is
+    // as empty as white space, and a name of nothing else is no name.
+    const auto blank = [](QChar c) {
+        return c.isSpace() || c.unicode() == kZeroWidthNonJoiner || c.unicode() == kZeroWidthJoiner;
+    };
+    qsizetype first = 0;
+    qsizetype end = kept.size();
+    while (first < end && blank(kept.at(first)))
+        ++first;
+    while (end > first && blank(kept.at(end - 1)))
+        --end;
+    return kept.mid(first, end - first);
 }
 
 QString PublicHolidayDownload::isoDate(const QString& iso)
@@ -175,12 +197,15 @@ void PublicHolidayDownload::store(const HolidayMap& national, const HolidayMap& 
     try {
         SQLiteDatabase& db = Module_Database::db();
         SQLiteTransaction transaction(db);
-        // National names win: a local holiday on a national date finds it stored.
+        // National names win: a local holiday on a national date finds it
+        // stored. A national day without a name takes the local one's.
         for (const HolidayMap* list : {&national, &local}) {
             for (const auto& [day, name] : *list) {
                 if (!db.SelectSQL(kExists, {SqlValue(day)}).isEmpty())
                     continue;
-                db.ExecuteSQL(kInsert, {SqlValue(day), SqlValue(name)});
+                const auto named = local.find(day);
+                const QString& stored = name.isEmpty() && named != local.end() ? named->second : name;
+                db.ExecuteSQL(kInsert, {SqlValue(day), SqlValue(stored)});
                 ++inserted;
             }
         }

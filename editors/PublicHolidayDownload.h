@@ -43,8 +43,9 @@ public:
     // not shaped as the service's holiday list.
     static bool readHolidays(const Platform::Json& answer, HolidayMap& into, QString* reason);
     // The name as stored: control and format characters (direction controls,
-    // zero-width characters) dropped, white space trimmed. An element whose
-    // name is empty then is not a holiday the list can show: it is skipped.
+    // the zero-width space, tags) dropped but for the zero-width non-joiner and
+    // joiner, white space trimmed. A holiday whose name is empty then is still
+    // stored, by its date, with no name.
     static QString cleanName(const QString& name);
     // The stored date of an "iso" value: its first ten characters when they
     // are a real SQL date, alone or followed by "T" and a time; else empty.

@@ -31,6 +31,10 @@ PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize)
     QFile file(path);
     if (!file.exists())
         return result;
+    if (!QFileInfo(path).isFile()) {
+        result.outcome = PrivateFileRead::Outcome::NotRegular;
+        return result;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         result.outcome = PrivateFileRead::Outcome::Unreadable;
         return result;
@@ -84,12 +88,19 @@ PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize)
     // Non-blocking, so a pipe put in the file's place cannot hold the program.
     Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
-        result.outcome = errno == ENOENT ? PrivateFileRead::Outcome::Missing : PrivateFileRead::Outcome::Unreadable;
+        // ENXIO: a socket, or a device with nothing behind it.
+        result.outcome = errno == ENOENT ? PrivateFileRead::Outcome::Missing
+            : errno == ENXIO             ? PrivateFileRead::Outcome::NotRegular
+                                         : PrivateFileRead::Outcome::Unreadable;
         return result;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd.get(), &st) != 0) {
         result.outcome = PrivateFileRead::Outcome::Unreadable;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.outcome = PrivateFileRead::Outcome::NotRegular;
         return result;
     }
     result.exposure = exposureOf(st);

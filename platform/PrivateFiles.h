@@ -25,7 +25,8 @@ bool isReadableByOthers(const QString& path);
 
 // A private file read whole, or why it was not.
 struct PrivateFileRead {
-    enum class Outcome { Read, Missing, Unreadable, TooLarge, Exposed };
+    // NotRegular: a folder, a pipe or a device stands where the file should be.
+    enum class Outcome { Read, Missing, Unreadable, NotRegular, TooLarge, Exposed };
     Outcome outcome = Outcome::Missing;
     FileExposure exposure = FileExposure::Private;
     QByteArray content;

@@ -180,12 +180,42 @@ QString CleanMangledFunction(const QString& frame)
     return text;
 }
 
+QString UnnamedOwnFrames(const QString& module, const std::vector<quintptr>& offsets)
+{
+    QStringList at;
+    for (const quintptr offset : offsets)
+        at << QStringLiteral("+0x") + QString::number(offset, 16);
+    const QString count = offsets.size() == 1 ? QStringLiteral("1 frame")
+                                              : QStringLiteral("%1 frames").arg(offsets.size());
+    return QStringLiteral("%1 of %2 left unnamed, as the program's symbols are missing (%3)")
+        .arg(count, module.isEmpty() ? QStringLiteral("the program") : module, at.join(QStringLiteral(", ")));
+}
+
 CleanedStack CleanStackFrames(const std::vector<Platform::StackFrame>& frames)
 {
     CleanedStack result;
     bool atThrowSite = false;
+    // Consecutive unnamed frames of the program's own file, told as one line.
+    QString unnamedModule;
+    std::vector<quintptr> unnamed;
+    const auto tellUnnamed = [&] {
+        if (unnamed.empty())
+            return;
+        result.frames << UnnamedOwnFrames(unnamedModule, unnamed);
+        result.unnamedOwn += static_cast<qsizetype>(unnamed.size());
+        unnamed.clear();
+    };
     for (const Platform::StackFrame& frame : frames) {
         const QString& name = frame.function;
+        // Left out silently, a stripped program's frames would leave the
+        // toolkit's frames that called it looking like where the error was.
+        if (frame.own && name.isEmpty()) {
+            if (frame.module != unnamedModule)
+                tellUnnamed();
+            unnamedModule = frame.module;
+            unnamed.push_back(frame.offset);
+            continue;
+        }
         QString text = CleanMangledFunction(name);
         if (text.isEmpty() && isReadableNativeFrame(name)) {
             // The exception's own constructors are where the stack was taken,
@@ -196,11 +226,13 @@ CleanedStack CleanStackFrames(const std::vector<Platform::StackFrame>& frames)
         }
         if (text.isEmpty())
             continue;
+        tellUnnamed();
         atThrowSite = true;
         if (frame.own && result.firstOwn < 0)
             result.firstOwn = result.frames.size();
         result.frames << text;
     }
+    tellUnnamed();
     return result;
 }
 

@@ -17,11 +17,17 @@ namespace ZUR_StackCleaner {
 
 // The readable frames of a stack, and which of them is the first of the program's
 // own code (-1 when none is): where the error happened, below the toolkit and
-// library frames that called into it.
+// library frames that called into it. Frames of the program's own file that
+// nothing could name (a copy without symbols) are one line per run, which says
+// so and keeps their offsets, so a developer can name them from the build.
 struct CleanedStack {
     QStringList frames;
     qsizetype firstOwn = -1;
+    qsizetype unnamedOwn = 0; // frames of the program's own left unnamed
 };
+
+// The line that stands for unnamed frames of the program's file `module`, at these offsets.
+QString UnnamedOwnFrames(const QString& module, const std::vector<quintptr>& offsets);
 
 // The readable frames of the exception's stack, innermost first.
 QStringList CleanStack(const RuntimeException& exception);

@@ -66,8 +66,13 @@ QString ZUR_clsBugReporter::LocationOf(const QStringList& frames)
     return where;
 }
 
+const QString ZUR_clsBugReporter::kUnnamedLocation =
+    QStringLiteral("unknown, as the program's own frames could not be named (its symbols are missing)");
+
 QString ZUR_clsBugReporter::LocationOf(const ZUR_StackCleaner::CleanedStack& stack)
 {
+    if (stack.firstOwn < 0 && stack.unnamedOwn > 0)
+        return kUnnamedLocation;
     return LocationOf(stack.firstOwn > 0 ? stack.frames.mid(stack.firstOwn) : stack.frames);
 }
 

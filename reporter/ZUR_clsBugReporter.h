@@ -31,9 +31,11 @@ public:
 
     // The first cleaned frame, without the word "Sub " of a method that has no result.
     static QString LocationOf(const QStringList& frames);
-    // The same for the first frame of the program's own code; the first readable
-    // frame when none of them is the program's (its symbols are missing).
+    // The same for the first frame of the program's own code. When the program's
+    // frames could not be named, says so rather than show a toolkit frame; when
+    // the stack knows of no frame of the program's, the first readable frame.
     static QString LocationOf(const ZUR_StackCleaner::CleanedStack& stack);
+    static const QString kUnnamedLocation;
 
 private:
     // 1 "OK", 3 "Report Error", 2 cancel, 0 anything else.

@@ -9,9 +9,12 @@
 namespace Vane {
 
 // The script that puts an unpacked new version in place once the program has
-// ended: it backs up what it replaces, copies the new files in, restores the
-// backup when a step fails, and starts the program again with "--vane-success"
-// and the old version, or with "--vane-fail".
+// ended and starts the program again with "--vane-success" and the old
+// version, or with "--vane-fail". The cmd.exe script backs up what it
+// replaces, copies the new files in and restores the backup when a step fails.
+// The sh scripts leave the old version untouched until the new one has been
+// copied whole beside it under staging names, then swap the two by renames in
+// the program's folder, and put the old one back by rename when a step fails.
 //
 // Values reach the script only as quoted assignments at its top (SET "NAME=…"
 // for cmd.exe, NAME='…' for sh) and are read back only through variables, so

@@ -8,10 +8,43 @@ namespace Vane {
 
 namespace {
 
-// The steps both sh scripts share, joined into each before its placeholders
-// are filled.
-const QString kShellHelpers = QString::fromUtf8(R"sh(log() {
-    printf '%s\n' "$1" >> "$LOGGER" 2>&1
+// What both sh scripts do once their values are set. Each names the log
+// LOGGER and defines launch_old_app and launch_new_app; both replace the items
+// NEW_APP_OTHER_NAME_0 … NEW_APP_OTHER_NAME_<NEW_APP_OTHER_UB> and
+// NEW_APP_NAME of the folder NEW_APP_PARENT in the folder APP_PARENT.
+const QString kShellSteps = QString::fromUtf8(R"sh(# The log is opened once, and a log that cannot be written (a read-only file,
+# a folder made read-only later, a full disk) loses its lines, never a step.
+{ command exec 3>> "$LOGGER"; } 2>/dev/null || exec 3> /dev/null
+
+log() {
+    printf '%s\n' "$1" >&3 2>/dev/null
+}
+
+# A step with its output in the log.
+run() {
+    "$@" >&3 2>&1
+}
+
+exists() {
+    [ -e "$1" ] || [ -L "$1" ]
+}
+
+# cp -p gives a copy the modes of what it copied, read-only folders included,
+# and rm -rf cannot empty those.
+remove_tree() {
+    if [ -d "$1" ] && [ ! -L "$1" ]; then
+        run chmod -R u+rwx "$1"
+    fi
+    run rm -rf "$1"
+}
+
+# mv onto a folder that bears the name would put the item inside it.
+rename_to_free() {
+    if exists "$2"; then
+        log "$2 is in the way"
+        return 1
+    fi
+    run mv "$1" "$2"
 }
 
 program_running() {
@@ -23,15 +56,89 @@ program_running() {
     fi
     return 0
 }
-)sh");
 
-const QString kShellRemoveTempFolder = QString::fromUtf8(R"sh(remove_temp_folder() {
+remove_temp_folder() {
     log "Removing temp folder"
-    rm -rf "$TEMP_FOLDER_PATH" >> "$LOGGER" 2>&1
+    run rm -rf "$TEMP_FOLDER_PATH"
 }
-)sh");
 
-const QString kShellWaitAndMakeBackupFolder = QString::fromUtf8(R"sh(log "STARTED ON $TODAY_DATE"
+# The items that change place, numbered from 0 to LAST_ITEM: the new version's
+# other items, its executable, and the old executable when the new one bears
+# another name. Each new one is copied first under a staging name beside the
+# old one, in the same folder, and the two then change place by renames, which
+# need no write permission on the items themselves and leave each whole.
+item() {
+    ITEM_IS_NEW=1
+    if [ "$1" -le "$NEW_APP_OTHER_UB" ]; then
+        # Only the variable's name is built here, from a number this script counts.
+        eval "ITEM=\$NEW_APP_OTHER_NAME_$1"
+    elif [ "$1" -eq $((NEW_APP_OTHER_UB + 1)) ]; then
+        ITEM=$NEW_APP_NAME
+    else
+        ITEM=$APP_NAME
+        ITEM_IS_NEW=0
+    fi
+    ITEM_PATH="$APP_PARENT/$ITEM"
+    STAGED_PATH="$ITEM_PATH.new-$BACKUP_STAMP"
+    OLD_PATH="$ITEM_PATH.old-$BACKUP_STAMP"
+}
+
+LAST_ITEM=$((NEW_APP_OTHER_UB + 1))
+OLD_APP_REPLACED=0
+i=0
+while [ "$i" -le "$LAST_ITEM" ]; do
+    item "$i"
+    [ "$ITEM" != "$APP_NAME" ] || OLD_APP_REPLACED=1
+    i=$((i + 1))
+done
+[ "$OLD_APP_REPLACED" = 1 ] || LAST_ITEM=$((LAST_ITEM + 1))
+
+# Puts every item up to number $1 back where it was, by rename.
+put_back() {
+    j=0
+    while [ "$j" -le "$1" ]; do
+        item "$j"
+        if [ "$ITEM_IS_NEW" = 1 ] && ! exists "$STAGED_PATH" && exists "$ITEM_PATH"; then
+            rename_to_free "$ITEM_PATH" "$STAGED_PATH" || return 1
+        fi
+        if exists "$OLD_PATH"; then
+            rename_to_free "$OLD_PATH" "$ITEM_PATH" || return 1
+        fi
+        j=$((j + 1))
+    done
+}
+
+# Removes what lies, for every item, at the path in the variable named $1
+# (STAGED_PATH or OLD_PATH).
+remove_every() {
+    k=0
+    while [ "$k" -le "$LAST_ITEM" ]; do
+        item "$k"
+        eval "path=\$$1"
+        if exists "$path"; then
+            remove_tree "$path"
+        fi
+        k=$((k + 1))
+    done
+}
+
+# A step failed: the old version goes back to its place, the staging copies
+# go, and the old program starts again. $1: the step's error; $2: the last item
+# that may have moved (-1 for none).
+restore_and_quit() {
+    log "...FAILED! (Error $1)"
+    log "Attempting to restore old application"
+    if put_back "$2"; then
+        remove_every STAGED_PATH
+    else
+        log "...FAILED! (Error $?), keeping the items named *.old-$BACKUP_STAMP and *.new-$BACKUP_STAMP"
+    fi
+    launch_old_app
+    remove_temp_folder
+    exit 1
+}
+
+log "STARTED ON $TODAY_DATE"
 cd "$APP_PARENT" || exit 1
 
 # Wait for the program's own process to end, looking once a second.
@@ -45,20 +152,53 @@ while program_running; do
     waited=$((waited + 1))
 done
 
-# Nothing is moved until the backup folder exists.
-if ! mkdir "$BACKUP_PARENT" >> "$LOGGER" 2>&1 || [ -L "$BACKUP_PARENT" ] || [ ! -d "$BACKUP_PARENT" ]; then
-    log "ERROR: Could not make the backup folder $BACKUP_PARENT"
-    launch_old_app
-    remove_temp_folder
-    exit 1
-fi
-)sh");
+# Someone else's item under a name this needs stays as it is, and so does
+# everything else.
+i=0
+while [ "$i" -le "$LAST_ITEM" ]; do
+    item "$i"
+    for taken in "$STAGED_PATH" "$OLD_PATH"; do
+        if exists "$taken"; then
+            log "ERROR: Could not update app, $taken is in the way"
+            launch_old_app
+            remove_temp_folder
+            exit 1
+        fi
+    done
+    i=$((i + 1))
+done
 
-const QString kShellFinish = QString::fromUtf8(R"sh(log "Removing backup"
-rm -rf "$BACKUP_PARENT" >> "$LOGGER" 2>&1
+log "Copying files from $NEW_APP_PARENT to folder $APP_PARENT"
+i=0
+while [ "$i" -le "$LAST_ITEM" ]; do
+    item "$i"
+    if [ "$ITEM_IS_NEW" = 1 ]; then
+        log "Copying $ITEM"
+        run cp -R -P -p "$NEW_APP_PARENT/$ITEM" "$STAGED_PATH" || restore_and_quit $? -1
+    fi
+    i=$((i + 1))
+done
+log "...confirmed"
+
+log "Putting the new version in place"
+i=0
+while [ "$i" -le "$LAST_ITEM" ]; do
+    item "$i"
+    if exists "$ITEM_PATH"; then
+        rename_to_free "$ITEM_PATH" "$OLD_PATH" || restore_and_quit $? "$i"
+    fi
+    if [ "$ITEM_IS_NEW" = 1 ]; then
+        rename_to_free "$STAGED_PATH" "$ITEM_PATH" || restore_and_quit $? "$i"
+    fi
+    i=$((i + 1))
+done
+log "...confirmed"
+
+log "Removing backup"
+remove_every OLD_PATH
 if [ -n "$DECOMPRESSED_FOLDER_PATH" ]; then
     log "Removing decompressed folder"
-    rm -rf "$DECOMPRESSED_FOLDER_PATH" >> "$LOGGER" 2>&1
+    remove_tree "$DECOMPRESSED_FOLDER_PATH"
 fi
 launch_new_app
 remove_temp_folder
@@ -199,9 +339,10 @@ RMDIR /S /Q "!TEMP_FOLDER_PATH!" >> "!LOGGER!" 2>&1
 QString ReplacementScript::PosixTemplate()
 {
     return QString::fromUtf8(R"sh(#!/bin/sh
-# Puts the new version of the program in place once the program has ended,
-# restores the backup when a step fails, and starts the program again with the
-# outcome on its command line.
+# Puts the new version of the program in place once the program has ended, and
+# starts the program again with the outcome on its command line. Until the new
+# version has been copied whole into the program's folder the old one is not
+# touched; when a step fails the old one is put back as it was.
 # Every value is one single-quoted word and every use of it stands in double
 # quotes, so no character of a path or name is ever read as shell syntax.
 APP_NAME=@@APP_NAME@@
@@ -222,75 +363,31 @@ NEW_APP_OTHER_UB=@@NEW_APP_OTHER_UB@@
 trap '' HUP
 
 APP_PATH="$APP_PARENT/$APP_NAME"
-BACKUP_PARENT="$APP_PATH-$BACKUP_STAMP"
 LOGGER="$APP_PARENT/$NEW_APP_NAME Update Log.txt"
 
-)sh") + kShellHelpers + QString::fromUtf8(R"sh(
 launch_old_app() {
     log "Launching old app"
     trap - HUP
-    "$APP_PATH" --vane-fail >/dev/null 2>&1 &
+    "$APP_PATH" --vane-fail >/dev/null 2>&1 3>&- &
 }
 
 launch_new_app() {
     log "Launching new app"
     trap - HUP
-    "$APP_PARENT/$NEW_APP_NAME" --vane-success "$APP_VERSION" >/dev/null 2>&1 &
+    "$APP_PARENT/$NEW_APP_NAME" --vane-success "$APP_VERSION" >/dev/null 2>&1 3>&- &
 }
 
-)sh") + kShellRemoveTempFolder + QString::fromUtf8(R"sh(
-# A step failed once the backup was begun: the old files go back and the old
-# program starts again.
-restore_from_backup() {
-    log "...FAILED! (Error $1)"
-    log "Attempting to restore old application"
-    if cp -R -P -p "$BACKUP_PARENT/." "$APP_PARENT/" >> "$LOGGER" 2>&1; then
-        rm -rf "$BACKUP_PARENT" >> "$LOGGER" 2>&1
-    else
-        log "...FAILED! (Error $?), keeping the backup $BACKUP_PARENT"
-    fi
-    launch_old_app
-    remove_temp_folder
-    exit 1
-}
-
-)sh") + kShellWaitAndMakeBackupFolder + QString::fromUtf8(R"sh(
-log "Copying items to backup $BACKUP_PARENT"
-i=0
-while [ "$i" -le "$NEW_APP_OTHER_UB" ]; do
-    # Only the variable's name is built here, from a number this script counts.
-    eval "THIS_ITEM=\$NEW_APP_OTHER_NAME_$i"
-    THIS_PATH="$APP_PARENT/$THIS_ITEM"
-    log "Looking for item $THIS_PATH"
-    if [ -e "$THIS_PATH" ] || [ -L "$THIS_PATH" ]; then
-        log "...found, copying"
-        cp -R -P -p "$THIS_PATH" "$BACKUP_PARENT/" >> "$LOGGER" 2>&1 || restore_from_backup $?
-        log "...confirmed"
-    else
-        log "...NOT FOUND!"
-    fi
-    i=$((i + 1))
-done
-
-log "Moving the executable $APP_NAME to backup"
-mv "$APP_PATH" "$BACKUP_PARENT/" >> "$LOGGER" 2>&1 || restore_from_backup $?
-log "...confirmed"
-log "All items moved to backup"
-
-log "Copying files from $NEW_APP_PARENT to folder $APP_PARENT"
-cp -R -P -p "$NEW_APP_PARENT/." "$APP_PARENT/" >> "$LOGGER" 2>&1 || restore_from_backup $?
-log "...confirmed"
-
-)sh") + kShellFinish;
+)sh") + kShellSteps;
 }
 
 QString ReplacementScript::MacTemplate()
 {
     return QString::fromUtf8(R"sh(#!/bin/sh
 # Puts the new application bundle in place of the running one once the program
-# has ended, puts the old bundle back when a step fails, and starts the program
-# again with the outcome on its command line. A bundle is replaced whole: the
-# old one is moved aside into the backup folder and the new one copied in.
+# has ended, and starts the program again with the outcome on its command line.
+# A bundle is replaced whole: the new one is copied beside the old one under a
+# staging name and the two change place by renames; until then the old one is
+# not touched, and when a step fails it is put back as it was.
 # Every value is one single-quoted word and every use of it stands in double
 # quotes, so no character of a path or name is ever read as shell syntax.
 APP_NAME=@@APP_NAME@@
@@ -306,70 +403,28 @@ DECOMPRESSED_FOLDER_PATH=@@DECOMPRESSED_FOLDER@@
 TODAY_DATE=@@TODAY_DATE@@
 BACKUP_STAMP=@@BACKUP_STAMP@@
 WAIT_LIMIT=@@WAIT_LIMIT@@
+# A bundle has no other items.
+NEW_APP_OTHER_UB=-1
 
 # nohup started this; a hang-up that still arrives changes nothing.
 trap '' HUP
 
 APP_PATH="$APP_PARENT/$APP_NAME"
-NEW_APP_PATH="$NEW_APP_PARENT/$NEW_APP_NAME"
-TARGET_PATH="$APP_PARENT/$NEW_APP_NAME"
-BACKUP_PARENT="$APP_PATH-$BACKUP_STAMP"
 LOGGER="$APP_PARENT/${NEW_APP_NAME%.app} Update Log.txt"
 
-)sh") + kShellHelpers + QString::fromUtf8(R"sh(
 launch_old_app() {
     log "Launching old app"
     trap - HUP
-    "$APP_PATH/$APP_EXECUTABLE" --vane-fail >/dev/null 2>&1 &
+    "$APP_PATH/$APP_EXECUTABLE" --vane-fail >/dev/null 2>&1 3>&- &
 }
 
 launch_new_app() {
     log "Launching new app"
     trap - HUP
-    "$TARGET_PATH/$NEW_APP_EXECUTABLE" --vane-success "$APP_VERSION" >/dev/null 2>&1 &
+    "$APP_PARENT/$NEW_APP_NAME/$NEW_APP_EXECUTABLE" --vane-success "$APP_VERSION" >/dev/null 2>&1 3>&- &
 }
 
-)sh") + kShellRemoveTempFolder + QString::fromUtf8(R"sh(
-# A step failed once the old bundle was moved aside: what the copy left of the
-# new one goes, the old one comes back and starts again.
-restore_from_backup() {
-    log "...FAILED! (Error $1)"
-    log "Attempting to restore old application"
-    if [ "$COPY_STARTED" = 1 ]; then
-        rm -rf "$TARGET_PATH" >> "$LOGGER" 2>&1
-    fi
-    if mv "$BACKUP_PARENT/$APP_NAME" "$APP_PARENT/" >> "$LOGGER" 2>&1; then
-        rm -rf "$BACKUP_PARENT" >> "$LOGGER" 2>&1
-    else
-        log "...FAILED! (Error $?), keeping the backup $BACKUP_PARENT"
-    fi
-    launch_old_app
-    remove_temp_folder
-    exit 1
-}
-
-)sh") + kShellWaitAndMakeBackupFolder + QString::fromUtf8(R"sh(
-log "Moving the application $APP_NAME to backup"
-if ! mv "$APP_PATH" "$BACKUP_PARENT/" >> "$LOGGER" 2>&1; then
-    log "...FAILED! (Error $?)"
-    rmdir "$BACKUP_PARENT" >> "$LOGGER" 2>&1
-    launch_old_app
-    remove_temp_folder
-    exit 1
-fi
-log "...confirmed"
-
-log "Copying $NEW_APP_PATH to folder $APP_PARENT"
-COPY_STARTED=0
-# Someone else's item under the new name stays as it is.
-if [ -e "$TARGET_PATH" ] || [ -L "$TARGET_PATH" ]; then
-    restore_from_backup "$TARGET_PATH is in the way"
-fi
-COPY_STARTED=1
-cp -R -P -p "$NEW_APP_PATH" "$TARGET_PATH" >> "$LOGGER" 2>&1 || restore_from_backup $?
-log "...confirmed"
-
-)sh") + kShellFinish;
+)sh") + kShellSteps;
 }
 
 } // namespace Vane

@@ -236,38 +236,68 @@ void UpdateInitiater::WriteAndStartMacScript()
     if (newBundle == bundle.absoluteFilePath())
         throw IOException(QStringLiteral("The new version is the running program itself"));
 
-    // The new bundle takes the running one's place under its very name, so
-    // that what points at the program (the Dock, aliases, the user) still does.
-    newBundle = RenameBundle(newBundle, bundle.fileName());
+    // Everything that can refuse comes before the rename, so that a refusal
+    // leaves the new bundle as it was unpacked: the temp folder first (a
+    // folder beside the running bundle that cannot be written refuses there),
+    // then the script, which names the new bundle as it will be named.
     const QString tempFolder = MakeTempFolder(bundle);
-
+    const QString unpacked = QFileInfo(newBundle).absolutePath();
     ReplacementScript script;
     script.AppName = bundle.fileName();
     script.AppParent = ShellPathQuote(bundle.absolutePath());
     script.AppVersion = GetAppVersionForScript();
     script.AppProcessId = ProcessToAwait > 0 ? ProcessToAwait : QCoreApplication::applicationPid();
     script.AppExecutable = appExecutable;
-    script.NewAppName = QFileInfo(newBundle).fileName();
-    script.NewAppParent = ShellPathQuote(QFileInfo(newBundle).absolutePath());
+    script.NewAppName = bundle.fileName();
+    script.NewAppParent = ShellPathQuote(unpacked);
     script.NewAppExecutable = newExecutable;
     script.TempFolder = ShellPathQuote(tempFolder);
-    const QString unpacked = QFileInfo(newBundle).absolutePath();
     if (ZipShell::IsUnpackedFolder(unpacked))
         script.DecompressedFolder = ShellPathQuote(unpacked);
     script.StartedAt = Platform::clock().now();
     script.ExitWaitSeconds = ExitWaitSeconds;
+    const QString file = WriteScript(Platform::ScriptKind::MacShell, script.Text(Platform::ScriptKind::MacShell), tempFolder);
+    if (file.isEmpty())
+        return;
 
-    StartScript(Platform::ScriptKind::MacShell, script.Text(Platform::ScriptKind::MacShell), tempFolder);
+    // The new bundle takes the running one's place under its very name, so
+    // that what points at the program (the Dock, aliases, the user) still does.
+    const QString unpackedName = QFileInfo(newBundle).fileName();
+    bool renamed = false;
+    try {
+        newBundle = RenameBundle(newBundle, bundle.fileName());
+        renamed = true;
+        LaunchScript(Platform::ScriptKind::MacShell, file);
+    } catch (...) {
+        try {
+            if (renamed)
+                RenameBundle(newBundle, unpackedName);
+            DeleteRecursive(tempFolder);
+        } catch (const RuntimeException& e) {
+            qCWarning(lcUpdate) << "Could not undo the update's preparation:" << e.Message();
+        }
+        throw;
+    }
 }
 
 void UpdateInitiater::StartScript(Platform::ScriptKind kind, const QString& text, const QString& tempFolder)
 {
+    const QString file = WriteScript(kind, text, tempFolder);
+    if (!file.isEmpty())
+        LaunchScript(kind, file);
+}
+
+QString UpdateInitiater::WriteScript(Platform::ScriptKind kind, const QString& text, const QString& tempFolder)
+{
     const QString file = SaveScript(text, tempFolder, ReplacementScript::FileName(kind));
-    if (file.isEmpty())
-        return;
-    if (kind != Platform::ScriptKind::WindowsBatch)
+    if (!file.isEmpty() && kind != Platform::ScriptKind::WindowsBatch)
         QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner | QFileDevice::ExeUser
                                         | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return file;
+}
+
+void UpdateInitiater::LaunchScript(Platform::ScriptKind kind, const QString& file)
+{
     if (!Platform::startDetachedScript(kind, file))
         throw IOException(QStringLiteral("The replacement script could not be started: ")
                           + QDir::toNativeSeparators(file));

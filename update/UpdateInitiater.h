@@ -69,6 +69,9 @@ private:
     // The temp folder beside `executable`, made new and empty.
     static QString MakeTempFolder(const QFileInfo& executable);
     void StartScript(Platform::ScriptKind kind, const QString& text, const QString& tempFolder);
+    // The saved, executable script file, or empty after a write error (already reported).
+    QString WriteScript(Platform::ScriptKind kind, const QString& text, const QString& tempFolder);
+    void LaunchScript(Platform::ScriptKind kind, const QString& file);
     // The script file, or empty after a write error (already reported).
     QString SaveScript(const QString& text, const QString& folder, const QString& fileName);
 };

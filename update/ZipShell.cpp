@@ -210,18 +210,27 @@ bool planUnpack(zip_t* archive, const UnpackLimits& limits, std::vector<PlannedE
         entry.size = static_cast<std::int64_t>(stat.size);
         plan.push_back(entry);
     }
+    // Many entries just small enough to pass one by one are a bomb as well.
+    if (total > ZipShell::kExpansionFreeBytes && total / ZipShell::kMaximumExpansion > packedTotal) {
+        reason = QStringLiteral("Refused archive: its entries expand to more than %1 times their packed size")
+                     .arg(ZipShell::kMaximumExpansion);
+        return false;
+    }
     return true;
 }
 
+// The modes a new file or folder is created with; the user's umask then takes
+// away what it takes from any new file. Owner read and write always, and never
+// write for group or others: the replacement scripts copy these modes into the
+// program's folder as they are.
 QFileDevice::Permissions permissionsFor(std::uint32_t mode)
 {
-    // Owner read and write always; nothing beyond the nine permission bits.
     QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
         | QFileDevice::WriteUser;
     const struct { std::uint32_t bit; QFileDevice::Permissions flags; } kBits[] = {
         {0100, QFileDevice::ExeOwner | QFileDevice::ExeUser},
-        {0040, QFileDevice::ReadGroup}, {0020, QFileDevice::WriteGroup}, {0010, QFileDevice::ExeGroup},
-        {0004, QFileDevice::ReadOther}, {0002, QFileDevice::WriteOther}, {0001, QFileDevice::ExeOther},
+        {0040, QFileDevice::ReadGroup}, {0010, QFileDevice::ExeGroup},
+        {0004, QFileDevice::ReadOther}, {0001, QFileDevice::ExeOther},
     };
     for (const auto& b : kBits)
         if (mode & b.bit)
@@ -229,16 +238,33 @@ QFileDevice::Permissions permissionsFor(std::uint32_t mode)
     return p;
 }
 
-bool extractFile(zip_t* archive, const PlannedEntry& entry, const QString& target, std::int64_t& budget,
+// Makes the folders of `relative` below `root` that do not exist yet.
+bool makeFolders(const QString& root, const QString& relative)
+{
+    QString path = root;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        if (info.exists() || info.isSymLink() || !QDir().mkdir(path, permissionsFor(0755)))
+            return false;
+    }
+    return true;
+}
+
+bool extractFile(zip_t* archive, const PlannedEntry& entry, const QString& root, std::int64_t& budget,
                  QString& reason)
 {
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+    const QString target = QDir(root).filePath(entry.relativePath);
+    const qsizetype slash = entry.relativePath.lastIndexOf(QLatin1Char('/'));
+    if (!makeFolders(root, slash < 0 ? QString() : entry.relativePath.left(slash))) {
         reason = QStringLiteral("Cannot create the folder for ") + entry.relativePath;
         return false;
     }
     // NewOnly: a second entry of the same name must not overwrite the first.
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissionsFor(entry.unixMode ? entry.unixMode : 0644))) {
         reason = QStringLiteral("Cannot create ") + entry.relativePath + QStringLiteral(": ") + out.errorString();
         return false;
     }
@@ -278,10 +304,6 @@ bool extractFile(zip_t* archive, const PlannedEntry& entry, const QString& targe
             return false;
         }
     }
-    if (!out.setPermissions(permissionsFor(entry.unixMode ? entry.unixMode : 0644))) {
-        reason = QStringLiteral("Cannot set the permissions of ") + entry.relativePath;
-        return false;
-    }
     out.close();
     if (out.error() != QFileDevice::NoError) {
         reason = QStringLiteral("Cannot write ") + entry.relativePath + QStringLiteral(": ") + out.errorString();
@@ -294,17 +316,15 @@ bool extractAll(zip_t* archive, const std::vector<PlannedEntry>& plan, const QSt
                 std::int64_t maxBytes, QString& reason)
 {
     std::int64_t budget = maxBytes;
-    const QDir root(destination);
     for (const PlannedEntry& entry : plan) {
-        const QString target = root.filePath(entry.relativePath);
         if (entry.isFolder) {
-            if (!QDir().mkpath(target) || !QFileInfo(target).isDir()) {
+            if (!makeFolders(destination, entry.relativePath)) {
                 reason = QStringLiteral("Cannot create the folder ") + entry.relativePath;
                 return false;
             }
             continue;
         }
-        if (!extractFile(archive, entry, target, budget, reason))
+        if (!extractFile(archive, entry, destination, budget, reason))
             return false;
     }
     return true;
@@ -345,7 +365,7 @@ QString makeNewFolder(const QString& archive, const QString& requested, QString&
     const QString path = QFileInfo(requested).absoluteFilePath();
     // mkdir, not mkpath, for the last step: it fails when the folder exists
     // already, so a folder with someone else's files is never taken over.
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !QDir().mkdir(path)) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !QDir().mkdir(path, permissionsFor(0755))) {
         reason = QStringLiteral("Cannot create a new folder at ") + QDir::toNativeSeparators(path)
             + QStringLiteral(" (it must not exist yet)");
         return QString();
@@ -486,8 +506,10 @@ void ZipShell::Decompress(const QString& archive, const QString& destination)
     const std::int64_t free = onDisk.isEmpty() ? -1 : (mFreeSpace ? mFreeSpace : systemFreeSpace)(onDisk);
     // An unknown answer (some network drives give none) leaves the size cap as the bound.
     if (free >= 0 && free - kFreeSpaceReserve < total) {
-        RaiseError(QStringLiteral("There is not enough free space to unpack the update: %1 bytes are needed, %2 are free")
-                       .arg(total + kFreeSpaceReserve)
+        RaiseError(QStringLiteral("There is not enough free space to unpack the update: it needs %1 bytes and %2 bytes "
+                                  "are kept free, but only %3 bytes are free")
+                       .arg(total)
+                       .arg(kFreeSpaceReserve)
                        .arg(free));
         return;
     }

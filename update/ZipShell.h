@@ -16,10 +16,12 @@ namespace Vane {
 // that the folder, and only such a folder, may later be deleted whole. Entries
 // that would land outside it (absolute paths, drive letters, "..") and entries
 // that are links or devices are refused before anything is written. So are
-// archives that would unpack to more than a program update can need, entries
-// that expand far beyond their packed size, and unpacks the disk has no room
-// for; and since an archive's directory may lie, every entry is also stopped
-// the moment it delivers more bytes than it declared.
+// archives that would unpack to more than a program update can need, entries,
+// and archives as a whole, that expand far beyond their packed size, and
+// unpacks the disk has no room for; and since an archive's directory may lie,
+// every entry is also stopped the moment it delivers more bytes than it
+// declared. Files keep the archive's execute and read bits, never its write
+// bits for group and others, and the user's umask applies as to any new file.
 class ZipShell : public QObject {
     Q_OBJECT
 

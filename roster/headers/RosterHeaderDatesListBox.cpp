@@ -92,7 +92,9 @@ void RosterHeaderDatesListBox::paintHeaderBackground(QPainter& g, int row, int c
 
     QString holiday;
     if (day.isValid()) {
-        if (const QString* name = Roster::PublicHolidayDict()->find(Platform::toSQLDate(day)))
+        // A holiday without a name has nothing to say: no tooltip, not an empty one.
+        const QString* name = Roster::PublicHolidayDict()->find(Platform::toSQLDate(day));
+        if (name && !name->isEmpty())
             holiday = Platform::isolatedName(*name);
     }
     // Only on a change: a new tooltip repaints the cell.

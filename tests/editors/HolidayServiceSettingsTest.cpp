@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -168,7 +171,9 @@ TEST_F(ServiceSettings, UnusableValuesAreRefusedInOneSentenceThatNeverShowsTheKe
         {"key not text", "", "", R"({"APIKey": 5})", "could not be read as a JSON object"},
         {"file too large", "", "",
          R"({"APIKey": ")" + key + R"(", "Padding": ")" + QByteArray(70 * 1024, 'x') + R"("})",
-         "could not be read as a JSON object"},
+         "is larger than 64 KiB, far more than its two settings need, so it was not read."},
+        {"file one byte too large", "", "", R"({"APIKey": ")" + key + R"(", "P": ")" + QByteArray(64 * 1024 - 62, 'x')
+         + R"("})", "is larger than 64 KiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,4 +190,36 @@ TEST_F(ServiceSettings, UnusableValuesAreRefusedInOneSentenceThatNeverShowsTheKe
         EXPECT_TRUE(s.problem().endsWith('.'));
         EXPECT_FALSE(s.problem().contains(kKey.left(20)));
     }
+}
+
+TEST_F(ServiceSettings, AFolderOrAPipeInTheFilesPlaceIsNamedForWhatItIs)
+{
+    const QString path = HolidayServiceSettings::filePath();
+    const QByteArray native = QFile::encodeName(path);
+    const QString folder = path + QStringLiteral(".folder");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"folder", [&] { return QDir().mkdir(path); }},
+        // Nothing ever writes to it: reading must not wait.
+        {"pipe", [&] { return ::mkfifo(native.constData(), 0600) == 0; }},
+        {"link to a folder", [&] { return QFile::link(folder, path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        const HolidayServiceSettings s = HolidayServiceSettings::read();
+        EXPECT_EQ(s.problem().toStdString(),
+                  QStringLiteral("The public-holiday settings file %1 is not a regular file (it is a folder, a pipe or "
+                                 "a device), so it was not read.")
+                      .arg(QDir::toNativeSeparators(path))
+                      .toStdString());
+        QDir().rmdir(path);
+        QFile::remove(path);
+        ASSERT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+    }
+    QDir(folder).removeRecursively();
 }

@@ -3,8 +3,10 @@
 #include "core/Module_Database.h"
 #include "editors/HolidayServiceSettings.h"
 #include "editors/PublicHolidayDownload.h"
+#include "editors/StoredDates.h"
 #include "editors/cc_PublicHolidays.h"
 #include "platform/Json.h"
+#include "roster/model/Dictionaries.h"
 #include "tests/editors/EditorTestSupport.h"
 #include "tests/editors/RequestWindowTesting.h"
 #include "tests/support/TlsTestServer.h"
@@ -197,33 +199,66 @@ TEST_F(HolidayDownload, NewDatesAreStoredOnceWithNationalNamesFirstAndStoredDate
     EXPECT_EQ(rows().size(), 6);
 }
 
-TEST_F(HolidayDownload, NamesLoseControlAndFormatCharactersAndEmptyNamesAreNotStored)
+TEST_F(HolidayDownload, NamesLoseControlAndFormatCharactersButKeepTheJoiners)
 {
-    const QChar rlo(0x202E), zwsp(0x200B), lri(0x2066), pdi(0x2069), bom(0xFEFF);
+    const QChar rlo(0x202E), zwsp(0x200B), lri(0x2066), pdi(0x2069), bom(0xFEFF), lrm(0x200E);
     const QString tagA = QString::fromUcs4(U"\U000E0041"); // a tag character, beyond the first plane
+    // Sizdah Be-dar is spelt with non-joiners, "Sri" in Sinhala with a joiner.
+    const QString sizdahBedar = QString::fromUtf8("\u0633\u06CC\u0632\u062F\u0647\u200C\u0628\u0647\u200C\u062F\u0631");
+    const QString sri = QString::fromUtf8("\u0DC1\u0DCA\u200D\u0DBB\u0DD3");
     answers["national"] = ok(answer({
         {"2026-01-01", QString(rlo) + "New Year's Day"},
-        {"2026-01-26", "Aus" + QString(zwsp) + "tralia " + lri + "Day" + pdi + bom},
-        {"2026-03-02", QString(rlo) + zwsp + "\x01" + pdi},
-        {"2026-03-03", " \t "},
+        {"2026-01-26", "Aus" + QString(zwsp) + "tralia " + lri + "Day" + pdi + bom + lrm},
+        {"2026-04-02", QString(lri) + sizdahBedar + pdi},
         {"2026-04-03", "Good Friday"},
-        // A later element that is nothing but controls replaces nothing.
-        {"2026-04-03", QString(zwsp) + lri},
+        {"2026-05-01", QChar(0x200D) + sri + zwsp + " Day" + QChar(0x200C)},
         {"2026-06-08", "King" + tagA + "'s Birthday"},
     }));
-    answers["local"] = ok(answer({{"2026-08-03", QString(lri)}}));
+    answers["local"] = ok(answer({}));
     run();
 
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
-    EXPECT_EQ(rows(), QStringList({"2026-01-01 New Year's Day", "2026-01-26 Australia Day", "2026-04-03 Good Friday",
+    EXPECT_EQ(rows(), QStringList({"2026-01-01 New Year's Day", "2026-01-26 Australia Day", "2026-04-02 " + sizdahBedar,
+                                   "2026-04-03 Good Friday", "2026-05-01 " + sri + " Day",
                                    "2026-06-08 King's Birthday"}));
+}
 
-    // Lists made only of such names have nothing new to store.
-    answers["national"] = ok(answer({{"2026-09-09", QString(rlo)}}));
-    answers["local"] = ok(answer({{"2026-10-10", QString(zwsp) + " "}}));
+TEST_F(HolidayDownload, AHolidayWhoseNameIsNothingIsStoredWithNoName)
+{
+    const QChar rlo(0x202E), zwsp(0x200B), lri(0x2066), pdi(0x2069);
+    answers["national"] = ok(answer({
+        {"2026-03-02", QString(rlo) + zwsp + "\x01" + pdi},
+        {"2026-03-03", " \t "},
+        // Joiners with nothing to join.
+        {"2026-03-04", QString(QChar(0x200D)) + " " + QChar(0x200C)},
+        {"2026-04-03", "Good Friday"},
+        // A later element that is nothing but controls takes no name away.
+        {"2026-04-03", QString(zwsp) + lri},
+        // Nor does an earlier one keep a later element's name from the day.
+        {"2026-04-06", QString(rlo)},
+        {"2026-04-06", "Easter Monday"},
+        // A national day without a name takes the local list's name for it.
+        {"2026-10-05", QString(lri)},
+    }));
+    answers["local"] = ok(answer({{"2026-08-03", QString(lri)}, {"2026-10-05", "Labour Day"}}));
+    run();
+
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+    EXPECT_EQ(rows(), QStringList({"2026-03-02 ", "2026-03-03 ", "2026-03-04 ", "2026-04-03 Good Friday",
+                                   "2026-04-06 Easter Monday", "2026-08-03 ", "2026-10-05 Labour Day"}));
+    // The day is a public holiday for the roster, and the page lists it with
+    // its date and an empty name.
+    Roster::setPublicHolidayDict();
+    EXPECT_TRUE(Roster::isPublicHoliday(QDate(2026, 3, 2)));
+    EXPECT_TRUE(Roster::isPublicHoliday(QDate(2026, 8, 3)));
+    ASSERT_EQ(page->lb_List()->rowCount(), 7);
+    EXPECT_EQ(page->lb_List()->cellText(0, 0), EditorDates::shownDate("2026-03-02"));
+    EXPECT_EQ(page->lb_List()->cellText(0, 1), "");
+
+    // Found stored on the next run, whatever their names.
     run();
     EXPECT_EQ(messages(), QStringList({"No new holidays found"}));
-    EXPECT_EQ(rows().size(), 4);
+    EXPECT_EQ(rows().size(), 7);
 }
 
 TEST_F(HolidayDownload, EmptyOrNullListsFindNothingNew)

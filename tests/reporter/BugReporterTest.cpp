@@ -199,31 +199,46 @@ TEST_F(BugReporterTest, TheLocationIsTheFirstFrameWithoutItsSubWord)
 TEST_F(BugReporterTest, TheLocationIsTheFirstFrameOfTheProgramsOwnCode)
 {
     using Frame = Platform::StackFrame;
-    const auto frame = [](const char* function, bool own) { return Frame{function, {}, 0, 0, own}; };
+    const auto frame = [](const char* function, bool own, quintptr offset = 0) {
+        return Frame{function, own ? QStringLiteral("kestrovane") : QStringLiteral("libQt6Core.so.6"), 0, offset, own};
+    };
+    const QString unnamed = ZUR_clsBugReporter::kUnnamedLocation;
     const struct {
         std::vector<Frame> frames;
         QStringList cleaned;
-        const char* location;
+        QString location;
     } cases[] = {
-        // Made inside a library template the program called.
+        // Made inside a library template the program called; one frame of its
+        // own has no name, the frame that called it has.
         {{frame("IOException::RuntimeException(QString, int)", true), frame("std::construct_at<IOException>()", false),
-          frame("", true), frame("Roster::Registrar::Save()", true), frame("QWidget::event(QEvent*)", false)},
-         {"std::construct_at<IOException>()", "Roster::Registrar::Save()", "QWidget::event(QEvent*)"},
+          frame("", true, 0x4f2a1), frame("Roster::Registrar::Save()", true), frame("QWidget::event(QEvent*)", false)},
+         {"std::construct_at<IOException>()",
+          "1 frame of kestrovane left unnamed, as the program's symbols are missing (+0x4f2a1)",
+          "Roster::Registrar::Save()", "QWidget::event(QEvent*)"},
          "Roster::Registrar::Save()"},
         {{frame("Sub RosterListBox.SetActiveShift( assigns Roster.Shift )", true), frame("main", true)},
          {"Sub RosterListBox.SetActiveShift( assigns Roster.Shift )"},
          "RosterListBox.SetActiveShift( assigns Roster.Shift )"},
-        // The program's own frames could not be named: what can be named is the location.
-        {{frame("", true), frame("QAbstractButton::clicked(bool)", false), frame("", true)},
-         {"QAbstractButton::clicked(bool)"},
+        // None of the program's own frames could be named: no toolkit frame
+        // stands in for where the error happened.
+        {{frame("", true, 0x10), frame("", true, 0x2a0), frame("", false), frame("", true, 0x3c4),
+          frame("QAbstractButton::clicked(bool)", false), frame("", true, 0x51c22), frame("main", true)},
+         {"3 frames of kestrovane left unnamed, as the program's symbols are missing (+0x10, +0x2a0, +0x3c4)",
+          "QAbstractButton::clicked(bool)",
+          "1 frame of kestrovane left unnamed, as the program's symbols are missing (+0x51c22)"},
+         unnamed},
+        {{frame("", true), frame("_start", true)},
+         {"1 frame of kestrovane left unnamed, as the program's symbols are missing (+0x0)"}, unnamed},
+        // Frames that say nothing of their file are nobody's own.
+        {{frame("", false), frame("QAbstractButton::clicked(bool)", false)}, {"QAbstractButton::clicked(bool)"},
          "QAbstractButton::clicked(bool)"},
-        {{frame("", true), frame("_start", true)}, {}, ""},
+        {{}, {}, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.location);
+        SCOPED_TRACE(c.location.toStdString());
         const ZUR_StackCleaner::CleanedStack cleaned = ZUR_StackCleaner::CleanStackFrames(c.frames);
         EXPECT_EQ(cleaned.frames.join(" | ").toStdString(), c.cleaned.join(" | ").toStdString());
-        EXPECT_EQ(ZUR_clsBugReporter::LocationOf(cleaned).toStdString(), c.location);
+        EXPECT_EQ(ZUR_clsBugReporter::LocationOf(cleaned).toStdString(), c.location.toStdString());
     }
 
     // The same with the program's real stack: the exception made by std::make_shared.

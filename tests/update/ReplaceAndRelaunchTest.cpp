@@ -1,129 +1,79 @@
 #include "update/UpdateInitiater.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/update/ScriptRunSupport.h"
 #include "tests/update/ZipTestArchive.h"
 #include "update/VaneFiles.h"
 #include "update/VaneFlags.h"
 #include "update/VaneVersion.h"
 #include "update/ZipShell.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
+#include <functional>
 #include <memory>
 
 namespace {
 
+using Failure = TestSupport::ScriptFailure;
+using TestSupport::FailureRow;
 using TestSupport::readFile;
+using TestSupport::snapshotOf;
 using TestSupport::treeOf;
 using TestSupport::writeFile;
 using Vane::UpdateInitiater;
 using Vane::ZipShell;
 
-// What both runs of a replacement script need: a temporary root, a stand-in
-// for the running program that the script must wait for, and the record the
-// relaunched stub writes.
-class ScriptRun : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-    }
-
-    // An executable that records, when started, its tag and its arguments.
-    void writeStub(const QString& path, const QByteArray& tag)
-    {
-        writeFile(path, "#!/bin/sh\nprintf '%s\\n' " + tag + " \"$@\" > '" + record.toUtf8() + "'\n");
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    }
-
-    // Stands in for the running program: the script must wait until it has ended.
-    void startProgram()
-    {
-        program.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        ASSERT_TRUE(program.waitForStarted());
-        programId = program.processId();
-    }
-
-    void endProgram()
-    {
-        program.kill();
-        program.waitForFinished();
-    }
-
-    // The relaunched stub's arguments, once the script has also removed its own folder.
-    QStringList waitForRelaunch()
-    {
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            const QByteArray text = QFileInfo::exists(record) ? readFile(record) : QByteArray();
-            if (text.endsWith('\n') && !QFileInfo::exists(tempFolder))
-                return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            QTest::qWait(50);
-        }
-        ADD_FAILURE() << "no relaunch; log:\n" << logText().toStdString();
-        return {};
-    }
-
-    QString logText() const { return QFileInfo::exists(logFile) ? QString::fromUtf8(readFile(logFile)) : QString(); }
-
-    TestSupport::ScopedFakeServices services;
-    QTemporaryDir temp;
-    QProcess program;
-    qint64 programId = 0;
-    QString root, record, tempFolder, backupFolder, logFile, unpacked;
-};
+const QString kAppFolderName = QStringLiteral("Program Files & Co's $HOME");
+const QString kStamp = QStringLiteral("20260316093000"); // the fixed clock's start
 
 // A fake installed program and a new version made into a zip at test time,
-// replaced for real by the runner's sh script. Both "programs" are stubs that
-// record which of them was started and with what arguments.
-class ReplaceAndRelaunch : public ScriptRun {
+// replaced for real by the runner's sh script, run as an unprivileged user.
+// Both "programs" are stubs that record which of them was started and with
+// what arguments.
+class ReplaceAndRelaunch : public TestSupport::ScriptRun {
 protected:
     void SetUp() override
     {
-        root = temp.path();
-        record = root + QStringLiteral("/relaunch.txt");
+        ScriptRun::SetUp();
         // Every character here that a shell treats specially must reach the script as data.
-        appFolder = root + QStringLiteral("/Program Files & Co's $HOME");
+        appFolder = root + QLatin1Char('/') + kAppFolderName;
+        QDir().mkpath(appFolder);
+        tempFolder = appFolder + QStringLiteral("/Kestrovane-tempfolder");
+        logFile = appFolder + QStringLiteral("/Kestrovane Update Log.txt");
+    }
+
+    void installOldVersion()
+    {
         QDir().mkpath(appFolder + QStringLiteral("/Libs"));
         QDir().mkpath(appFolder + QStringLiteral("/Resources"));
         writeStub(appFolder + QStringLiteral("/Kestrovane"), "old");
         writeFile(appFolder + QStringLiteral("/Libs/libkv.txt"), "old lib");
         writeFile(appFolder + QStringLiteral("/Resources/old.txt"), "old resource");
         writeFile(appFolder + QStringLiteral("/Roster.kvdblite"), "the user's document");
-        tempFolder = appFolder + QStringLiteral("/Kestrovane-tempfolder");
-        backupFolder = appFolder + QStringLiteral("/Kestrovane-20260316093000");
-        logFile = appFolder + QStringLiteral("/Kestrovane Update Log.txt");
     }
 
     // Built, packed and unpacked the way the update window receives it; answers
-    // the new version's folder inside the unpack folder.
-    QString unpackNewVersion(bool resourcesAsFile)
+    // the new version's folder inside the unpack folder. `addToBuild` adds to
+    // the build before it is packed.
+    QString unpackNewVersion(const std::function<void(const QString&)>& addToBuild = {})
     {
         const QString build = root + QStringLiteral("/build/Kestrovane");
         QDir().mkpath(build + QStringLiteral("/Libs"));
+        QDir().mkpath(build + QStringLiteral("/Resources"));
         writeStub(build + QStringLiteral("/Kestrovane"), "new");
         writeFile(build + QStringLiteral("/Libs/libkv.txt"), "new lib");
+        writeFile(build + QStringLiteral("/Libs/libnew.so"), "new library");
+        writeFile(build + QStringLiteral("/Extra.dat"), "new data");
+        writeFile(build + QStringLiteral("/Resources/new.txt"), "new resource");
         writeFile(build + QStringLiteral("/It's $(touch pwned) `touch pwned`;.txt"), "odd name");
-        if (resourcesAsFile) {
-            writeFile(build + QStringLiteral("/Resources"), "a file where the program has a folder");
-        } else {
-            QDir().mkpath(build + QStringLiteral("/Resources"));
-            writeFile(build + QStringLiteral("/Resources/new.txt"), "new resource");
-        }
+        if (addToBuild)
+            addToBuild(build);
         QDir().mkpath(root + QStringLiteral("/download"));
         ZipShell shell;
         shell.Compress(build, root + QStringLiteral("/download"));
@@ -133,17 +83,16 @@ protected:
         return unpacked + QStringLiteral("/Kestrovane");
     }
 
-    void replace(const QString& newFolder, int waitSeconds = 30)
+    void replace(const QString& newFolder, int waitSeconds = 30, const QString& newName = QStringLiteral("Kestrovane"))
     {
         auto runner = std::make_unique<UpdateInitiater>();
         runner->ReplacementAppFolder = newFolder;
-        runner->ReplacementExecutableName = QStringLiteral("Kestrovane");
+        runner->ReplacementExecutableName = newName;
         runner->ExecutableFile = appFolder + QStringLiteral("/Kestrovane");
         runner->ProcessToAwait = programId;
         runner->ExitWaitSeconds = waitSeconds;
         runner.reset();
     }
-
 
     bool anyEntryNamed(const QString& name) const
     {
@@ -153,14 +102,25 @@ protected:
         return false;
     }
 
+    // What the script may change in the program's folder besides the program.
+    const QStringList kScriptsOwn = {QStringLiteral("Kestrovane Update Log.txt"), QStringLiteral("Kestrovane-tempfolder")};
+    // The program's folder and what goes after a success, seen from the root.
+    QStringList programAndUnpacked() const
+    {
+        return {kAppFolderName, QStringLiteral("download/unpacked"), QStringLiteral("relaunch.txt")};
+    }
+
     QString appFolder;
 };
 
-TEST_F(ReplaceAndRelaunch, SuccessWaitsForTheProgramThenStartsTheNewVersion)
+TEST_F(ReplaceAndRelaunch, SuccessWaitsForTheProgramThenPutsTheNewVersionInPlace)
 {
+    installOldVersion();
     QDir().mkpath(tempFolder);
     writeFile(tempFolder + QStringLiteral("/left over.txt"), "from an earlier run");
-    const QString newFolder = unpackNewVersion(false);
+    const QString newFolder = unpackNewVersion();
+    const QStringList newVersion = snapshotOf(newFolder);
+    const QStringList outside = snapshotOf(root, programAndUnpacked());
     startProgram();
     replace(newFolder);
 
@@ -168,95 +128,141 @@ TEST_F(ReplaceAndRelaunch, SuccessWaitsForTheProgramThenStartsTheNewVersion)
     // While the program runs nothing may change.
     QTest::qWait(1500);
     EXPECT_FALSE(QFileInfo::exists(record));
-    EXPECT_FALSE(QFileInfo::exists(backupFolder));
     EXPECT_TRUE(readFile(appFolder + QStringLiteral("/Kestrovane")).contains("old"));
     endProgram();
 
     const QStringList arguments = waitForRelaunch();
-    EXPECT_EQ(arguments, (QStringList{QStringLiteral("new"), QStringLiteral("--vane-success"),
-                                      UpdateInitiater::GetAppVersionForScript()}));
+    EXPECT_EQ(arguments, newOneStarted());
     QString version;
     Vane::BitTypes bits = Vane::BitTypes::Unspecified;
     ASSERT_TRUE(Vane::DidLastUpdateSucceed(arguments, version, bits));
     EXPECT_EQ(version, Vane::AppVersionString());
 
-    EXPECT_EQ(treeOf(appFolder),
-              (QStringList{QStringLiteral("It's $(touch pwned) `touch pwned`;.txt"), QStringLiteral("Kestrovane"),
-                           QStringLiteral("Kestrovane Update Log.txt"), QStringLiteral("Libs/"),
-                           QStringLiteral("Libs/libkv.txt"), QStringLiteral("Resources/"),
-                           QStringLiteral("Resources/new.txt"), QStringLiteral("Resources/old.txt"),
-                           QStringLiteral("Roster.kvdblite")}));
-    EXPECT_EQ(readFile(appFolder + QStringLiteral("/Libs/libkv.txt")), "new lib");
+    // Each item of the new version replaces the old one whole, with its modes;
+    // what the new version does not name stays.
+    QStringList leaveOut = kScriptsOwn;
+    leaveOut << QStringLiteral("Roster.kvdblite");
+    EXPECT_EQ(snapshotOf(appFolder, leaveOut), newVersion) << logText().toStdString();
+    EXPECT_EQ(treeOf(appFolder).filter(QStringLiteral("Update Log")).size(), 1);
     EXPECT_EQ(readFile(appFolder + QStringLiteral("/Roster.kvdblite")), "the user's document");
     EXPECT_FALSE(QFileInfo::exists(unpacked)) << "the unpack folder goes after a success";
-    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/download/Kestrovane.zip")));
+    EXPECT_EQ(snapshotOf(root, programAndUnpacked()), outside) << "nothing outside the program's folder changes";
     EXPECT_FALSE(anyEntryNamed(QStringLiteral("pwned")));
     EXPECT_TRUE(logText().contains(QLatin1String("Launching new app")));
 }
 
-TEST_F(ReplaceAndRelaunch, AFailingCopyRestoresTheBackupAndStartsTheOldProgram)
+// The old executable goes when the new one bears another name; the log is
+// named after the new one.
+TEST_F(ReplaceAndRelaunch, ANewExecutableNameTakesTheOldOnesPlace)
 {
-    const QString newFolder = unpackNewVersion(true);
+    installOldVersion();
+    const QString newFolder = unpackNewVersion([](const QString& build) {
+        QFile::rename(build + QStringLiteral("/Kestrovane"), build + QStringLiteral("/Kestrovane Next"));
+    });
+    const QStringList newVersion = snapshotOf(newFolder);
+    logFile = appFolder + QStringLiteral("/Kestrovane Next Update Log.txt");
+    startProgram();
+    endProgram();
+    replace(newFolder, 30, QStringLiteral("Kestrovane Next"));
+
+    EXPECT_EQ(waitForRelaunch(), newOneStarted());
+    EXPECT_EQ(snapshotOf(appFolder, {QStringLiteral("Kestrovane Next Update Log.txt"), QStringLiteral("Roster.kvdblite")}),
+              newVersion)
+        << logText().toStdString();
+}
+
+// The log is only a record: a log file that cannot be written keeps no step
+// from running, and the update goes ahead.
+TEST_F(ReplaceAndRelaunch, ALogThatCannotBeWrittenLosesOnlyItsLines)
+{
+    installOldVersion();
+    writeReadOnlyLog("an earlier update\n");
+    const QString newFolder = unpackNewVersion();
+    const QStringList newVersion = snapshotOf(newFolder);
     startProgram();
     endProgram();
     replace(newFolder);
 
-    EXPECT_EQ(waitForRelaunch(), (QStringList{QStringLiteral("old"), QStringLiteral("--vane-fail")}));
-    EXPECT_TRUE(readFile(appFolder + QStringLiteral("/Kestrovane")).contains("old"));
-    EXPECT_EQ(readFile(appFolder + QStringLiteral("/Libs/libkv.txt")), "old lib");
-    EXPECT_EQ(readFile(appFolder + QStringLiteral("/Resources/old.txt")), "old resource");
-    EXPECT_EQ(readFile(appFolder + QStringLiteral("/Roster.kvdblite")), "the user's document");
-    EXPECT_FALSE(QFileInfo::exists(backupFolder)) << "a backup that was put back is removed";
-    EXPECT_TRUE(QFileInfo::exists(newFolder)) << "the unpack folder stays after a failure";
-    const QString log = logText();
-    EXPECT_TRUE(log.contains(QLatin1String("...FAILED! (Error 1)"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QLatin1String("Attempting to restore old application")));
-    EXPECT_TRUE(log.contains(QLatin1String("Launching old app")));
+    EXPECT_EQ(waitForRelaunch(), newOneStarted());
+    QStringList leaveOut = kScriptsOwn;
+    leaveOut << QStringLiteral("Roster.kvdblite");
+    EXPECT_EQ(snapshotOf(appFolder, leaveOut), newVersion);
+    EXPECT_EQ(logText(), QStringLiteral("an earlier update\n"));
+}
+
+class AFailedReplacement : public ReplaceAndRelaunch, public ::testing::WithParamInterface<FailureRow> {};
+
+// After every failure the old program is exactly as it was, byte for byte and
+// mode for mode, and starts again with "--vane-fail"; nothing else changed.
+TEST_P(AFailedReplacement, LeavesTheOldProgramAsItWas)
+{
+    const Failure failure = GetParam().failure;
+    if (failure == Failure::FullDisk && !mountSmallDisk(appFolder, 1024 * 1024))
+        GTEST_SKIP() << "needs a small disk: " << mountFailure.toStdString();
+    // Libs changes place first, then Resources cannot, and Libs goes back.
+    if (failure == Failure::RenameRefused && !mountSmallDisk(appFolder + QStringLiteral("/Resources"), 1024 * 1024))
+        GTEST_SKIP() << "needs a mount point: " << mountFailure.toStdString();
+    installOldVersion();
+    const QString newFolder = unpackNewVersion([&](const QString& build) {
+        if (failure == Failure::FullDisk)
+            writeFile(build + QStringLiteral("/Libs/libbig.so"), noise(2 * 1024 * 1024));
+    });
+    if (failure == Failure::UnreadableFileInAReadOnlyFolder) {
+        const QString locked = newFolder + QStringLiteral("/Locked");
+        QDir().mkpath(locked);
+        writeFile(locked + QStringLiteral("/key.bin"), "cannot be read");
+        QFile::setPermissions(locked + QStringLiteral("/key.bin"), {});
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    if (failure == Failure::StagingNameTaken)
+        writeFile(appFolder + QStringLiteral("/Libs.new-") + kStamp, "someone else's");
+    const QStringList leaveOut{kAppFolderName + QStringLiteral("/Kestrovane Update Log.txt"),
+                               kAppFolderName + QStringLiteral("/Kestrovane-tempfolder"), QStringLiteral("relaunch.txt")};
+    const QStringList before = snapshotOf(root, leaveOut);
+
+    startProgram();
+    replace(newFolder);
+    if (failure == Failure::FolderMadeReadOnly) {
+        waitForLog(QStringLiteral("STARTED ON"));
+        QFile::setPermissions(appFolder, kReadOnlyFolder);
+    }
+    endProgram();
+
+    EXPECT_EQ(waitForRelaunch(failure != Failure::FolderMadeReadOnly),
+              oldOneStarted());
+    if (failure == Failure::FolderMadeReadOnly)
+        QFile::setPermissions(appFolder, QFile::permissions(appFolder) | QFileDevice::WriteOwner);
+    EXPECT_EQ(snapshotOf(root, leaveOut), before) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QLatin1String("Launching old app"))) << logText().toStdString();
     EXPECT_FALSE(anyEntryNamed(QStringLiteral("pwned")));
 }
 
-TEST_F(ReplaceAndRelaunch, NoBackupFolderMeansNothingIsMoved)
-{
-    const QString newFolder = unpackNewVersion(false);
-    // A file where the backup folder must go: the clock is fixed, so its name is known.
-    writeFile(backupFolder, "in the way");
-    const QStringList before = treeOf(appFolder);
-    startProgram();
-    endProgram();
-    replace(newFolder);
-
-    EXPECT_EQ(waitForRelaunch(), (QStringList{QStringLiteral("old"), QStringLiteral("--vane-fail")}));
-    QStringList after = treeOf(appFolder);
-    after.removeAll(QStringLiteral("Kestrovane Update Log.txt"));
-    EXPECT_EQ(after, before);
-    EXPECT_TRUE(readFile(appFolder + QStringLiteral("/Kestrovane")).contains("old"));
-    EXPECT_EQ(readFile(backupFolder), "in the way");
-    EXPECT_TRUE(logText().contains(QLatin1String("ERROR: Could not make the backup folder")));
-}
+INSTANTIATE_TEST_SUITE_P(, AFailedReplacement,
+                         ::testing::Values(FailureRow{"UnreadableFileInAReadOnlyFolder", Failure::UnreadableFileInAReadOnlyFolder},
+                                           FailureRow{"FullDisk", Failure::FullDisk},
+                                           FailureRow{"RenameRefused", Failure::RenameRefused},
+                                           FailureRow{"FolderMadeReadOnly", Failure::FolderMadeReadOnly},
+                                           FailureRow{"StagingNameTaken", Failure::StagingNameTaken}),
+                         TestSupport::ByRowName());
 
 TEST_F(ReplaceAndRelaunch, AProgramThatNeverEndsIsLeftAlone)
 {
-    const QString newFolder = unpackNewVersion(false);
-    const QStringList before = treeOf(appFolder);
+    installOldVersion();
+    const QString newFolder = unpackNewVersion();
+    const QStringList before = snapshotOf(appFolder);
     startProgram();
     replace(newFolder, 1);
 
-    const QDeadlineTimer deadline(20000);
-    while (!logText().contains(QLatin1String("ERROR: Could not update app, it never quit")) && !deadline.hasExpired())
-        QTest::qWait(50);
-    EXPECT_TRUE(logText().contains(QLatin1String("it never quit")));
+    waitForLog(QStringLiteral("ERROR: Could not update app, it never quit"));
     QTest::qWait(200);
     EXPECT_FALSE(QFileInfo::exists(record));
-    QStringList after = treeOf(appFolder);
-    after.removeAll(QStringLiteral("Kestrovane Update Log.txt"));
-    after.removeAll(QStringLiteral("Kestrovane-tempfolder/"));
-    after.removeAll(QStringLiteral("Kestrovane-tempfolder/vane_updater.sh"));
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(snapshotOf(appFolder, kScriptsOwn), before);
 }
 
 TEST_F(ReplaceAndRelaunch, RunnersThatMustNotRunWriteNothing)
 {
-    const QString newFolder = unpackNewVersion(false);
+    installOldVersion();
+    const QString newFolder = unpackNewVersion();
     struct Case {
         const char* what;
         QString folder;
@@ -306,175 +312,6 @@ TEST_F(ReplaceAndRelaunch, RunnersThatMustNotRunWriteNothing)
     ASSERT_EQ(services.dialogs->messages.size(), 1);
     EXPECT_TRUE(services.dialogs->messages.at(0).startsWith(QLatin1String("Could not complete update - Cannot create")));
     EXPECT_TRUE(QFileInfo::exists(newFolder));
-}
-
-// The macOS variant, run for real: a fake installed bundle and a new bundle
-// made into a zip at test time; the new one takes the old one's place whole,
-// under the old one's name. Both bundles hold stub executables that record
-// which of them was started and with what arguments.
-class ReplaceABundle : public ScriptRun {
-protected:
-    void SetUp() override
-    {
-        root = temp.path();
-        record = root + QStringLiteral("/relaunch.txt");
-        applications = root + QStringLiteral("/Applications & Co's $HOME");
-        bundle = applications + QStringLiteral("/Kestrovane.app");
-        makeBundle(bundle, "old");
-        writeFile(applications + QStringLiteral("/Roster.kvdblite"), "the user's document");
-        tempFolder = applications + QStringLiteral("/Kestrovane.app-tempfolder");
-        backupFolder = applications + QStringLiteral("/Kestrovane.app-20260316093000");
-        logFile = applications + QStringLiteral("/Kestrovane Update Log.txt");
-    }
-
-    void makeBundle(const QString& path, const QByteArray& tag)
-    {
-        QDir().mkpath(path + QStringLiteral("/Contents/MacOS"));
-        QDir().mkpath(path + QStringLiteral("/Contents/Resources"));
-        writeStub(path + QStringLiteral("/Contents/MacOS/Kestrovane"), tag);
-        writeFile(path + QStringLiteral("/Contents/Info.plist"), "<plist>" + tag + "</plist>");
-        writeFile(path + QStringLiteral("/Contents/Resources/") + QString::fromLatin1(tag) + QStringLiteral(".txt"), tag);
-    }
-
-    // Built, packed and unpacked the way the update window receives it;
-    // answers the new bundle inside the unpack folder.
-    QString unpackNewBundle(const QString& name, const QByteArray& bigFile = {})
-    {
-        const QString build = root + QStringLiteral("/build/") + name;
-        makeBundle(build, "new");
-        if (!bigFile.isEmpty())
-            writeFile(build + QStringLiteral("/Contents/Resources/big.bin"), bigFile);
-        QDir().mkpath(root + QStringLiteral("/download"));
-        ZipShell shell;
-        shell.Compress(build, root + QStringLiteral("/download/update.zip"));
-        unpacked = root + QStringLiteral("/download/unpacked");
-        shell.Decompress(root + QStringLiteral("/download/update.zip"), unpacked);
-        EXPECT_TRUE(shell.ErrorMessage().isEmpty()) << shell.ErrorMessage().toStdString();
-        return unpacked + QLatin1Char('/') + name;
-    }
-
-    void replace(const QString& newBundle, const QString& executable = QString(),
-                 const QString& executableName = QString())
-    {
-        UpdateInitiater runner;
-        runner.Variant = Platform::ScriptKind::MacShell;
-        runner.ReplacementAppFolder = newBundle;
-        runner.ReplacementExecutableName = executableName;
-        runner.ExecutableFile = executable.isEmpty() ? bundle + QStringLiteral("/Contents/MacOS/Kestrovane") : executable;
-        runner.ProcessToAwait = programId;
-        runner.ExitWaitSeconds = 30;
-    }
-
-    QString applications, bundle;
-};
-
-// On a case-sensitive file system a name that differs only in case is another
-// name: the new bundle is renamed then too, so the program keeps its exact name
-// whatever the file system, and on a case-insensitive one the rename is harmless.
-TEST_F(ReplaceABundle, TheNewBundleTakesTheRunningOnesPlaceUnderItsName)
-{
-    for (const char* name : {"Kestrovane Beta.app", "kestrovane.app", "Kestrovane.app"}) {
-        SCOPED_TRACE(name);
-        QFile::remove(record);
-        Vane::DeleteRecursive(bundle);
-        makeBundle(bundle, "old");
-        const QString newBundle = unpackNewBundle(QString::fromUtf8(name));
-        startProgram();
-        replace(newBundle);
-
-        // Renamed before the script runs, which waits while the program runs.
-        EXPECT_EQ(QDir(unpacked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("Kestrovane.app")});
-        EXPECT_EQ(treeOf(tempFolder), QStringList{QStringLiteral("vane_updater.sh")});
-        EXPECT_TRUE(QFileInfo(tempFolder + QStringLiteral("/vane_updater.sh")).isExecutable());
-        EXPECT_TRUE(services.dialogs->messages.isEmpty()) << services.dialogs->messages.value(0).toStdString();
-        QTest::qWait(300);
-        EXPECT_TRUE(readFile(bundle + QStringLiteral("/Contents/MacOS/Kestrovane")).contains("old"));
-        endProgram();
-
-        EXPECT_EQ(waitForRelaunch(), (QStringList{QStringLiteral("new"), QStringLiteral("--vane-success"),
-                                                  UpdateInitiater::GetAppVersionForScript()}));
-        EXPECT_EQ(treeOf(applications),
-                  (QStringList{QStringLiteral("Kestrovane Update Log.txt"), QStringLiteral("Kestrovane.app/"),
-                               QStringLiteral("Kestrovane.app/Contents/"), QStringLiteral("Kestrovane.app/Contents/Info.plist"),
-                               QStringLiteral("Kestrovane.app/Contents/MacOS/"),
-                               QStringLiteral("Kestrovane.app/Contents/MacOS/Kestrovane"),
-                               QStringLiteral("Kestrovane.app/Contents/Resources/"),
-                               QStringLiteral("Kestrovane.app/Contents/Resources/new.txt"),
-                               QStringLiteral("Roster.kvdblite")}))
-            << logText().toStdString();
-        EXPECT_EQ(readFile(bundle + QStringLiteral("/Contents/Info.plist")), "<plist>new</plist>");
-        EXPECT_EQ(readFile(applications + QStringLiteral("/Roster.kvdblite")), "the user's document");
-        EXPECT_FALSE(QFileInfo::exists(unpacked)) << "the unpack folder goes after a success";
-        EXPECT_TRUE(logText().contains(QLatin1String("Launching new app")));
-        Vane::DeleteRecursive(root + QStringLiteral("/build"));
-        Vane::DeleteRecursive(root + QStringLiteral("/download"));
-    }
-}
-
-TEST_F(ReplaceABundle, AFailingCopyPutsTheOldBundleBack)
-{
-    // The copy of the new bundle is made to fail by a cap on the size of the
-    // files that the script, started under it, may write.
-    QByteArray noise(2 * 1024 * 1024, '\0');
-    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    const QString newBundle = unpackNewBundle(QStringLiteral("Kestrovane.app"), noise);
-    const QStringList before = treeOf(applications);
-    startProgram();
-    endProgram();
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit capped = previous;
-    capped.rlim_cur = 1024 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
-    replace(newBundle);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
-
-    EXPECT_EQ(waitForRelaunch(), (QStringList{QStringLiteral("old"), QStringLiteral("--vane-fail")}));
-    QStringList after = treeOf(applications);
-    after.removeAll(QStringLiteral("Kestrovane Update Log.txt"));
-    EXPECT_EQ(after, before);
-    EXPECT_TRUE(readFile(bundle + QStringLiteral("/Contents/MacOS/Kestrovane")).contains("old"));
-    EXPECT_TRUE(QFileInfo(newBundle).isDir()) << "the unpack folder stays after a failure";
-    const QString log = logText();
-    EXPECT_TRUE(log.contains(QLatin1String("...FAILED! (Error"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QLatin1String("Attempting to restore old application")));
-    EXPECT_TRUE(log.contains(QLatin1String("Launching old app")));
-}
-
-TEST_F(ReplaceABundle, BundlesThatCannotBeReplacedAreLeftAlone)
-{
-    const QString newBundle = unpackNewBundle(QStringLiteral("Kestrovane Beta.app"));
-    QDir().mkpath(root + QStringLiteral("/elsewhere"));
-    writeFile(root + QStringLiteral("/elsewhere/Kestrovane"), "x");
-    const struct {
-        const char* what;
-        QString executable;
-        QString executableName;
-        bool nameInTheWay;
-        QString message;
-    } cases[] = {
-        {"no bundle around the program", root + QStringLiteral("/elsewhere/Kestrovane"), QString(), false,
-         QStringLiteral("Could not complete update - The program is not inside an application bundle: ")},
-        {"no such executable in the new bundle", QString(), QStringLiteral("Kestrovane Pro"), false,
-         QStringLiteral("Could not complete update - The new version has no executable ")},
-        {"the running name taken in the unpack folder", QString(), QString(), true,
-         QStringLiteral("Could not complete update - Cannot rename the new application to Kestrovane.app: ")},
-    };
-    const QStringList before = treeOf(applications);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        services.dialogs->messages.clear();
-        const QString inTheWay = unpacked + QStringLiteral("/KESTROVANE.APP");
-        if (c.nameInTheWay)
-            QDir().mkpath(inTheWay);
-        replace(newBundle, c.executable, c.executableName);
-        ASSERT_EQ(services.dialogs->messages.size(), 1);
-        EXPECT_TRUE(services.dialogs->messages.at(0).startsWith(c.message)) << services.dialogs->messages.at(0).toStdString();
-        EXPECT_EQ(treeOf(applications), before);
-        EXPECT_TRUE(QFileInfo(newBundle).isDir()) << "not renamed";
-        QDir().rmdir(inTheWay);
-    }
 }
 
 TEST(UpdateInitiater, CancelUpdateWithdrawsTheApplicationsRunner)

@@ -279,7 +279,8 @@ TEST(ReplacementScript, MacScriptReplacesTheBundleWhole)
     ASSERT_TRUE(text.startsWith(QLatin1String("#!/bin/sh\n")));
     EXPECT_FALSE(text.contains(QLatin1Char('\r')));
     EXPECT_FALSE(text.contains(QLatin1String("@@")));
-    EXPECT_FALSE(text.contains(QLatin1String("NEW_APP_OTHER"))) << "a bundle has no other items";
+    EXPECT_TRUE(text.contains(QLatin1String("\nNEW_APP_OTHER_UB=-1\n"))) << "a bundle has no other items";
+    EXPECT_FALSE(text.contains(QLatin1String("NEW_APP_OTHER_NAME_0")));
     EXPECT_TRUE(text.contains(QLatin1String("\nAPP_NAME='Kestrovane.app'\n")));
     EXPECT_TRUE(text.contains(QLatin1String("\nAPP_EXECUTABLE='Contents/MacOS/Kestrovane'\n")));
     EXPECT_TRUE(text.contains(QLatin1String("\nNEW_APP_PARENT='/private/tmp/It'\\''s $(x)'\n")));

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using TestSupport::treeOf;
@@ -71,6 +73,10 @@ TEST_F(ZipShellTest, HostileArchivesAreRefusedAndNothingIsWritten)
         {"too large", {{QStringLiteral("a"), QByteArray(600, 'a')}, {QStringLiteral("b"), QByteArray(600, 'b')}},
          ZipShell::kDefaultMaximumEntries, 1000},
         {"expands a thousandfold", {good, {QStringLiteral("Kestrovane/zeros.bin"), QByteArray(2 * 1024 * 1024, '\0')}}},
+        // Each entry alone is small enough to pass; together they are a bomb.
+        {"entries of exactly a mebibyte",
+         {{QStringLiteral("a.bin"), QByteArray(1024 * 1024, '\0')}, {QStringLiteral("b.bin"), QByteArray(1024 * 1024, '\0')},
+          {QStringLiteral("c.bin"), QByteArray(1024 * 1024, '\0')}, {QStringLiteral("d.bin"), QByteArray(1024 * 1024, '\0')}}},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +141,15 @@ TEST_F(ZipShellTest, ForgedSizesAreRefused)
 
 TEST_F(ZipShellTest, NothingIsWrittenWithoutRoomOnTheDisk)
 {
+    // The message tells what the archive needs apart from what is kept free.
+    const QString tiny = path(QStringLiteral("tiny.zip"));
+    writeZip(tiny, {{QStringLiteral("Kestrovane/notes.txt"), QByteArray(22, 'n')}});
+    ZipShell small;
+    small.setFreeSpaceProbe([](const QString&) { return std::int64_t(2097152); });
+    small.Decompress(tiny, path(QStringLiteral("tiny")));
+    EXPECT_EQ(small.ErrorMessage(), QStringLiteral("There is not enough free space to unpack the update: it needs 22 "
+                                                   "bytes and 67108864 bytes are kept free, but only 2097152 bytes are free"));
+
     const QString archive = path(QStringLiteral("update.zip"));
     writeZip(archive, {{QStringLiteral("Kestrovane/Kestrovane"), QByteArray(100000, 'k')}});
     const QString destination = path(QStringLiteral("new/unpacked"));
@@ -149,8 +164,8 @@ TEST_F(ZipShellTest, NothingIsWrittenWithoutRoomOnTheDisk)
     QSignalSpy errors(&shell, &ZipShell::Error);
     shell.Decompress(archive, destination);
     EXPECT_EQ(errors.count(), 1);
-    EXPECT_TRUE(shell.ErrorMessage().startsWith(QStringLiteral("There is not enough free space")))
-        << shell.ErrorMessage().toStdString();
+    EXPECT_EQ(shell.ErrorMessage(), QStringLiteral("There is not enough free space to unpack the update: it needs 100000 "
+                                                   "bytes and 67108864 bytes are kept free, but only 67208863 bytes are free"));
     EXPECT_EQ(asked, QStringList{temp.path()}) << "the nearest folder that exists is asked";
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new"))));
 
@@ -198,6 +213,52 @@ TEST_F(ZipShellTest, UnpacksIntoANewFolderAndAnnouncesIt)
     EXPECT_TRUE(ZipShell::IsUnpackedFolder(folder));
     EXPECT_FALSE(ZipShell::IsUnpackedFolder(temp.path()));
     EXPECT_EQ(shell.ContentsOf(archive), QStringLiteral("Kestrovane"));
+}
+
+// The archive's modes are a packer's wish: group and others never get write
+// permission from it, and the user's umask takes what it takes from any new
+// file. The replacement scripts copy these modes into the program's folder.
+TEST_F(ZipShellTest, ModesFromTheArchiveGiveNoOneElseWriteAndHonourTheUmask)
+{
+    const QString archive = path(QStringLiteral("update.zip"));
+    writeZip(archive, {
+                          {QStringLiteral("Kestrovane/"), {}, Kind::Folder, 0777},
+                          {QStringLiteral("Kestrovane/run"), "#!/bin/sh\n", Kind::File, 0777},
+                          {QStringLiteral("Kestrovane/data.txt"), "d", Kind::File, 0666},
+                          {QStringLiteral("Kestrovane/Libs/lib.so"), "l", Kind::File, 0775},
+                      });
+    const struct {
+        mode_t umask;
+        mode_t folder; // Kestrovane/ and Libs/, which the archive does not list
+        mode_t run;
+        mode_t data;
+    } cases[] = {
+        {0022, 0755, 0755, 0644},
+        {0000, 0755, 0755, 0644},
+        {0002, 0755, 0755, 0644},
+        {0077, 0700, 0700, 0600},
+        {0027, 0750, 0750, 0640},
+    };
+    const auto modeOf = [](const QString& file) {
+        struct stat st {};
+        EXPECT_EQ(lstat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        return st.st_mode & 07777;
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const QString folder = path(QStringLiteral("unpacked-%1").arg(n++));
+        ZipShell shell;
+        const mode_t previous = ::umask(c.umask);
+        shell.Decompress(archive, folder);
+        ::umask(previous);
+        ASSERT_TRUE(shell.ErrorMessage().isEmpty()) << shell.ErrorMessage().toStdString();
+        EXPECT_EQ(modeOf(folder + QStringLiteral("/Kestrovane")), c.folder);
+        EXPECT_EQ(modeOf(folder + QStringLiteral("/Kestrovane/Libs")), c.folder);
+        EXPECT_EQ(modeOf(folder + QStringLiteral("/Kestrovane/run")), c.run);
+        EXPECT_EQ(modeOf(folder + QStringLiteral("/Kestrovane/Libs/lib.so")), c.run);
+        EXPECT_EQ(modeOf(folder + QStringLiteral("/Kestrovane/data.txt")), c.data);
+    }
 }
 
 TEST_F(ZipShellTest, SynchronousUnpackRaisesNoEvent)

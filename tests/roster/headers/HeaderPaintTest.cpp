@@ -144,6 +144,9 @@ TEST_F(HeaderTest, CountsAreDrawnInBlack)
 
 TEST_F(HeaderTest, DatesAreTintedLikeTheRosterGrid)
 {
+    // A holiday the service sent without a usable name is still a holiday.
+    doc.addHoliday(QStringLiteral("2024-03-07"), QString());
+    Roster::setPublicHolidayDict();
     RosterHeaderDatesListBox dates;
     dates.InitializeDates();
     const QColor apricot = overWhite(Module_Global::DIstinctColor(Module_Global::DistinctColorEnum::Apricot));
@@ -154,6 +157,7 @@ TEST_F(HeaderTest, DatesAreTintedLikeTheRosterGrid)
         const char* tooltip;
     } cases[] = {
         {0, kWhite, ""},             // Monday
+        {3, holiday, ""},            // Thursday holiday without a name
         {4, kWhite, ""},             // Friday
         {5, apricot, ""},            // Saturday
         {6, apricot, ""},            // Sunday
