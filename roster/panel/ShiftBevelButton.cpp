@@ -74,7 +74,7 @@ QRect ShiftBevelButton::captionRect() const
 bool ShiftBevelButton::isCaptionElided() const
 {
     const QFontMetrics metrics(font());
-    return metrics.horizontalAdvance(mShiftName) > captionRect().width();
+    return metrics.horizontalAdvance(Platform::shortenedName(mShiftName)) > captionRect().width();
 }
 
 void ShiftBevelButton::refreshToolTip()

@@ -464,6 +464,23 @@ TEST_F(RosterPageTools, GridsAreNamedAndNamesAreReadAsStored)
     EXPECT_EQ(name(page->lbl_Mode()), QStringLiteral("Assign ") + duty + QStringLiteral("(block)"));
 }
 
+// A shift named by a text of megabytes from outside: the palette button, its
+// tooltip and its name are given no more of it than a name ever shows.
+TEST_F(RosterPageTools, AVeryLongShiftNameIsShortenedOnThePalette)
+{
+    const QString huge(4 * 1024 * 1024, QLatin1Char('w'));
+    makeTerm({huge});
+    Roster::ShiftBevelButton* button = page->bb_Shift(0);
+    EXPECT_EQ(button->ShiftName(), huge) << "kept as stored";
+    EXPECT_TRUE(button->isCaptionElided());
+    EXPECT_EQ(button->text(), Platform::isolatedName(huge));
+    EXPECT_LE(button->text().size(), Platform::kShownNameLength + 4);
+    EXPECT_LE(button->toolTip().size(), Platform::kShownNameLength + 4);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), Platform::shortenedName(huge));
+    EXPECT_LE(page->lbl_Mode()->text().size(), Platform::kShownNameLength + 40);
+    button->grab();
+}
+
 } // namespace
 
 namespace {
