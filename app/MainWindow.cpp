@@ -300,6 +300,7 @@ void MainWindow::UpdateWindowTitle()
     const QString file = Module_Database::MainDatabaseFile();
     if (file.isEmpty()) {
         setWindowTitle(productName() + QStringLiteral(" - New Roster"));
+        setAccessibleName(QString());
         return;
     }
     const QString extension = FileTypes1::KestrovaneDatabase().extensions.value(0);
@@ -308,6 +309,8 @@ void MainWindow::UpdateWindowTitle()
         name.chop(extension.size());
     // The file's name is anyone's: isolated, it cannot turn the title around.
     setWindowTitle(productName() + QStringLiteral(" - ") + Platform::isolatedName(name));
+    // Read out as the file is named.
+    setAccessibleName(productName() + QStringLiteral(" - ") + Platform::shortenedName(name));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -79,6 +79,11 @@ win_DatePicker::win_DatePicker* CalendarChooserButton::DatePicker() const
     return mDatePicker.data();
 }
 
+void CalendarChooserButton::NameAfterField(const QString& fieldName)
+{
+    setAccessibleName(fieldName + QStringLiteral(" calendar"));
+}
+
 void CalendarChooserButton::SendDate(const QDate& d)
 {
     emit ReceivedDate(d);

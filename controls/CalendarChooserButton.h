@@ -22,6 +22,9 @@ public:
     // button or, with above, over it. An earlier picker still open is closed.
     void SetupDatePicker(const QDate& d, bool above);
 
+    // Names the button, for a screen reader, after the date field it fills.
+    void NameAfterField(const QString& fieldName);
+
     // Called by the picker.
     void SendDate(const QDate& d);
     void SendClear();

@@ -2,7 +2,9 @@
 # drawn buttons and the calendar date chooser with its picker window.
 kv_add_library(kv_controls_inputs
   SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/LongText.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ProgramTextField.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ProgramTextArea.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ProgramCheckBox.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ProgramPopupMenu.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ProgramComboBox.cpp

@@ -39,6 +39,13 @@ void ProgramPopupMenu::AddRow(const QString& text, const QVariant& tag)
         setCurrentIndex(keep);
 }
 
+void ProgramPopupMenu::AddRow(const Platform::ShownText& text, const QVariant& tag)
+{
+    AddRow(text.drawn(), tag);
+    if (text.readsDifferently())
+        setItemData(count() - 1, text.read(), Qt::AccessibleTextRole);
+}
+
 void ProgramPopupMenu::RemoveAllRows()
 {
     QScopedValueRollback quiet(TriggerChangeEvent, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/ShownText.h"
+
 #include <QComboBox>
 #include <QVariant>
 
@@ -19,6 +21,8 @@ public:
     // Adding or removing rows leaves the selection alone and raises nothing,
     // where QComboBox would select the first row added.
     void AddRow(const QString& text, const QVariant& tag = QVariant());
+    // A row showing a name: a screen reader reads the row as the name is stored.
+    void AddRow(const Platform::ShownText& text, const QVariant& tag);
     void RemoveAllRows();
     int RowCount() const { return count(); }
     QVariant RowTag(int row) const { return itemData(row); }

@@ -18,7 +18,18 @@ void ProgramTextField::SetValueOnly(const QString& text)
 {
     QuietGate gate(TriggerTextChangeEvent);
     mDate = QDate();
-    setText(text);
+    showText(text);
+}
+
+void ProgramTextField::showText(const QString& text)
+{
+    if (!mBeginningOnly.take(*this, text)) {
+        setText(text);
+        return;
+    }
+    // QLineEdit would cut it silently, and the next keystroke would store the cut.
+    setText(LongText::shownBeginning(text, QStringLiteral(" ")));
+    setCursorPosition(0);
 }
 
 void ProgramTextField::SetDateValue(const QDate& d)
@@ -36,7 +47,7 @@ void ProgramTextField::assignDate(const QDate& d)
 {
     QScopedValueRollback keep(mAssigningDate, true);
     mDate = d.isValid() ? d : QDate();
-    setText(d.isValid() ? Platform::displayDate(d) : QString());
+    showText(d.isValid() ? Platform::displayDate(d) : QString());
 }
 
 void ProgramTextField::Event_TextChange()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/LongText.h"
+
 #include <QDate>
 #include <QLineEdit>
 
@@ -12,7 +14,11 @@ public:
     explicit ProgramTextField(QWidget* parent = nullptr);
 
     // Sets the text without raising TextChange; the gate is open afterwards.
+    // A text longer than LongText::kFieldLength is shown as a notice and its
+    // beginning, and the field stays read-only until it is given one that fits.
     void SetValueOnly(const QString& text);
+    // True while the field shows only the beginning of its text.
+    bool ShowsBeginningOnly() const { return mBeginningOnly.active(); }
 
     // A date field keeps its date as data beside the displayed text, so the
     // text never has to be parsed back. Typing into the field forgets it.
@@ -30,7 +36,9 @@ protected:
 
 private:
     void assignDate(const QDate& d);
+    void showText(const QString& text);
 
     QDate mDate;
     bool mAssigningDate = false;
+    LongText::BeginningOnly mBeginningOnly;
 };

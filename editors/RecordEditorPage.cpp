@@ -5,6 +5,7 @@
 #include "controls/EditableListBox.h"
 #include "controls/CaptionHeaderView.h"
 #include "platform/Services.h"
+#include "platform/widgets/ShownText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,9 @@ void RecordEditorPage::buildTitles(const QRect& listTitle, const QString& listTe
     };
     mTitleList = bold(QStringLiteral("lbl_TitleList"), listText);
     mAnchors.add(mTitleList, listTitle, PageAnchors::Left | PageAnchors::Top);
+    // The list is read out by the title above it.
+    if (mList)
+        mList->setAccessibleName(listText);
     mTitleSingle = bold(QStringLiteral("lbl_TitleSingle"), singleText);
     mAnchors.add(mTitleSingle, singleTitle, PageAnchors::Top | PageAnchors::Right);
 }
@@ -127,7 +131,7 @@ void RecordEditorPage::RefreshListbox()
             else
                 record.insert(c.name, row.text(c.name));
         }
-        const int index = mList->addRow(ListRowTexts(record));
+        const int index = mList->addShownRow(ListRowTexts(record));
         mList->setRowTag(index, QVariant::fromValue<qint64>(key));
         mSourceDict[key] = record;
     }
@@ -140,12 +144,12 @@ void RecordEditorPage::RefreshSingleSelection()
     const std::optional<Record> record = SelectedRecord();
     if (!record) {
         ToggleControls(false);
-        mTitleSingle->setText(QStringLiteral("No Selection"));
+        Platform::showOn(mTitleSingle, QStringLiteral("No Selection"));
         ShowNoSelection();
         return;
     }
     ToggleControls(true);
-    mTitleSingle->setText(RecordTitle(*record));
+    Platform::showOn(mTitleSingle, RecordTitle(*record));
     ShowRecord(*record);
 }
 

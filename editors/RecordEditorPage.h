@@ -19,6 +19,10 @@ class EditableListBox;
 class QLabel;
 class QPushButton;
 
+namespace Platform {
+class ShownText;
+}
+
 // The shared shape of the record pages: one document table in a list on the
 // left, a form for the selected row on the right, "New" under the list and a
 // trash button at the end of every row. Every form change is written at once,
@@ -93,7 +97,7 @@ public:
 
 protected:
     // One list row's cell texts for a cached row.
-    virtual QStringList ListRowTexts(const Record& record) const = 0;
+    virtual QList<Platform::ShownText> ListRowTexts(const Record& record) const = 0;
     // Inserts a row with the page's default values.
     virtual void InsertNewRecord() = 0;
     // Deletes the row of `key`; a page whose rows others name deletes those too,
@@ -102,7 +106,7 @@ protected:
     // Asked before a trash press deletes a row; the list has asked already
     // unless the page turned its ConfirmTrash off to ask in its own words.
     virtual bool ConfirmDelete() { return true; }
-    virtual QString RecordTitle(const Record& record) const = 0;
+    virtual Platform::ShownText RecordTitle(const Record& record) const = 0;
     // Loads the form with the no-event setters.
     virtual void ShowRecord(const Record& record) = 0;
     // Empties the form with the no-event setters.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Conventions.h"
+#include "platform/widgets/ShownText.h"
 
 #include <QString>
 
@@ -16,10 +17,16 @@ inline QString shown(const QString& text)
     return text.isEmpty() ? QString() : Platform::isolatedName(text);
 }
 
-// "Last, First", each part isolated on its own.
-inline QString shownFullName(const QString& last, const QString& first)
+// The same text with the form a screen reader reads: the name as stored.
+inline Platform::ShownText name(const QString& text)
 {
-    return shown(last) + QStringLiteral(", ") + shown(first);
+    return text.isEmpty() ? Platform::ShownText() : Platform::ShownText::name(text);
+}
+
+// "Last, First", each part isolated on its own.
+inline Platform::ShownText fullName(const QString& last, const QString& first)
+{
+    return name(last) + QStringLiteral(", ") + name(first);
 }
 
 } // namespace EditorNames

@@ -14,6 +14,7 @@
 #include "platform/Conventions.h"
 #include "platform/Exceptions.h"
 #include "platform/Services.h"
+#include "platform/widgets/ShownText.h"
 #include "roster/model/Dictionaries.h"
 
 #include <QLabel>
@@ -110,6 +111,13 @@ cc_PublicHolidays::cc_PublicHolidays(QWidget* parent) : QWidget(parent)
     mSearch = button(QStringLiteral("btn_SearchPubHol"), QStringLiteral("Check for Pub Hol"), QRect(20, 510, 130, 20),
                      PageAnchors::Left | PageAnchors::Bottom);
     mSearch->setToolTip(QStringLiteral("Search online for public holiday list"));
+
+    // A screen reader names each field by its label, the list by its title.
+    mLabelField1->setBuddy(mDate);
+    mLabelField2->setBuddy(mName);
+    mDateButton->NameAfterField(mLabelField1->text());
+    mList->setAccessibleName(mTitleList->text());
+    mYear->setAccessibleName(QStringLiteral("Year"));
 
     setTabOrder(mList, mDate);
     setTabOrder(mDate, mName);
@@ -219,7 +227,7 @@ void cc_PublicHolidays::RefreshListbox()
         const QString date = row.text(kSQLDate);
         const QString name = row.text(kName);
         const int index = mList->addRow({shownDate(date)});
-        mList->setCellText(index, kNameColumn, EditorNames::shown(name));
+        mList->setCellText(index, kNameColumn, EditorNames::name(name));
         mList->setRowTag(index, QVariant::fromValue<qint64>(key));
         mSourceDict[key] = Record{{kSQLDate, date}, {kName, name}};
     }
@@ -232,12 +240,12 @@ void cc_PublicHolidays::RefreshSingleSelection()
     const std::optional<Record> record = SelectedRecord();
     if (!record) {
         ToggleControls(false, true);
-        mTitleSingle->setText(QStringLiteral("No Selection"));
+        Platform::showOn(mTitleSingle, QStringLiteral("No Selection"));
         return;
     }
     ToggleControls(true, false);
     const QString name = record->value(kName).toString();
-    mTitleSingle->setText(EditorNames::shown(name));
+    Platform::showOn(mTitleSingle, EditorNames::name(name));
     mDate->SetDateValueOnly(storedDate(record->value(kSQLDate).toString()));
     mName->SetValueOnly(name);
 }
@@ -322,7 +330,7 @@ void cc_PublicHolidays::showStored(const QString& column)
     } else if (column == kName) {
         const QString name = record->value(kName).toString();
         mName->SetValueOnly(name);
-        mList->setCellText(row, kNameColumn, EditorNames::shown(name));
+        mList->setCellText(row, kNameColumn, EditorNames::name(name));
     }
 }
 
@@ -372,7 +380,7 @@ void cc_PublicHolidays::tf_Name_TextChange()
         return;
     const QString text = mName->text();
     if (UpdateRecordInfo(kName, text))
-        mList->setCellText(row, kNameColumn, EditorNames::shown(text));
+        mList->setCellText(row, kNameColumn, EditorNames::name(text));
 }
 
 void cc_PublicHolidays::ccb_PubHolDate_PostClick()

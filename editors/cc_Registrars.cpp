@@ -8,18 +8,18 @@
 #include "controls/EditableListBox.h"
 #include "controls/ProgramComboBox.h"
 #include "controls/ProgramPopupMenu.h"
+#include "controls/ProgramTextArea.h"
 #include "controls/ProgramTextField.h"
 #include "controls/CaptionHeaderView.h"
 #include "platform/Conventions.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/Services.h"
+#include "platform/widgets/ShownText.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopedValueRollback>
-#include <QTextEdit>
 
 namespace cc_Registrars {
 
@@ -39,9 +39,9 @@ const QString kNotes = QStringLiteral("Notes");
 const QString kStart = QStringLiteral("start");
 const QString kMid = QStringLiteral("mid");
 
-QString nameCell(const QString& last, const QString& first)
+Platform::ShownText nameCell(const QString& last, const QString& first)
 {
-    return EditorNames::shownFullName(last, first);
+    return EditorNames::fullName(last, first);
 }
 
 QString notesCell(const QString& notes)
@@ -103,9 +103,8 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
     mFirstName->setEnabled(false);
     mLevel = popup(QStringLiteral("pum_level"), QRect(440, 187, 80, 20));
     mTransition = popup(QStringLiteral("pum_Transition"), QRect(535, 187, 155, 20));
-    mNotes = new QTextEdit(this);
+    mNotes = new ProgramTextArea(this);
     mNotes->setObjectName(QStringLiteral("ta_Notes"));
-    mNotes->setAcceptRichText(false);
     mNotes->setTabChangesFocus(true);
     mNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -153,6 +152,14 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
     setTabOrder(mTransition, mLevelUp);
     setTabOrder(mLevelUp, mNewLeave);
 
+    // A screen reader names each field by its label, and the leave list by its title.
+    mLabelLastName->setBuddy(mLastName);
+    mLabelFirstName->setBuddy(mFirstName);
+    mLabelLevel->setBuddy(mLevel);
+    mLabelTransition->setBuddy(mTransition);
+    mLabelNotes->setBuddy(mNotes);
+    mLeave->setAccessibleName(mTitleLeave->text());
+
     // The list is only ever filled by a refresh, so its row count is the
     // number of registrars the last refresh read.
     auto recount = [this] { mRegCount->setText(QStringLiteral("Total: ") + QString::number(lb_List()->rowCount())); };
@@ -166,10 +173,7 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
     connect(mLevel, &ProgramPopupMenu::ChangeTriggered, this, [this] { Platform::guard([&] { pum_level_ChangeTriggered(); }); });
     connect(mTransition, &ProgramPopupMenu::ChangeTriggered, this,
             [this] { Platform::guard([&] { pum_Transition_ChangeTriggered(); }); });
-    connect(mNotes, &QTextEdit::textChanged, this, [this] {
-        if (!mNotesQuiet)
-            Platform::guard([&] { ta_Notes_TextChange(); });
-    });
+    connect(mNotes, &ProgramTextArea::TextChange, this, [this] { Platform::guard([&] { ta_Notes_TextChange(); }); });
     connect(mLevelUp, &QPushButton::clicked, this, [this] { Platform::guard([&] { btn_LevelUp_Action(); }); });
     connect(mLeave, &EditableListBox::ButtonPressed, this, [this](const QString& name, int row, int column) {
         Platform::guard([&] { lb_Leave_ButtonPressed(name, row, column); });
@@ -227,6 +231,12 @@ void cc_Registrars::buildLeaveForm()
     // Placed for the page's present size, which may no longer be its design size.
     anchors().apply(size());
 
+    mLabelStartDate->setBuddy(mStartDate);
+    mLabelEndDate->setBuddy(mEndDate);
+    mLabelType->setBuddy(mType);
+    mStartButton->NameAfterField(mLabelStartDate->text());
+    mEndButton->NameAfterField(mLabelEndDate->text());
+
     setTabOrder(mLevelUp, mStartDate);
     setTabOrder(mStartDate, mEndDate);
     setTabOrder(mEndDate, mType);
@@ -282,7 +292,7 @@ void cc_Registrars::ToggleControls(bool enable)
     mNewLeave->setEnabled(enable);
 }
 
-QStringList cc_Registrars::ListRowTexts(const Record& record) const
+QList<Platform::ShownText> cc_Registrars::ListRowTexts(const Record& record) const
 {
     return {nameCell(record.value(kLastName).toString(), record.value(kFirstName).toString()),
             QString::number(record.value(kLevel).toLongLong()), record.value(kTransition).toString(),
@@ -311,11 +321,11 @@ void cc_Registrars::DeleteRecord(std::int64_t key)
     transaction.commit();
 }
 
-QString cc_Registrars::RecordTitle(const Record& record) const
+Platform::ShownText cc_Registrars::RecordTitle(const Record& record) const
 {
     const QString last = record.value(kLastName).toString();
     const QString first = record.value(kFirstName).toString();
-    return first.isEmpty() ? EditorNames::shown(last) : nameCell(last, first);
+    return first.isEmpty() ? EditorNames::name(last) : nameCell(last, first);
 }
 
 void cc_Registrars::showLevel(std::int64_t level)
@@ -336,15 +346,8 @@ void cc_Registrars::ShowRecord(const Record& record)
     mFirstName->SetValueOnly(record.value(kFirstName).toString());
     showLevel(record.value(kLevel).toLongLong());
     showTransition(record.value(kTransition).toString());
-    showNotes(record.value(kNotes).toString());
+    mNotes->SetValueOnly(record.value(kNotes).toString());
     RefreshLeaveListbox();
-}
-
-void cc_Registrars::showNotes(const QString& notes)
-{
-    QScopedValueRollback quiet(mNotesQuiet, true);
-    mNotes->setPlainText(notes);
-    mNotes->moveCursor(QTextCursor::End);
 }
 
 void cc_Registrars::ShowNoSelection()
@@ -352,7 +355,7 @@ void cc_Registrars::ShowNoSelection()
     mSelectedID = -1;
     mLastName->SetValueOnly(QString());
     mFirstName->SetValueOnly(QString());
-    showNotes(QString());
+    mNotes->SetValueOnly(QString());
     mLevel->SetListIndexOnly(-1);
     mTransition->SetListIndexOnly(-1);
     RefreshLeaveListbox();
@@ -389,7 +392,7 @@ void cc_Registrars::nameChanged(const QString& column)
     const QString last = column == kLastName ? value : record->value(kLastName).toString();
     const QString first = column == kFirstName ? value : record->value(kFirstName).toString();
     lb_List()->setCellText(row, kNameColumn, nameCell(last, first));
-    lbl_TitleSingle()->setText(nameCell(last, first));
+    Platform::showOn(lbl_TitleSingle(), nameCell(last, first));
 }
 
 void cc_Registrars::tf_LastName_TextChange()
@@ -451,7 +454,7 @@ void cc_Registrars::ShowStored(const QString& column)
     else if (column == kTransition)
         showTransition(value.toString());
     else if (column == kNotes)
-        showNotes(value.toString());
+        mNotes->SetValueOnly(value.toString());
 }
 
 void cc_Registrars::btn_LevelUp_Action()
@@ -548,8 +551,8 @@ void cc_Registrars::RefreshLeaveListbox()
         const QDate start = EditorDates::storedDate(startText);
         const QDate end = EditorDates::storedDate(endText);
         const int days = start.isValid() && end.isValid() ? Module_Global::DaysTo(start, end) + 1 : 0;
-        const int index = mLeave->addRow({EditorDates::shownDate(startText), EditorDates::shownDate(endText),
-                                          QString::number(days), EditorNames::shown(row.text(QStringLiteral("Type")))});
+        const int index = mLeave->addShownRow({EditorDates::shownDate(startText), EditorDates::shownDate(endText),
+                                               QString::number(days), EditorNames::name(row.text(QStringLiteral("Type")))});
         mLeave->setRowTag(index, QVariant::fromValue<qint64>(row.integer(QStringLiteral("Leave_ID"))));
     }
 }

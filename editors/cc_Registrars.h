@@ -7,8 +7,8 @@
 class CalendarChooserButton;
 class ProgramComboBox;
 class ProgramPopupMenu;
+class ProgramTextArea;
 class ProgramTextField;
-class QTextEdit;
 
 namespace cc_Registrars {
 
@@ -48,7 +48,7 @@ public:
     ProgramTextField* tf_FirstName() const { return mFirstName; }
     ProgramPopupMenu* pum_level() const { return mLevel; }
     ProgramPopupMenu* pum_Transition() const { return mTransition; }
-    QTextEdit* ta_Notes() const { return mNotes; }
+    ProgramTextArea* ta_Notes() const { return mNotes; }
     QPushButton* btn_LevelUp() const { return mLevelUp; }
 
     EditableListBox* lb_Leave() const { return mLeave; }
@@ -67,9 +67,9 @@ public:
     static const QString kLevelUpTip;
 
 protected:
-    QStringList ListRowTexts(const Record& record) const override;
+    QList<Platform::ShownText> ListRowTexts(const Record& record) const override;
     void InsertNewRecord() override;
-    QString RecordTitle(const Record& record) const override;
+    Platform::ShownText RecordTitle(const Record& record) const override;
     void ShowRecord(const Record& record) override;
     void ShowNoSelection() override;
     void ShowStored(const QString& column) override;
@@ -92,7 +92,6 @@ protected:
 
 private:
     void nameChanged(const QString& column);
-    void showNotes(const QString& notes);
     void showLevel(std::int64_t level);
     void showTransition(const QString& transition);
     bool formShown() const;
@@ -110,8 +109,7 @@ private:
     ProgramTextField* mFirstName = nullptr;
     ProgramPopupMenu* mLevel = nullptr;
     ProgramPopupMenu* mTransition = nullptr;
-    QTextEdit* mNotes = nullptr;
-    bool mNotesQuiet = false;
+    ProgramTextArea* mNotes = nullptr;
     QLabel* mLabelLevel = nullptr;
     QLabel* mLabelFirstName = nullptr;
     QPushButton* mLevelUp = nullptr;

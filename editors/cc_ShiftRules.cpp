@@ -7,6 +7,7 @@
 #include "editors/RecordEditorPage.h"
 #include "editors/ShownNames.h"
 #include "platform/Services.h"
+#include "platform/widgets/ShownText.h"
 #include "roster/model/Roster.h"
 
 #include <QFontDatabase>
@@ -137,6 +138,14 @@ cc_ShiftRules::cc_ShiftRules(QWidget* parent) : QWidget(parent)
     mLabelShift3 = label(QStringLiteral("lbl_Shift3"), QStringLiteral("Shift 3"), QRect(889, 99, 151, 20), topRight);
     mShift3 = popup(QStringLiteral("pum_Shift3"), QRect(889, 123, 170, 20), topRight, false);
 
+    // A screen reader names each field by its label, the list by its title.
+    mLabelShift1->setBuddy(mShift1);
+    mLabelShift2->setBuddy(mShift2);
+    mLabelShift3->setBuddy(mShift3);
+    mLabelMinSumLevel->setBuddy(mMinSumLevel);
+    mList->setAccessibleName(mTitleList->text());
+    mType->setAccessibleName(QStringLiteral("Rule Type"));
+
     setTabOrder(mList, mNew);
     setTabOrder(mNew, mType);
     setTabOrder(mType, mShift1);
@@ -185,13 +194,13 @@ QString cc_ShiftRules::shownKind() const
     return index < 0 ? QString() : mType->RowTag(index).toString();
 }
 
-QString cc_ShiftRules::shiftName(std::int64_t id) const
+Platform::ShownText cc_ShiftRules::shiftName(std::int64_t id) const
 {
     if (id == 0)
         return QString();
     const auto shifts = Roster::ShiftDict(Roster::Shift::All);
     if (const auto* record = shifts->find(id))
-        return EditorNames::shown((*record)->Name);
+        return EditorNames::name((*record)->Name);
     // Deleting a shift leaves the rules that name it.
     return kMissingShift;
 }
@@ -265,7 +274,7 @@ void cc_ShiftRules::PopulateShiftPUM(int popup, std::int64_t types)
                                                         + QStringLiteral("WHERE ") + condition
                                                         + QStringLiteral("ORDER BY Type, Name"));
     for (const auto& row : rows)
-        menu->AddRow(EditorNames::shown(row.text("Name")), tagOf(row.integer("Shift_ID")));
+        menu->AddRow(EditorNames::name(row.text("Name")), tagOf(row.integer("Shift_ID")));
 }
 
 void cc_ShiftRules::RefreshListbox()
@@ -296,7 +305,7 @@ void cc_ShiftRules::RefreshListbox()
         RuleEntry entry{row.text("Type"), ShiftRuleRecord::decode(kind, row.text("Rule"))};
         const ShiftRuleRecord::Values& v = entry.values;
 
-        QStringList cells{QString::number(counter)};
+        QList<Platform::ShownText> cells{QString::number(counter)};
         if (!v.readable) {
             // Listed all the same, so it can be overwritten or deleted.
             cells << kUnreadableRule << QString();
@@ -309,7 +318,7 @@ void cc_ShiftRules::RefreshListbox()
             else if (kind != Kind::AllowTogether)
                 cells << (v.MinSumLevel > 0 ? QString::number(v.MinSumLevel) : QString());
         }
-        const int index = mList->addRow(cells);
+        const int index = mList->addShownRow(cells);
         mList->setRowTag(index, tagOf(key));
         mSourceDict[key] = entry;
         ++counter;

@@ -15,6 +15,10 @@ class ProgramPopupMenu;
 class QLabel;
 class QPushButton;
 
+namespace Platform {
+class ShownText;
+}
+
 namespace cc_ShiftRules {
 
 // The shift rules, one kind at a time. Unlike the other record pages the form
@@ -89,7 +93,7 @@ protected:
 
 private:
     QString shownKind() const;
-    QString shiftName(std::int64_t id) const;
+    Platform::ShownText shiftName(std::int64_t id) const;
 
     PageAnchors mAnchors{QSize(kPageWidth, kPageHeight)};
     std::int64_t mSelectedID = -1;

@@ -10,6 +10,7 @@
 #include "editors/ShownNames.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/Services.h"
+#include "platform/widgets/ShownText.h"
 #include "roster/model/Dictionaries.h"
 #include "roster/model/Shift.h"
 #include "roster/model/ShiftRules.h"
@@ -111,6 +112,15 @@ cc_Shifts::cc_Shifts(QWidget* parent) : RecordEditorPage(parent)
     mBlockStartDay = popup(QStringLiteral("pum_BlockStartDay"), QRect(kFormLeft, 354, 128, 22));
     label(5, QStringLiteral("lbl_Duration"), QStringLiteral("Duration"), QRect(966, 334, 60, 20));
     mDuration = popup(QStringLiteral("pum_Duration"), QRect(966, 354, 60, 22));
+
+    // A screen reader names each field by its label.
+    {
+        const std::pair<int, QWidget*> buddies[] = {{3, mType},         {0, mName},          {1, mShortName},
+                                                    {2, mShiftTime},    {6, mBlockDaysPre},  {7, mBlockDaysPost},
+                                                    {4, mBlockStartDay}, {5, mDuration}};
+        for (const auto& [slot, field] : buddies)
+            mLabels[static_cast<std::size_t>(slot)]->setBuddy(field);
+    }
 
     mTitleParticipants = new QLabel(QStringLiteral("Participants"), this);
     mTitleParticipants->setObjectName(QStringLiteral("lbl_TitleParticipants"));
@@ -234,12 +244,12 @@ void cc_Shifts::ToggleParticipantCheckboxes(bool value)
         box->SetValueOnly(value);
 }
 
-QStringList cc_Shifts::ListRowTexts(const Record& record) const
+QList<Platform::ShownText> cc_Shifts::ListRowTexts(const Record& record) const
 {
     return {ShiftTypeToShortName(integer(record, kType)),
-            EditorNames::shown(record.value(kName).toString()),
-            EditorNames::shown(record.value(kShortName).toString()),
-            EditorNames::shown(record.value(kShiftTime).toString()),
+            EditorNames::name(record.value(kName).toString()),
+            EditorNames::name(record.value(kShortName).toString()),
+            EditorNames::name(record.value(kShiftTime).toString()),
             QString::number(integer(record, kBlockDaysPre)),
             QString::number(integer(record, kBlockDaysPost)),
             Module_Global::DayFromDayOfWeek(integer(record, kBlockStartDay)),
@@ -293,9 +303,9 @@ bool cc_Shifts::ConfirmDelete()
         == 1;
 }
 
-QString cc_Shifts::RecordTitle(const Record& record) const
+Platform::ShownText cc_Shifts::RecordTitle(const Record& record) const
 {
-    return EditorNames::shown(record.value(kName).toString());
+    return EditorNames::name(record.value(kName).toString());
 }
 
 void cc_Shifts::ShowRecord(const Record& record)
@@ -364,7 +374,7 @@ void cc_Shifts::textChanged(ProgramTextField* field, const QString& column, int 
         return;
     const QString text = field->text();
     if (UpdateRecordInfo(column, text))
-        lb_List()->setCellText(row, listColumn, EditorNames::shown(text));
+        lb_List()->setCellText(row, listColumn, EditorNames::name(text));
 }
 
 void cc_Shifts::tf_Name_TextChange()
@@ -447,7 +457,7 @@ void cc_Shifts::ShowStored(const QString& column)
     const int row = lb_List()->selectedRow();
     if (!record || row < 0)
         return;
-    const QStringList cells = ListRowTexts(*record);
+    const QList<Platform::ShownText> cells = ListRowTexts(*record);
     auto restoreCell = [&](int listColumn) { lb_List()->setCellText(row, listColumn, cells.value(listColumn)); };
     if (column == kName) {
         mName->SetValueOnly(record->value(kName).toString());

@@ -56,9 +56,9 @@ public:
     ParticipantBox* chk_Participants(int index) const;
 
 protected:
-    QStringList ListRowTexts(const Record& record) const override;
+    QList<Platform::ShownText> ListRowTexts(const Record& record) const override;
     void InsertNewRecord() override;
-    QString RecordTitle(const Record& record) const override;
+    Platform::ShownText RecordTitle(const Record& record) const override;
     void ShowRecord(const Record& record) override;
     void ShowNoSelection() override;
     void ShowStored(const QString& column) override;

@@ -9,6 +9,7 @@
 #include "controls/ProgramTextField.h"
 #include "platform/Conventions.h"
 #include "platform/Services.h"
+#include "platform/widgets/ShownText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -88,6 +89,14 @@ cc_Terms::cc_Terms(QWidget* parent) : RecordEditorPage(parent)
     mEndButton = chooser(QStringLiteral("ccb_EndDate"), QRect(640, 223, 25, 22));
     buildNewButton(QRect(340, 510, 80, 20));
 
+    // A screen reader names each field by its label.
+    mLabelField1->setBuddy(mStartDate);
+    mLabelField2->setBuddy(mEndDate);
+    mLabelPum1->setBuddy(mYear);
+    mLabelPum2->setBuddy(mTermNo);
+    mStartButton->NameAfterField(mLabelField1->text());
+    mEndButton->NameAfterField(mLabelField2->text());
+
     connect(mStartDate, &ProgramTextField::TextChange, this, [this] { Platform::guard([&] { tf_StartDate_TextChange(); }); });
     connect(mEndDate, &ProgramTextField::TextChange, this, [this] { Platform::guard([&] { tf_EndDate_TextChange(); }); });
     connect(mYear, &ProgramPopupMenu::ChangeTriggered, this, [this] { Platform::guard([&] { pum_Year_ChangeTriggered(); }); });
@@ -138,7 +147,7 @@ void cc_Terms::ToggleControls(bool enable)
     mEndButton->setEnabled(enable);
 }
 
-QStringList cc_Terms::ListRowTexts(const Record& record) const
+QList<Platform::ShownText> cc_Terms::ListRowTexts(const Record& record) const
 {
     return {QString::number(record.value(kYear).toLongLong()), QString::number(record.value(kTermNo).toLongLong()),
             shownDate(record.value(kStartDate).toString()), shownDate(record.value(kEndDate).toString())};
@@ -152,7 +161,7 @@ void cc_Terms::InsertNewRecord()
                                      + QStringLiteral("VALUES(") + QString::number(year) + QStringLiteral(", 1)"));
 }
 
-QString cc_Terms::RecordTitle(const Record& record) const
+Platform::ShownText cc_Terms::RecordTitle(const Record& record) const
 {
     const std::int64_t year = record.value(kYear).toLongLong();
     const std::int64_t term = record.value(kTermNo).toLongLong();
@@ -342,7 +351,7 @@ void cc_Terms::ShowStored(const QString& column)
     const int row = lb_List()->selectedRow();
     if (!record || row < 0)
         return;
-    const QStringList cells = ListRowTexts(*record);
+    const QList<Platform::ShownText> cells = ListRowTexts(*record);
     if (column == kYear) {
         selectPopupValue(mYear, record->value(kYear).toLongLong(), kFirstYear);
         lb_List()->setCellText(row, kYearColumn, cells.value(kYearColumn));

@@ -40,15 +40,27 @@ QString displayDate(const QDate& d)
     return QLocale().toString(d, format);
 }
 
+QString shortenedName(const QString& name)
+{
+    if (name.size() <= kShownNameLength)
+        return name;
+    qsizetype keep = kShownNameLength;
+    // Never half a surrogate pair.
+    if (name.at(keep - 1).isHighSurrogate())
+        --keep;
+    return name.left(keep) + QChar(0x2026);
+}
+
 QString isolatedName(const QString& name)
 {
     constexpr char16_t kFsi = 0x2068;
     constexpr char16_t kPdi = 0x2069;
+    const QString shown = shortenedName(name);
     QString out;
-    out.reserve(name.size() + 4);
+    out.reserve(shown.size() + 4);
     out += QChar(kFsi);
     int open = 0;
-    for (const QChar c : name) {
+    for (const QChar c : shown) {
         switch (c.unicode()) {
         case 0x2066: // LRI
         case 0x2067: // RLI

@@ -32,9 +32,19 @@ QDate fromSQLDate(const QString& text);
 // never parse this text back into a date.
 QString displayDate(const QDate& d);
 
+// The most of one name that is ever laid out on screen. A document can hold a
+// name of any length, and laying a text out costs time and memory in its
+// length: a name of 50 MB would hold up a page for minutes.
+inline constexpr qsizetype kShownNameLength = 1000;
+
+// The name itself, or, when it is longer than kShownNameLength, its beginning
+// and "…". Display only: never store it.
+QString shortenedName(const QString& name);
+
 // A name from the document or the web, ready to be shown inside other text:
-// one first-strong isolate, so direction controls in the name (an override, a
-// stray isolate end) reorder nothing around it. Display only: never store it.
+// shortened as above, in one first-strong isolate, so direction controls in
+// the name (an override, a stray isolate end) reorder nothing around it.
+// Display only: never store it.
 QString isolatedName(const QString& name);
 
 #ifdef Q_OS_WIN

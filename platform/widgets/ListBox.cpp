@@ -1,5 +1,6 @@
 #include "platform/widgets/ListBox.h"
 
+#include "platform/Conventions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/widgets/ListBoxColumnWidths.h"
@@ -102,6 +103,19 @@ int ListBox::addRow(const QStringList& texts)
     return lastRowIndex();
 }
 
+int ListBox::addShownRow(const QList<ShownText>& texts)
+{
+    QStringList drawn;
+    drawn.reserve(texts.size());
+    for (const ShownText& t : texts)
+        drawn << t.drawn();
+    const int row = addRow(drawn);
+    for (int c = 0; c < texts.size() && c < columnCount(); ++c)
+        if (texts[c].readsDifferently())
+            mModel->setAccessibleText(row, c, texts[c].read());
+    return row;
+}
+
 void ListBox::insertRow(int row, const QStringList& texts)
 {
     if (row < 0 || row > rowCount())
@@ -155,6 +169,25 @@ void ListBox::setCellText(int row, int column, const QString& text)
     checkCell(row, column);
     mModel->setText(row, column, text);
     invalidateCell(row, column);
+}
+
+void ListBox::setCellText(int row, int column, const ShownText& text)
+{
+    setCellText(row, column, text.drawn());
+    if (text.readsDifferently())
+        mModel->setAccessibleText(row, column, text.read());
+}
+
+QString ListBox::cellAccessibleText(int row, int column) const
+{
+    checkCell(row, column);
+    return mModel->data(mModel->index(row, column), Qt::AccessibleTextRole).toString();
+}
+
+void ListBox::setCellAccessibleText(int row, int column, const QString& text)
+{
+    checkCell(row, column);
+    mModel->setAccessibleText(row, column, text);
 }
 
 QVariant ListBox::cellTag(int row, int column) const
@@ -467,7 +500,7 @@ void ListBox::paintCell(QPainter& painter, int row, int column, const QRect& rec
             if (!Event_CellTextPaint(painter, row, column, cell, at.x(), at.y())) {
                 const bool highlighted = isRowSelected(row);
                 painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-                painter.drawText(at, mModel->text(row, column));
+                painter.drawText(at, shortenedName(mModel->text(row, column)));
             }
         }
         painter.restore();
@@ -691,7 +724,7 @@ bool ListBox::viewportEvent(QEvent* e)
             if (tip.isEmpty())
                 QToolTip::hideText();
             else
-                QToolTip::showText(help->globalPos(), tip, viewport(), cellRect(p.row, p.column));
+                QToolTip::showText(help->globalPos(), shortenedName(tip), viewport(), cellRect(p.row, p.column));
         });
         return true;
     }

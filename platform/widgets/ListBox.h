@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/widgets/ListBoxModel.h"
+#include "platform/widgets/ShownText.h"
 
 #include <QPointer>
 #include <QString>
@@ -88,6 +89,8 @@ public:
     void setColumnCount(int count);
     // Appends a row with the given cell texts; returns its index.
     int addRow(const QStringList& texts = {});
+    // The same with texts that may read differently from how they are drawn.
+    int addShownRow(const QList<ShownText>& texts);
     void insertRow(int row, const QStringList& texts = {});
     void removeRow(int row);
     void removeAllRows();
@@ -96,7 +99,13 @@ public:
 
     // --- cells; a cell outside the list throws OutOfBoundsException
     QString cellText(int row, int column) const;
+    // A new text drops the accessible text the cell had.
     void setCellText(int row, int column, const QString& text);
+    void setCellText(int row, int column, const ShownText& text);
+    // What a screen reader reads for the cell: its own text (shortened), unless
+    // it was given one of its own.
+    QString cellAccessibleText(int row, int column) const;
+    void setCellAccessibleText(int row, int column, const QString& text);
     QVariant cellTag(int row, int column) const;
     void setCellTag(int row, int column, const QVariant& tag);
     QVariant rowTag(int row) const;

@@ -1,5 +1,7 @@
 #include "platform/widgets/ListBoxModel.h"
 
+#include "platform/Conventions.h"
+
 #include <algorithm>
 
 namespace Platform {
@@ -23,9 +25,13 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     const int r = index.row();
     const int c = index.column();
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: return shortenedName(text(r, c));
     case Qt::EditRole: return text(r, c);
-    case Qt::ToolTipRole: return toolTip(r, c);
+    case Qt::ToolTipRole: return shortenedName(toolTip(r, c));
+    case Qt::AccessibleTextRole: {
+        const QString own = accessibleText(r, c);
+        return own.isNull() ? shortenedName(text(r, c)) : own;
+    }
     case Qt::CheckStateRole:
         if (columnType(c) == ListBoxColumnType::CheckBox)
             return static_cast<int>(check(r, c));
@@ -128,6 +134,7 @@ void ListBoxModel::setColumns(int count)
     relayout(mText, count, false);
     relayout(mCellTags, count, true);
     relayout(mToolTips, count, true);
+    relayout(mAccessibleTexts, count, true);
     relayout(mChecks, count, true);
     relayout(mCellAlign, count, true);
     mColumnTypes.resize(static_cast<std::size_t>(count), ListBoxColumnType::Default);
@@ -143,6 +150,7 @@ void ListBoxModel::insertRowAt(int row, const QStringList& texts)
     insertSlice(mText, row, false);
     insertSlice(mCellTags, row, true);
     insertSlice(mToolTips, row, true);
+    insertSlice(mAccessibleTexts, row, true);
     insertSlice(mChecks, row, true);
     insertSlice(mCellAlign, row, true);
     mRowTags.insert(mRowTags.begin() + row, QVariant());
@@ -158,6 +166,7 @@ void ListBoxModel::removeRowAt(int row)
     removeSlice(mText, row, false);
     removeSlice(mCellTags, row, true);
     removeSlice(mToolTips, row, true);
+    removeSlice(mAccessibleTexts, row, true);
     removeSlice(mChecks, row, true);
     removeSlice(mCellAlign, row, true);
     mRowTags.erase(mRowTags.begin() + row);
@@ -177,6 +186,8 @@ void ListBoxModel::setRows(int count)
         mCellTags.resize(cells);
     if (!mToolTips.empty())
         mToolTips.resize(cells);
+    if (!mAccessibleTexts.empty())
+        mAccessibleTexts.resize(cells);
     if (!mChecks.empty())
         mChecks.resize(cells, 0);
     if (!mCellAlign.empty())
@@ -192,6 +203,7 @@ void ListBoxModel::clearRows()
     mText.clear();
     mCellTags.clear();
     mToolTips.clear();
+    mAccessibleTexts.clear();
     mChecks.clear();
     mCellAlign.clear();
     mRowTags.clear();
@@ -227,6 +239,29 @@ void ListBoxModel::setToolTip(int row, int column, const QString& text)
         mToolTips.resize(mText.size());
     }
     mToolTips[at(row, column)] = text;
+}
+
+void ListBoxModel::setText(int row, int column, const QString& text)
+{
+    const std::size_t cell = at(row, column);
+    mText[cell] = text;
+    if (!mAccessibleTexts.empty())
+        mAccessibleTexts[cell] = QString();
+}
+
+QString ListBoxModel::accessibleText(int row, int column) const
+{
+    return mAccessibleTexts.empty() ? QString() : mAccessibleTexts[at(row, column)];
+}
+
+void ListBoxModel::setAccessibleText(int row, int column, const QString& text)
+{
+    if (mAccessibleTexts.empty()) {
+        if (text.isNull())
+            return;
+        mAccessibleTexts.resize(mText.size());
+    }
+    mAccessibleTexts[at(row, column)] = text;
 }
 
 Qt::CheckState ListBoxModel::check(int row, int column) const

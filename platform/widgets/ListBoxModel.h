@@ -14,8 +14,12 @@ enum class ListBoxColumnType : std::uint8_t { Default, CheckBox, TextField, Text
 
 // The cells of a ListBox in flat row-major arrays: a grid of a few thousand
 // cells is painted many times a second, so reads are a bounds check and an
-// index, never a lookup. Tags, tooltips, checks and cell alignments are
-// allocated only once a cell of that kind is set.
+// index, never a lookup. Tags, tooltips, accessible texts, checks and cell
+// alignments are allocated only once a cell of that kind is set.
+//
+// A cell may hold a text of any length; what is laid out of it (drawn, shown
+// as a tooltip, read by a screen reader) is shortened (shortenedName). Only
+// the edit role hands out the whole text.
 class ListBoxModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -47,7 +51,11 @@ public:
 
     // Unchecked: callers test isCell first.
     const QString& text(int row, int column) const { return mText[at(row, column)]; }
-    void setText(int row, int column, const QString& text) { mText[at(row, column)] = text; }
+    // A new text drops the cell's accessible text: it belonged to the old one.
+    void setText(int row, int column, const QString& text);
+    // What a screen reader reads for the cell; a null text reads the cell's own.
+    QString accessibleText(int row, int column) const;
+    void setAccessibleText(int row, int column, const QString& text);
     QVariant cellTag(int row, int column) const;
     void setCellTag(int row, int column, const QVariant& tag);
     QString toolTip(int row, int column) const;
@@ -81,6 +89,7 @@ private:
     std::vector<QString> mText;
     std::vector<QVariant> mCellTags;
     std::vector<QString> mToolTips;
+    std::vector<QString> mAccessibleTexts;
     std::vector<std::int8_t> mChecks;
     std::vector<std::uint16_t> mCellAlign;
     std::vector<QVariant> mRowTags;

@@ -118,8 +118,9 @@ void RosterHeaderListBox::layOutShiftRows(const std::vector<std::shared_ptr<cons
             throw NilObjectException(QStringLiteral("A term shift has no data"));
         // Shown alone in its cell, the name is still isolated: its direction
         // marks must not carry into the cell's alignment or its neighbours.
-        const int row = addRow(withNames && columnCount() > 0 ? QStringList{Platform::isolatedName(record->Name)}
-                                                              : QStringList{});
+        const int row = addRow();
+        if (withNames && columnCount() > 0)
+            setCellText(row, 0, Platform::ShownText::name(record->Name));
         mRowShifts.emplace_back(record->Shift_ID);
         // Row tags live in the first column: a grid without columns keeps
         // the shift in mRowShifts only.
@@ -181,8 +182,8 @@ void RosterHeaderListBox::PopulateRegistrars()
         }
         const std::int64_t level = reg->Level();
         // Display only: the names go on being read from the participant.
-        setCellText(0, i, Platform::isolatedName(reg->LastName()) + mark);
-        setCellText(1, i, Platform::isolatedName(reg->FirstName()));
+        setCellText(0, i, Platform::ShownText::name(reg->LastName()) + mark);
+        setCellText(1, i, Platform::ShownText::name(reg->FirstName()));
         setCellText(2, i, level == 5 ? QStringLiteral("PF") : QString::number(level));
     }
     ResizeToFit();

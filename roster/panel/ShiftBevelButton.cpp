@@ -40,10 +40,10 @@ void ShiftBevelButton::Initialize(const ShiftRecord& shift)
     mShiftID = shift.Shift_ID;
     mShiftName = shift.Name;
     mType = shift.Type;
-    // Caption, tooltip and accessible name get the name isolated, so a
-    // direction mark in it reorders nothing around it.
+    // Caption and tooltip get the name isolated, so a direction mark in it
+    // reorders nothing around it; a screen reader reads it as stored.
     setText(Platform::isolatedName(mShiftName));
-    setAccessibleName(text());
+    setAccessibleName(Platform::shortenedName(mShiftName));
     mShiftColor = ColorForType(mType);
 
     QPixmap picture(kIconSize, kIconSize);
@@ -74,7 +74,7 @@ QRect ShiftBevelButton::captionRect() const
 bool ShiftBevelButton::isCaptionElided() const
 {
     const QFontMetrics metrics(font());
-    return metrics.horizontalAdvance(mShiftName) > captionRect().width();
+    return metrics.horizontalAdvance(Platform::shortenedName(mShiftName)) > captionRect().width();
 }
 
 void ShiftBevelButton::refreshToolTip()
@@ -106,7 +106,7 @@ void ShiftBevelButton::paintEvent(QPaintEvent*)
     const QRect caption = captionRect();
     // Cut short before isolating, so the isolate is never cut open.
     const QString shown = Platform::isolatedName(
-        QFontMetrics(font()).elidedText(mShiftName, Qt::ElideRight, caption.width()));
+        QFontMetrics(font()).elidedText(Platform::shortenedName(mShiftName), Qt::ElideRight, caption.width()));
     g.setPen(pal.buttonText().color());
     g.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     if (hasFocus()) {

@@ -132,6 +132,7 @@ void cc_Rosters::CreateControls()
     mTerm = new ProgramPopupMenu(this);
     mTerm->setObjectName(QStringLiteral("pum_Term"));
     mAnchors.add(mTerm, QRect(90, 18, 112, 20), LT);
+    mRosterFor->setBuddy(mTerm);
 
     mAction = new QToolButton(this);
     mAction->setObjectName(QStringLiteral("btn_Action"));
@@ -213,6 +214,7 @@ void cc_Rosters::createToolPanel()
     mSelectedNo->setFont(smallFont(font()));
     mParticipants = new EditableListBox(participants);
     mParticipants->setObjectName(QStringLiteral("lb_Participants"));
+    mParticipants->setAccessibleName(mParticipantsLabel->text());
     mParticipants->setGeometry(inPanel(20, 126, 182, 404));
     mParticipants->setColumnCount(3);
     auto* participantsHeader = new CaptionHeaderView(mParticipants);
@@ -286,6 +288,9 @@ void cc_Rosters::createToolPanel()
     mColumnWidth->setPageStep(5);
     mColumnWidth->setTracking(true);
     mColumnWidth->setAccessibleName(QStringLiteral("Col Width"));
+    mAllocationTypeLabel->setBuddy(mAllocationType);
+    mRuleValidationLabel->setBuddy(mRuleValidation);
+    mShiftSelectionLabel->setBuddy(mPaletteArea);
 
     // Validation view.
     mExitValidation = new QPushButton(QStringLiteral("Exit Validation"), validation);
@@ -345,6 +350,14 @@ void cc_Rosters::createGrids()
     mDates = header(new RosterHeaderDatesListBox(this), QStringLiteral("lb_Dates"), QRect(221, 274, 100, 276));
     mDates->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mDates->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // Named for a screen reader by what each shows.
+    mRegistrarFields->setAccessibleName(QStringLiteral("Registrar fields"));
+    mRegistrars->setAccessibleName(QStringLiteral("Registrars"));
+    mRoster->setAccessibleName(QStringLiteral("Roster"));
+    mHeaderFields->setAccessibleName(QStringLiteral("Shifts"));
+    mHeader->setAccessibleName(QStringLiteral("Shift statistics"));
+    mDates->setAccessibleName(QStringLiteral("Dates"));
 }
 
 void cc_Rosters::connectControls()

@@ -299,8 +299,9 @@ void cc_Rosters::PopulateParticipantListbox()
         const RowSet::Row r = rows[i];
         const int row = mParticipants->addRow();
         // Each part isolated: a direction mark in one name cannot move the other.
-        mParticipants->setCellText(row, 1, Platform::isolatedName(r.text(QStringLiteral("LastName"))) + QStringLiteral(", ")
-                                              + Platform::isolatedName(r.text(QStringLiteral("FirstName"))));
+        mParticipants->setCellText(row, 1, Platform::ShownText::name(r.text(QStringLiteral("LastName")))
+                                              + QStringLiteral(", ")
+                                              + Platform::ShownText::name(r.text(QStringLiteral("FirstName"))));
         mParticipants->setCellText(row, 2, QString::number(r.integer(QStringLiteral("Level"))));
         mParticipants->setRowTag(row, QVariant::fromValue<qlonglong>(r.integer(QStringLiteral("Reg_ID"))));
     }

@@ -135,20 +135,23 @@ void cc_Rosters::lb_Roster_ShiftsChanged(const std::vector<std::int64_t>& shiftI
 void cc_Rosters::RefreshModeLabel()
 {
     // Isolated: a direction mark in the shift's name must not turn the label around.
-    const QString name =
-        mActiveShift && mActiveShift->hasData() ? Platform::isolatedName(mActiveShift->Name()) : QString();
+    // A screen reader reads the name as stored.
+    const Platform::ShownText name = mActiveShift && mActiveShift->hasData()
+        ? Platform::ShownText::name(mActiveShift->Name())
+        : Platform::ShownText();
     const QString kind = mRoster->AssignShiftBlocks() ? QStringLiteral("block") : QStringLiteral("single");
-    QString text;
+    Platform::ShownText text;
     switch (mRoster->Mode()) {
     case RosterListBox::Modes::Assign:
-        text = mActiveShift ? QStringLiteral("Assign ") + name + QLatin1Char('(') + kind + QLatin1Char(')') : kNoShiftsText;
+        text = mActiveShift ? Platform::ShownText(QStringLiteral("Assign ")) + name + (QLatin1Char('(') + kind + QLatin1Char(')'))
+                            : Platform::ShownText(kNoShiftsText);
         break;
     case RosterListBox::Modes::Clear: text = QStringLiteral("Clear shifts"); break;
     case RosterListBox::Modes::Select: text = QStringLiteral("Select shifts"); break;
     case RosterListBox::Modes::Leave: text = QStringLiteral("Assign Leave"); break;
     case RosterListBox::Modes::Validation: break;
     }
-    mMode->setText(text);
+    Platform::showOn(mMode, text);
 }
 
 void cc_Rosters::setGridMode(RosterListBox::Modes mode)

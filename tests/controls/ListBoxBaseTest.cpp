@@ -1,3 +1,4 @@
+#include "platform/Conventions.h"
 #include "platform/Services.h"
 #include "platform/widgets/ListBox.h"
 #include "platform/widgets/ListBoxColumnWidths.h"
@@ -235,6 +236,30 @@ TEST_F(ListBoxBase, CheckBoxCellTogglesAndReportsItsAction)
     EXPECT_EQ(actions.count(), 2);
     click(list.viewport(), cell.topLeft() + QPoint(40, 10));  // beside the box
     EXPECT_EQ(actions.count(), 2);
+}
+
+TEST_F(ListBoxBase, AScreenReaderReadsACellAsStoredAndNoLongerThanItIsShown)
+{
+    ListBox& l = list;
+    const QString name = QStringLiteral("Ng") + QChar(0x202E);
+    const int row = l.addShownRow({Platform::ShownText::name(name), QStringLiteral("plain")});
+    EXPECT_EQ(l.cellText(row, 0), Platform::isolatedName(name));
+    EXPECT_EQ(l.cellAccessibleText(row, 0), name);
+    EXPECT_EQ(l.cellAccessibleText(row, 1), "plain");
+    // A new text drops what was read for the old one.
+    l.setCellText(row, 0, QStringLiteral("other"));
+    EXPECT_EQ(l.cellAccessibleText(row, 0), "other");
+
+    // A long text is kept whole, and handed out shortened wherever it is laid out.
+    const QString longText(100000, 'x');
+    l.setCellText(row, 1, longText);
+    l.setCellToolTip(row, 1, longText);
+    EXPECT_EQ(l.cellText(row, 1), longText);
+    const QAbstractItemModel* model = static_cast<QAbstractItemView&>(l).model();
+    const QModelIndex cell = model->index(row, 1);
+    EXPECT_EQ(model->data(cell, Qt::EditRole).toString(), longText);
+    for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole)})
+        EXPECT_EQ(model->data(cell, role).toString(), Platform::shortenedName(longText)) << role;
 }
 
 TEST_F(ListBoxBase, CellsOutsideTheListThrow)

@@ -1,7 +1,9 @@
 #include "controls/CalendarChooserButton.h"
 #include "controls/EditableListBox.h"
+#include "controls/LongText.h"
 #include "controls/ProgramComboBox.h"
 #include "controls/ProgramPopupMenu.h"
+#include "controls/ProgramTextArea.h"
 #include "controls/ProgramTextField.h"
 #include "controls/win_DatePicker.h"
 #include "editors/cc_Registrars.h"
@@ -15,6 +17,7 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -720,3 +723,110 @@ TEST_F(RegistrarsPage, FailedLevelUpIsRolledBackWithItsMessage)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- long texts from outside
+
+namespace {
+
+// A document written by another program: the six tables, two registrars, the
+// first holding `notes` and `lastName` as its texts.
+void writeForeignDocument(const QString& file, const QByteArray& lastName, const QByteArray& notes)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    for (const QString& statement : Module_Database::SchemaStatements())
+        ASSERT_EQ(sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT INTO Registrars(LastName, FirstName, Level, Transition, Notes) "
+                                 "VALUES(?, 'Ada', 2, 'start', ?)",
+                                 -1, &insert, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(insert, 1, lastName.constData(), static_cast<int>(lastName.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, notes.constData(), static_cast<int>(notes.size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO Registrars(LastName, FirstName, Notes) VALUES('Bo', 'Cy', 'short')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The first registrar's column as bytes, read by another connection.
+QByteArray storedBytes(const QString& file, const char* column)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const QByteArray sql = QByteArray("SELECT CAST(") + column + " AS BLOB) FROM Registrars ORDER BY Reg_ID LIMIT 1";
+    sqlite3_stmt* select = nullptr;
+    QByteArray bytes;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &select, nullptr) == SQLITE_OK && sqlite3_step(select) == SQLITE_ROW)
+        bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(select, 0)), sqlite3_column_bytes(select, 0));
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return bytes;
+}
+
+// No spaces: a text area lays out an unbroken run in time growing with the
+// square of its length, the worst case there is.
+QByteArray longText(qsizetype bytes, char first)
+{
+    QByteArray text(bytes, 'x');
+    for (qsizetype i = 0; i < bytes; i += 61)
+        text[i] = static_cast<char>(first + i % 7);
+    return text;
+}
+
+} // namespace
+
+TEST_F(RegistrarsPage, TextsTooLongForTheirFieldsAreShownCutAndNeverWrittenBack)
+{
+    const QString file = temp.filePath("foreign.kvdblite");
+    const QByteArray notes = longText(50 * 1024 * 1024, 'a');
+    const QByteArray lastName = longText(40000, 'A');
+    writeForeignDocument(file, lastName, notes);
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    page = std::make_unique<Page>();
+    page->show();
+    open();
+    EXPECT_EQ(row(0)[3], "*");
+
+    page->lb_Registrars()->setSelectedRow(0);
+    // What the widgets were given is bounded, whatever the document holds.
+    EXPECT_LE(page->ta_Notes()->toPlainText().size(), LongText::kFieldLength);
+    EXPECT_LE(page->tf_LastName()->text().size(), LongText::kFieldLength);
+    EXPECT_LE(row(0)[0].size(), 2 * Platform::kShownNameLength);
+    EXPECT_LE(page->lbl_TitleRegistrar()->text().size(), 2 * Platform::kShownNameLength);
+    // The notice comes first, then the text's beginning.
+    EXPECT_TRUE(page->ta_Notes()->ShowsBeginningOnly());
+    EXPECT_TRUE(page->ta_Notes()->toPlainText().startsWith(LongText::notice(notes.size()) + "\n\n"
+                                                           + QString::fromLatin1(notes.left(100))));
+    EXPECT_TRUE(page->tf_LastName()->text().startsWith(LongText::notice(lastName.size())));
+    EXPECT_TRUE(page->ta_Notes()->isReadOnly());
+    EXPECT_TRUE(page->tf_LastName()->isReadOnly());
+    EXPECT_FALSE(page->tf_FirstName()->isReadOnly()) << "a name that fits stays editable";
+
+    // The user's keys and pastes change nothing there: the notice says so.
+    page->ta_Notes()->setFocus();
+    QTest::keyClicks(page->ta_Notes(), "zz");
+    QTest::keyClick(page->ta_Notes(), Qt::Key_Backspace);
+    page->tf_LastName()->setFocus();
+    QTest::keyClicks(page->tf_LastName(), "zz");
+    QTest::keyClick(page->tf_LastName(), Qt::Key_Backspace);
+    page->tf_LastName()->insert("pasted");
+
+    // Moving on gives the fields back to the next registrar.
+    page->lb_Registrars()->setSelectedRow(1);
+    EXPECT_FALSE(page->ta_Notes()->isReadOnly());
+    EXPECT_FALSE(page->tf_LastName()->isReadOnly());
+    EXPECT_EQ(page->ta_Notes()->toPlainText(), "short");
+    QTest::keyClicks(page->ta_Notes(), "!");
+    EXPECT_EQ(stored(2, "Notes"), "short!");
+
+    page->lb_Registrars()->setSelectedRow(0);
+    page.reset();
+    Module_Database::setMainDatabase(nullptr);
+    EXPECT_TRUE(storedBytes(file, "Notes") == notes) << "the stored notes are byte for byte the same";
+    EXPECT_TRUE(storedBytes(file, "LastName") == lastName);
+}

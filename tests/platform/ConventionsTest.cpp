@@ -85,6 +85,26 @@ TEST(ConventionsTest, IsolatedNameKeepsTheTextAroundItInPlace)
     EXPECT_GT(rawXs[0], rawXs[1]);
 }
 
+TEST(ConventionsTest, ANameIsShortenedBeforeItIsLaidOut)
+{
+    const qsizetype n = Platform::kShownNameLength;
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        const char* what;
+        QString name;
+        QString shortened;
+    } cases[] = {
+        {"as long as the bound", QString(n, 'a'), QString(n, 'a')},
+        {"one more", QString(n + 1, 'a'), QString(n, 'a') + QChar(0x2026)},
+        {"50 MB", QString(50 * 1024 * 1024, 'a'), QString(n, 'a') + QChar(0x2026)},
+        {"a pair across the cut", QString(n - 1, 'a') + smile + 'b', QString(n - 1, 'a') + QChar(0x2026)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Platform::shortenedName(c.name), c.shortened) << c.what;
+        EXPECT_EQ(Platform::isolatedName(c.name), QChar(0x2068) + c.shortened + QChar(0x2069)) << c.what;
+    }
+}
+
 TEST(JsonTest, CompactOrderedDumpAndParseErrors)
 {
     Platform::Json j = Platform::Json::object();

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -383,7 +384,7 @@ TEST_F(RosterPageTools, PaletteButtonsAndSegmentsCarryTheirCaptionsForAssistiveT
     EXPECT_EQ(page->bb_Shift(1)->toolTip(), "");
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(longOne);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(QAccessible::Name), Platform::isolatedName("A rather long shift name that cannot fit"));
+    EXPECT_EQ(button->text(QAccessible::Name), "A rather long shift name that cannot fit");
     EXPECT_TRUE(button->state().checked);
 
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(page->sb_RuleValidation());
@@ -393,6 +394,91 @@ TEST_F(RosterPageTools, PaletteButtonsAndSegmentsCarryTheirCaptionsForAssistiveT
     EXPECT_EQ(bar->child(1)->text(QAccessible::Name), "Off");
     EXPECT_TRUE(bar->child(0)->state().checked);
     EXPECT_EQ(bar->indexOfChild(bar->child(1)), 1);
+}
+
+// Read out, the grids say what they show and every name is read as stored,
+// without the isolate marks it is drawn in.
+TEST_F(RosterPageTools, GridsAreNamedAndNamesAreReadAsStored)
+{
+    const QChar rlo(0x202E);
+    const QString surname = QStringLiteral("Ray") + rlo;
+    const QString given = QStringLiteral("C") + rlo + QStringLiteral("y");
+    const QString duty = QStringLiteral("Duty ") + rlo;
+    doc.addRegistrar(surname, given, 1, "start", "a note");
+    doc.addShift({duty, QStringLiteral("D"), 496, 0, 1, 0, 0, 31, ""});
+    term = doc.addTerm(2024, 1, "2024-01-01", "2024-01-04");
+    open();
+    auto name = [](QWidget* w) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+        return i ? i->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    auto cell = [](Platform::ListBox* list, int row, int column) {
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QAccessibleInterface* c = table && table->tableInterface() ? table->tableInterface()->cellAt(row, column) : nullptr;
+        return c ? c->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    const struct {
+        QWidget* grid;
+        const char* name;
+    } grids[] = {{page->lb_RegistrarFields(), "Registrar fields"}, {page->lb_Registrars(), "Registrars"},
+                 {page->lb_Roster(), "Roster"},                    {page->lb_HeaderFields(), "Shifts"},
+                 {page->lb_Header(), "Shift statistics"},          {page->lb_Dates(), "Dates"},
+                 {page->lb_Participants(), "Participants"},        {page->pum_Term(), "Roster For"}};
+    for (const auto& g : grids) {
+        if (auto* menu = qobject_cast<ProgramPopupMenu*>(g.grid))
+            menu->SetListIndexOnly(-1); // on Linux a pop-up's name is its current text
+        EXPECT_EQ(name(g.grid), g.name) << g.grid->objectName().toStdString();
+    }
+    // Nor is any other control of the page left without a name.
+    static const QRegularExpression control(QStringLiteral("^(tf|ta|pum|cb|lb|ccb|btn|chk|sl|sb|bb)_"));
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (control.match(w->objectName()).hasMatch()) {
+            EXPECT_FALSE(name(w).isEmpty()) << w->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(name(page->sb_AllocationType()), "Shift Allocation");
+    chooseTerm(0);
+
+    click(page->btn_Action());
+    ASSERT_EQ(page->CurrentStage(), Stages::ChooseParticipants);
+    int listed = -1;
+    for (int r = 0; r < page->lb_Participants()->rowCount(); ++r)
+        if (page->lb_Participants()->cellText(r, 1).contains(QStringLiteral("Ray")))
+            listed = r;
+    ASSERT_GE(listed, 0);
+    EXPECT_EQ(cell(page->lb_Participants(), listed, 1), surname + QStringLiteral(", ") + given);
+    click(page->chk_SelectAll());
+    click(page->btn_Action());
+    ASSERT_EQ(page->CurrentStage(), Stages::EditRoster);
+
+    int column = -1;
+    for (int c = 0; c < page->lb_Registrars()->columnCount(); ++c)
+        if (page->lb_Registrars()->cellText(0, c).contains(QStringLiteral("Ray")))
+            column = c;
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(page->lb_Registrars()->cellText(0, column), Platform::isolatedName(surname) + QStringLiteral("*"));
+    EXPECT_EQ(cell(page->lb_Registrars(), 0, column), surname + QStringLiteral("*"));
+    EXPECT_EQ(cell(page->lb_Registrars(), 1, column), given);
+    EXPECT_EQ(cell(page->lb_HeaderFields(), 0, 0), duty);
+    EXPECT_EQ(name(page->bb_Shift(0)), duty);
+    EXPECT_EQ(name(page->lbl_Mode()), QStringLiteral("Assign ") + duty + QStringLiteral("(block)"));
+}
+
+// A shift named by a text of megabytes from outside: the palette button, its
+// tooltip and its name are given no more of it than a name ever shows.
+TEST_F(RosterPageTools, AVeryLongShiftNameIsShortenedOnThePalette)
+{
+    const QString huge(4 * 1024 * 1024, QLatin1Char('w'));
+    makeTerm({huge});
+    Roster::ShiftBevelButton* button = page->bb_Shift(0);
+    EXPECT_EQ(button->ShiftName(), huge) << "kept as stored";
+    EXPECT_TRUE(button->isCaptionElided());
+    EXPECT_EQ(button->text(), Platform::isolatedName(huge));
+    EXPECT_LE(button->text().size(), Platform::kShownNameLength + 4);
+    EXPECT_LE(button->toolTip().size(), Platform::kShownNameLength + 4);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), Platform::shortenedName(huge));
+    EXPECT_LE(page->lbl_Mode()->text().size(), Platform::kShownNameLength + 40);
+    button->grab();
 }
 
 } // namespace
