@@ -182,6 +182,11 @@ public:
     // x, y, horizontal and vertical delta; true stops the list's scrolling.
     using MouseWheelHandler = std::function<bool(int x, int y, int deltaX, int deltaY)>;
     void setMouseWheelHandler(MouseWheelHandler handler) { mMouseWheelHandler = std::move(handler); }
+    // Shows the held term again as the document stores it, once the user has
+    // been told that an action was refused because another writer changed
+    // (or deleted) the stored roster. Without one the grid loads the model's
+    // term again and fills itself from it.
+    void setStoredRosterReloader(std::function<void()> reloader) { mStoredRosterReloader = std::move(reloader); }
 
 signals:
     // After every cell background, also for the area past the last row.
@@ -252,16 +257,24 @@ private:
     void CreateCellValidationHighlights(const std::vector<ValidationError>& errors);
     void takeCopy(const CellRange& r, CopyBuffer& buffer);
     void storeCopy(CopyBuffer buffer, const CellRange& r);
+    // A refused action: the message for the user, and whether the stored
+    // roster was found changed or gone, so that it must be shown again.
+    struct ActionFailure {
+        QString message;
+        bool storedRosterChanged = false;
+    };
     // Runs one edit in one action scope. When it fails, the cells it took
     // snapshots of are put back, so the grid and the model match the document
     // the failed action rolled back, and no undo step may be filed. A save
-    // that failed (a read-only, locked or full document; a term row gone)
-    // answers its reason for the user; any other failure goes on.
-    std::optional<QString> runAction(std::vector<Roster::CellSnapshot>& snapshots, const std::function<void()>& body);
+    // that failed (a read-only, locked or full document; a stored roster
+    // another writer changed or deleted) answers why; any other failure goes on.
+    std::optional<ActionFailure> runAction(std::vector<Roster::CellSnapshot>& snapshots, const std::function<void()>& body);
     // Newest first; writes nothing.
     void revertCells(const std::vector<Roster::CellSnapshot>& snapshots) noexcept;
-    // "An error occurred. " and the reason, once, in a modal message box.
-    void tellFailure(const QString& reason);
+    // Tells the user once, in a modal message box; after a stored roster
+    // found changed, then shows it as stored (the undo steps go with it).
+    void tellFailure(const ActionFailure& failure);
+    void showStoredRoster();
     void addConflictMarker(int row, int column, const QString& text);
     // Drops the conflicts of the changed cells that no longer hide a shift.
     void refreshConflicts(const std::vector<Roster::CellSnapshot>& changed);
@@ -324,5 +337,6 @@ private:
 
     Roster::CellTextPaintHandler mCellTextPaintHandler;
     MouseWheelHandler mMouseWheelHandler;
+    std::function<void()> mStoredRosterReloader;
     bool mPaintFailureReported = false;
 };

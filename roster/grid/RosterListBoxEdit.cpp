@@ -181,8 +181,8 @@ bool RosterListBox::EditPasteHandler()
 
 // ---------------------------------------------------------------- actions
 
-std::optional<QString> RosterListBox::runAction(std::vector<Roster::CellSnapshot>& snapshots,
-                                                const std::function<void()>& body)
+std::optional<RosterListBox::ActionFailure> RosterListBox::runAction(std::vector<Roster::CellSnapshot>& snapshots,
+                                                                     const std::function<void()>& body)
 {
     try {
         Roster::ActionScope scope;
@@ -191,10 +191,13 @@ std::optional<QString> RosterListBox::runAction(std::vector<Roster::CellSnapshot
         return std::nullopt;
     } catch (const DatabaseException& e) {
         revertCells(snapshots);
-        return Module_Database::FailedWriteReason(e);
+        return ActionFailure{Module_Database::FailedWriteMessage(e), false};
+    } catch (const Roster::StoredRosterChangedException& e) {
+        revertCells(snapshots);
+        return ActionFailure{e.Message(), true};
     } catch (const Roster::TermRowMissingException& e) {
         revertCells(snapshots);
-        return e.Message();
+        return ActionFailure{e.Message(), true};
     } catch (...) {
         revertCells(snapshots);
         throw;
@@ -220,9 +223,30 @@ void RosterListBox::revertCells(const std::vector<Roster::CellSnapshot>& snapsho
     invalidateAll();
 }
 
-void RosterListBox::tellFailure(const QString& reason)
+void RosterListBox::tellFailure(const ActionFailure& failure)
 {
-    Platform::dialogs().messageBox(QStringLiteral("An error occurred. ") + reason, this);
+    Platform::dialogs().messageBox(failure.message, this);
+    // Told first: while the message is up the grid shows what the user
+    // worked on, and whatever showing the stored roster has to say follows it.
+    if (failure.storedRosterChanged)
+        showStoredRoster();
+}
+
+void RosterListBox::showStoredRoster()
+{
+    if (mStoredRosterReloader) {
+        mStoredRosterReloader();
+        return;
+    }
+    try {
+        Roster::LoadTerm(Roster::HeldTermID());
+    } catch (const RuntimeException& e) {
+        // Gone, unreadable or locked just now: the grid keeps what the model
+        // holds, and the next save is refused again.
+        qCWarning(lcGrid) << "showing the stored roster again:" << e.Message();
+        return;
+    }
+    InitializeDailyRoster();
 }
 
 void RosterListBox::DropEditState()

@@ -26,6 +26,18 @@ struct ModelState {
     std::shared_ptr<const HolidayTable> holidays;
     std::shared_ptr<const MinSumLevelMap> minSumLevel;
 
+    // The held term's roster columns exactly as the document holds them: as
+    // read with the term or as this program last wrote them (the shifts are
+    // never rewritten). A save writes only while the row still holds these.
+    QString storedParticipants;
+    QString storedShifts;
+    QString storedDailyRoster;
+    // What the open action wrote into term writtenTermID's row; taken as
+    // stored once the action commits, forgotten when it is dropped.
+    std::int64_t writtenTermID = -1;
+    std::optional<QString> writtenParticipants;
+    std::optional<QString> writtenDailyRoster;
+
     int scopeDepth = 0;
     bool dailyRosterDirty = false;
     bool participantsDirty = false;

@@ -21,6 +21,10 @@ KV_DECLARE_EXCEPTION(InvalidArgumentException, RuntimeException)
 KV_DECLARE_EXCEPTION(DamagedRosterException, RuntimeException)
 // A save whose term row is gone (deleted meanwhile): nothing was written.
 KV_DECLARE_EXCEPTION(TermRowMissingException, KeyNotFoundException)
+// A save refused because the term's stored roster is no longer the one the
+// held term was read from or last wrote (another writer changed it): nothing
+// was written; its message says so, for the user.
+KV_DECLARE_EXCEPTION(StoredRosterChangedException, RuntimeException)
 
 // An SQL date as a day; InvalidArgumentException for text that is not one.
 QDate parseSQLDate(const QString& text);

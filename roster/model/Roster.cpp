@@ -12,6 +12,7 @@
 namespace Roster {
 
 using Platform::Json;
+using detail::ModelState;
 
 namespace detail {
 
@@ -33,16 +34,66 @@ using detail::state;
 
 namespace {
 
+const QString kRosterChanged = QStringLiteral(
+    "Another window or program changed this term's roster after it was shown here, so this change was not saved and "
+    "the roster is shown again as it is stored.");
+const QString kTermDeleted = QStringLiteral(
+    "Another window or program deleted this term after it was shown here, so this change was not saved.");
+
+// What the held term's column holds in the document as far as this program
+// knows: what the open action wrote into it, else what was read or stored.
+const QString& expectedText(const std::optional<QString>& written, const QString& stored)
+{
+    const auto& s = state();
+    return s.writtenTermID == s.heldTermID && written ? *written : stored;
+}
+
+void forgetWritten()
+{
+    auto& s = state();
+    s.writtenTermID = -1;
+    s.writtenParticipants.reset();
+    s.writtenDailyRoster.reset();
+}
+
+void noteWritten(std::int64_t termID, std::optional<QString> ModelState::*column, const QString& text)
+{
+    auto& s = state();
+    if (s.writtenTermID != termID) {
+        forgetWritten();
+        s.writtenTermID = termID;
+    }
+    s.*column = text;
+}
+
+// Another program (or an older copy of this one) may have written the row
+// since the held term was read: a save over it would throw that work away
+// unseen. Runs in the transaction that writes, so nobody writes in between.
+void checkStoredRoster(SQLiteDatabase& db, std::int64_t termID)
+{
+    const auto& s = state();
+    const RowSet rows = db.SelectSQL(QStringLiteral("SELECT Participants, Shifts, DailyRoster FROM Terms WHERE Term_ID = ?"),
+                                     {static_cast<long long>(termID)});
+    if (rows.rowCount() == 0)
+        throw TermRowMissingException(kTermDeleted);
+    const RowSet::Row row = rows[0];
+    if (row.text(QStringLiteral("Participants")) != expectedText(s.writtenParticipants, s.storedParticipants)
+        || row.text(QStringLiteral("Shifts")) != s.storedShifts
+        || row.text(QStringLiteral("DailyRoster")) != expectedText(s.writtenDailyRoster, s.storedDailyRoster))
+        throw StoredRosterChangedException(kRosterChanged);
+}
+
 void writeParticipants(SQLiteDatabase& db, std::int64_t termID)
 {
     Json list = Json::array();
     for (const auto& p : state().registrars)
         list.push_back(p->toJson());
+    const QString text = Platform::dumpJson(list);
     db.ExecuteSQL(QStringLiteral("UPDATE Terms SET Participants = ? WHERE Term_ID = ?"),
-                  {Platform::dumpJson(list), static_cast<long long>(termID)});
+                  {text, static_cast<long long>(termID)});
     if (db.Changes() == 0)
-        throw TermRowMissingException(QStringLiteral("There is no term ") + QString::number(termID)
-                                      + QStringLiteral(" to save the participants into"));
+        throw TermRowMissingException(kTermDeleted);
+    noteWritten(termID, &ModelState::writtenParticipants, text);
 }
 
 void writeDailyRoster(SQLiteDatabase& db, std::int64_t termID)
@@ -50,11 +101,12 @@ void writeDailyRoster(SQLiteDatabase& db, std::int64_t termID)
     const auto roster = state().dailyRoster;
     if (!roster)
         throw NilObjectException(QStringLiteral("No daily roster is loaded"));
+    const QString text = roster->ToJSON();
     db.ExecuteSQL(QStringLiteral("UPDATE Terms SET DailyRoster = ? WHERE Term_ID = ?"),
-                  {roster->ToJSON(), static_cast<long long>(termID)});
+                  {text, static_cast<long long>(termID)});
     if (db.Changes() == 0)
-        throw TermRowMissingException(QStringLiteral("There is no term ") + QString::number(termID)
-                                      + QStringLiteral(" to save the daily roster into"));
+        throw TermRowMissingException(kTermDeleted);
+    noteWritten(termID, &ModelState::writtenDailyRoster, text);
 }
 
 // Writes what an open scope has marked, before the state it reads changes.
@@ -64,6 +116,7 @@ void flushPending()
     if (!s.participantsDirty && !s.dailyRosterDirty)
         return;
     SQLiteDatabase& db = Module_Database::db();
+    checkStoredRoster(db, s.heldTermID);
     if (s.participantsDirty) {
         writeParticipants(db, s.heldTermID);
         s.participantsDirty = false;
@@ -72,6 +125,19 @@ void flushPending()
         writeDailyRoster(db, s.heldTermID);
         s.dailyRosterDirty = false;
     }
+}
+
+// The action's writes are in the document now: they are what the row holds.
+void takeWrittenAsStored()
+{
+    auto& s = state();
+    if (s.writtenTermID == s.heldTermID) {
+        if (s.writtenParticipants)
+            s.storedParticipants = *s.writtenParticipants;
+        if (s.writtenDailyRoster)
+            s.storedDailyRoster = *s.writtenDailyRoster;
+    }
+    forgetWritten();
 }
 
 // A column of the term's row that is not what the model needs. `what` names
@@ -278,28 +344,23 @@ DailyRosterDictionary TermRoster(std::int64_t termID)
     return result;
 }
 
+// Outside an action a save is an action of its own, so it is checked and
+// written in one transaction too; inside one it joins it.
 void SaveDailyRosterChanges()
 {
     auto& s = state();
-    SQLiteDatabase& db = Module_Database::db();
     if (!s.dailyRoster)
         throw NilObjectException(QStringLiteral("No daily roster is loaded"));
-    if (s.scopeDepth > 0) {
-        s.dailyRosterDirty = true;
-        return;
-    }
-    writeDailyRoster(db, s.heldTermID);
+    ActionScope scope;
+    s.dailyRosterDirty = true;
+    scope.commit();
 }
 
 void SaveRegistrarTermLeaveChanges()
 {
-    auto& s = state();
-    SQLiteDatabase& db = Module_Database::db();
-    if (s.scopeDepth > 0) {
-        s.participantsDirty = true;
-        return;
-    }
-    writeParticipants(db, s.heldTermID);
+    ActionScope scope;
+    state().participantsDirty = true;
+    scope.commit();
 }
 
 // ---- ActionScope ----
@@ -336,6 +397,7 @@ void ActionScope::commit()
         throw;
     }
     mTransaction.reset();
+    takeWrittenAsStored();
 }
 
 void ActionScope::dropAction()
@@ -346,6 +408,8 @@ void ActionScope::dropAction()
     mTransaction.reset();
     auto& s = state();
     s.participantsDirty = s.dailyRosterDirty = false;
+    // Rolled back: the row holds what it held before.
+    forgetWritten();
 }
 
 void ActionScope::rollback()
@@ -403,6 +467,9 @@ struct HeldTerm {
     std::vector<std::shared_ptr<const ShiftRecord>> shifts;
     std::shared_ptr<DailyRosterDictionary> dailyRoster;
     std::vector<std::shared_ptr<Registrar>> mRegistrars;
+    QString storedParticipants;
+    QString storedShifts;
+    QString storedDailyRoster;
 };
 
 // Exchanges the held term with `other`. The module's lists stay the same
@@ -415,6 +482,9 @@ void swapHeld(HeldTerm& other)
     s.shifts.swap(other.shifts);
     s.dailyRoster.swap(other.dailyRoster);
     s.mRegistrars.swap(other.mRegistrars);
+    s.storedParticipants.swap(other.storedParticipants);
+    s.storedShifts.swap(other.storedShifts);
+    s.storedDailyRoster.swap(other.storedDailyRoster);
     dropIndexMaps();
 }
 
@@ -519,6 +589,9 @@ HeldTerm readTerm(std::int64_t termID)
     t.registrars = readParticipants(row);
     t.shifts = readShifts(row);
     t.dailyRoster = readDailyRoster(row, t.shifts, t.registrars);
+    t.storedParticipants = row.text(QStringLiteral("Participants"));
+    t.storedShifts = row.text(QStringLiteral("Shifts"));
+    t.storedDailyRoster = row.text(QStringLiteral("DailyRoster"));
 
     const TermRow term = TermDict().Value(termID);
     t.mRegistrars.reserve(t.registrars.size());
@@ -692,6 +765,10 @@ void ResetModel()
     s.shifts.clear();
     s.dailyRoster.reset();
     s.mRegistrars.clear();
+    s.storedParticipants.clear();
+    s.storedShifts.clear();
+    s.storedDailyRoster.clear();
+    forgetWritten();
     s.currentTerm.reset();
     dropIndexMaps();
     s.shiftDictAll.reset();

@@ -60,9 +60,12 @@ std::shared_ptr<const ShiftRecord> CurrentTermShiftRecord(std::int64_t shiftID);
 // The stored daily roster of a term; empty when it has none (or no row).
 DailyRosterDictionary TermRoster(std::int64_t termID);
 
-// Write the daily roster / the participants into the held term's row; a save
-// that changes no row (no such term) raises TermRowMissingException. Inside
-// an ActionScope they only mark the column, which the scope writes once.
+// Write the daily roster / the participants into the held term's row. Inside
+// an ActionScope they only mark the column, which the scope writes once;
+// outside one each save is an action of its own. The action writes only
+// while the row still holds the roster the held term was read from or last
+// wrote: else it raises StoredRosterChangedException (another writer changed
+// it) or TermRowMissingException (the row is gone), and nothing is written.
 void SaveDailyRosterChanges();
 void SaveRegistrarTermLeaveChanges();
 

@@ -398,6 +398,8 @@ void cc_Rosters::connectControls()
     connect(mValidate, &QToolButton::clicked, this, [this] { guard([&] { btn_Validate_Action(); }); });
     connect(mShiftButtons.front(), &QAbstractButton::clicked, this,
             [this, b = mShiftButtons.front()] { guard([&] { bb_Shift_Action(b); }); });
+    // Runs inside the grid's own guarded handler, after the user was told.
+    mRoster->setStoredRosterReloader([this] { showStoredRoster(); });
 
     mParticipants->Open();
     mParticipants->setColumnType(0, Platform::ListBoxColumnType::CheckBox);

@@ -188,6 +188,10 @@ private:
     // palette from it; on a failure the model keeps the term it held.
     void loadTerm(std::int64_t termID);
     void LoadCurrentTerm();
+    // Another writer changed or deleted the roster shown: the term is loaded
+    // again as stored (the shift being placed stays chosen), or, when it is
+    // gone or cannot be read now, the page starts again from its term list.
+    void showStoredRoster();
     void InitializeTerm();
     void PopulateParticipantListbox();
     void PopulateShiftBButtons();

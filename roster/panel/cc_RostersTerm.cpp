@@ -234,6 +234,38 @@ void cc_Rosters::loadTerm(std::int64_t termID)
     }
 }
 
+void cc_Rosters::showStoredRoster()
+{
+    const std::int64_t termID = Roster::HeldTermID();
+    const std::optional<std::int64_t> placing =
+        mActiveShift ? std::optional<std::int64_t>(mActiveShift->Shift_ID()) : std::nullopt;
+    Roster::setCurrentTerm(nullptr);
+    try {
+        loadTerm(termID);
+    } catch (const KeyNotFoundException&) {
+        // Deleted meanwhile, as the user was just told: the list is read again.
+        mShownTermRow = -1;
+        pum_Term_Open();
+        return;
+    } catch (const RuntimeException& e) {
+        // Nothing of what was shown may stay offered for editing.
+        mShownTermRow = -1;
+        Roster::setCurrentTermID(-1);
+        setCurrentStage(Stages::NoTerm);
+        showError(e.Message());
+        return;
+    }
+    setCurrentStage(Stages::EditRoster);
+    // A palette back on its first shift would have the next click place
+    // another shift than the one the user was placing.
+    for (Roster::ShiftBevelButton* button : mShiftButtons) {
+        if (placing && button->Shift_ID() == *placing) {
+            bb_Shift_Action(button);
+            break;
+        }
+    }
+}
+
 void cc_Rosters::LoadCurrentTerm()
 {
     mRegistrars->InitializeRegistrars();

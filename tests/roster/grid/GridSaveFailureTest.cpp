@@ -2,16 +2,17 @@
 
 #include "core/Module_Database.h"
 #include "platform/Conventions.h"
+#include "platform/Json.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/widgets/QtServices.h"
+#include "tests/roster/model/StoredRosterMessages.h"
+#include "tests/support/MessageBoxWait.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -88,9 +89,26 @@ protected:
         grid->setCellSelectColumnEnd(c1);
     }
 
+    // Another program stores a shift for the column's registrar that day, as
+    // its own click would: its daily roster, read and written whole.
+    void theyAssign(int r, int c, const char* shiftName)
+    {
+        SQLiteDatabase theirs(file);
+        theirs.Connect();
+        const RowSet rows = theirs.SelectSQL(QStringLiteral("SELECT DailyRoster FROM Terms WHERE Term_ID = ?"),
+                                             {static_cast<long long>(term)});
+        Platform::Json roster = Platform::parseJson(rows[0].text(QStringLiteral("DailyRoster")));
+        roster[Platform::toSQLDate(day(r)).toStdString()][shift(shiftName).CurrentTermIndex()]["AllocatedReg"] =
+            regs[static_cast<size_t>(c)];
+        theirs.ExecuteSQL(QStringLiteral("UPDATE Terms SET DailyRoster = ? WHERE Term_ID = ?"),
+                          {Platform::dumpJson(roster), static_cast<long long>(term)});
+    }
+
     QString file;
     std::unique_ptr<SQLiteDatabase> other;
 };
+
+using StoredRosterMessages::kChanged;
 
 struct FailureCase {
     const char* name;
@@ -203,6 +221,101 @@ TEST_F(GridSaveFailure, TheUserGoesOnAfterAFailedSave)
     EXPECT_TRUE(reports.empty());
 }
 
+struct ConflictCase {
+    const char* name;
+    // What this program does first, while the document is still its own.
+    std::function<void(TestGrid&)> before;
+    std::function<void(TestGrid&)> action;
+};
+
+// Another program saves into the term after this grid read it: each action
+// of the grid is refused whole, the other program's roster stays as it left
+// it, the grid shows that roster, and no undo step stays of the old one.
+TEST_F(GridSaveFailure, EveryActionOnARosterAnotherProgramChangedIsRefusedAndShowsTheStoredRoster)
+{
+    auto night = [this](int r, int c) {
+        return [this, r, c](TestGrid& g) {
+            g.setMode(RosterListBox::Modes::Assign);
+            choose("Night");
+            click(r, c);
+        };
+    };
+    const ConflictCase cases[] = {
+        {"assign a block", nullptr,
+         [this](TestGrid&) {
+             choose("NightBlock");
+             click(row("2024-03-20"), 3);
+         }},
+        {"clear a day", night(1, 1),
+         [this](TestGrid& g) {
+             g.setMode(RosterListBox::Modes::Clear);
+             click(1, 1);
+         }},
+        {"mark a day off", nullptr,
+         [this](TestGrid& g) {
+             g.setMode(RosterListBox::Modes::Leave);
+             click(2, 1);
+         }},
+        {"undo", night(4, 0), [](TestGrid& g) { EXPECT_TRUE(g.EditUndo_Action()); }},
+        {"reset", night(4, 0), [](TestGrid& g) { g.ResetRoster(); }},
+        {"cut", night(1, 1),
+         [this](TestGrid& g) {
+             select(0, 0, 5, 3);
+             EXPECT_TRUE(g.EditCut_Action());
+         }},
+        {"paste", night(1, 1),
+         [this](TestGrid& g) {
+             select(1, 1, 1, 1);
+             ASSERT_TRUE(g.EditCopyHandler());
+             select(5, 2, 5, 2);
+             EXPECT_TRUE(g.EditPaste_Action());
+         }},
+    };
+    int theirRow = row("2024-03-14");
+    for (const ConflictCase& c : cases) {
+        grid->setMode(RosterListBox::Modes::Assign);
+        if (c.before)
+            c.before(*grid);
+        ASSERT_TRUE(services.dialogs->messages.isEmpty()) << c.name;
+        assigned.clear();
+        cleared.clear();
+        // Alpha's night on a day of its own per case, stored by the other program.
+        theyAssign(theirRow, 0, "Night");
+        const QString theirRoster = stored(QStringLiteral("DailyRoster"));
+        const QString theirParticipants = stored(QStringLiteral("Participants"));
+
+        c.action(*grid);
+        EXPECT_EQ(services.dialogs->messages, QStringList{kChanged}) << c.name;
+        EXPECT_EQ(stored(QStringLiteral("DailyRoster")), theirRoster) << c.name;
+        EXPECT_EQ(stored(QStringLiteral("Participants")), theirParticipants) << c.name;
+        // Shown as stored: their night is in the grid and the model.
+        EXPECT_EQ(Roster::CurrentTermDailyRoster()->ToJSON(), theirRoster) << c.name;
+        EXPECT_EQ(grid->cellText(theirRow, 0), QStringLiteral("Ni")) << c.name;
+        EXPECT_EQ(holderColumn(theirRow, "Night"), 0) << c.name;
+        EXPECT_TRUE(grid->RosterSnapshots().empty()) << c.name;
+        EXPECT_FALSE(grid->editMenuState().undo) << c.name;
+        EXPECT_TRUE(assigned.empty()) << c.name;
+        EXPECT_TRUE(cleared.empty()) << c.name;
+        services.dialogs->messages.clear();
+        ++theirRow;
+    }
+    EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+
+    // The next action works on the roster as stored and keeps what they stored.
+    const QString theirs = stored(QStringLiteral("DailyRoster"));
+    grid->setMode(RosterListBox::Modes::Assign);
+    choose("Night");
+    click(row("2024-03-27"), 3);
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    EXPECT_EQ(grid->cellText(row("2024-03-27"), 3), QStringLiteral("Ni"));
+    EXPECT_EQ(grid->RosterSnapshots().size(), 1u);
+    EXPECT_EQ(stored(QStringLiteral("DailyRoster")), Roster::CurrentTermDailyRoster()->ToJSON());
+    EXPECT_NE(stored(QStringLiteral("DailyRoster")), theirs);
+    for (int r = row("2024-03-14"); r < theirRow; ++r)
+        EXPECT_EQ(holderColumn(r, "Night"), 0) << r;
+    EXPECT_EQ(holderColumn(row("2024-03-27"), "Night"), 3);
+}
+
 // The document's file deleted while it is open: SQLite calls the refusal a
 // read-only database; the user is told the file is no longer there.
 TEST_F(GridSaveFailure, AClickIntoADeletedDocumentSaysTheFileIsGone)
@@ -270,12 +383,7 @@ TEST_F(GridSaveFailure, TheMessageRunsANestedLoopOverAGridInOrder)
     QString shown;
     std::vector<QString> textsWhileShown;
     bool stepWhileShown = true;
-    std::function<void()> poll = [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
+    const auto answering = TestSupport::whenMessageBoxShows([&](QMessageBox* box) {
         shown = box->text();
         for (int r = 0; r < 7; ++r)
             textsWhileShown.push_back(grid->cellText(r, 3));
@@ -283,8 +391,7 @@ TEST_F(GridSaveFailure, TheMessageRunsANestedLoopOverAGridInOrder)
         hover(10, 1);
         grid->grab();
         box->accept();
-    };
-    QTimer::singleShot(0, poll);
+    });
     click(row("2024-03-07"), 3);
     Platform::setDialogService(previous);
     unlock();

@@ -218,13 +218,17 @@ TEST_F(SmallTerm, AFailedLoadLeavesTheHeldRosterWhole)
         const QString good = stored(c.column, term);
         Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE Terms SET ") + c.column + QStringLiteral(" = ?"), {c.text});
         EXPECT_THROW(LoadCurrentTerm(), RuntimeException) << c.column.toStdString();
-        // Whatever is saved next must be the roster held before the load.
+        // The text was written by someone else: no save goes over it.
+        EXPECT_THROW(SaveRegistrarTermLeaveChanges(), StoredRosterChangedException) << c.column.toStdString();
+        EXPECT_THROW(SaveDailyRosterChanges(), StoredRosterChangedException) << c.column.toStdString();
+        EXPECT_EQ(stored(c.column, term), c.text) << c.column.toStdString();
+        EXPECT_EQ(CurrentTermShifts().size(), 2u) << c.column.toStdString();
+        // Put back, whatever is saved next must be the roster held before the load.
+        Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE Terms SET ") + c.column + QStringLiteral(" = ?"), {good});
         SaveRegistrarTermLeaveChanges();
         SaveDailyRosterChanges();
         EXPECT_EQ(stored(kP, term), participants) << c.column.toStdString();
         EXPECT_EQ(stored(kD, term), daily) << c.column.toStdString();
-        EXPECT_EQ(CurrentTermShifts().size(), 2u) << c.column.toStdString();
-        Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE Terms SET ") + c.column + QStringLiteral(" = ?"), {good});
         LoadCurrentTerm();
     }
 

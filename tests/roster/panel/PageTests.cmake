@@ -5,5 +5,6 @@ kv_add_gtest(test_roster_page
     ${CMAKE_CURRENT_SOURCE_DIR}/PageFixture.h
     ${CMAKE_CURRENT_SOURCE_DIR}/PageFixture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/PageStagesTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/PageStoredRosterTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/PageToolsTest.cpp
   LIBS kv_roster_panel)
