@@ -108,6 +108,9 @@ private:
 
 // Our connection to one SQLite database. Every failure is a DatabaseException
 // with SQLite's code and message (an IOException where a file cannot be made).
+// A database's schema may come from anyone: every connection runs with its
+// triggers and views switched off, an untrusted schema and SQLite's defensive
+// mode, and loads no extension.
 class SQLiteDatabase {
 public:
     SQLiteDatabase() = default;
