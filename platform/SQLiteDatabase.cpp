@@ -1,5 +1,7 @@
 #include "platform/SQLiteDatabase.h"
 
+#include "platform/DocumentLock.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -158,6 +160,11 @@ void SQLiteDatabase::Connect()
     open(SQLITE_OPEN_READWRITE);
 }
 
+void SQLiteDatabase::ConnectReadOnly()
+{
+    open(SQLITE_OPEN_READONLY);
+}
+
 void SQLiteDatabase::CreateDatabase()
 {
     open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -177,6 +184,7 @@ void SQLiteDatabase::Close()
         sqlite3_close_v2(mDb);
         mDb = nullptr;
     }
+    mLock.reset();
 }
 
 void SQLiteDatabase::requireConnection() const
