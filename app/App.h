@@ -92,7 +92,7 @@ public:
     void ReopenDocumentAfterHandOver();
 
 private:
-    // Says why `file` did not open (`refusal` when it is not a document); a
+    // Says why a document did not open (`refusal` when it is not a document); a
     // launch without any document ends here.
     void couldNotConnect(bool hadDocument, const QString& refusal);
     void showDocument(Module_Database::ConnectedDocument document);
