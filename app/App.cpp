@@ -16,6 +16,7 @@
 #include "app/win_TextArea.h"
 #include "platform/DocumentCloser.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
 #include "update/PublisherKey.h"
 #include "update/UpdateInitiater.h"
@@ -268,13 +269,17 @@ void App::NewDocument()
 
 const QString App::kReadOnlyNotice =
     QStringLiteral("This document is read-only: you can look through it, but no change you make will be saved.");
+const QString App::kOpenElsewhereNotice = QStringLiteral(
+    "This document is open in another window of Kestrovane, so it is read-only here: you can look through it, "
+    "but no change you make in this window will be saved.");
 
 void App::OpenDocument(const QString& file)
 {
     const bool hadDocument = Module_Database::MainDatabase() != nullptr;
-    std::optional<Module_Database::ConnectedDocument> document = Module_Database::ConnectMainDatabase(file);
+    QString refusal;
+    std::optional<Module_Database::ConnectedDocument> document = Module_Database::ConnectMainDatabase(file, &refusal);
     if (!document) {
-        couldNotConnect(hadDocument);
+        couldNotConnect(hadDocument, refusal);
         return;
     }
     showDocument(std::move(*document));
@@ -283,9 +288,10 @@ void App::OpenDocument(const QString& file)
 bool App::OpenChosenDocument(const QString& file)
 {
     const bool hadDocument = Module_Database::MainDatabase() != nullptr;
-    std::optional<Module_Database::ConnectedDocument> document = Module_Database::ConnectMainDatabase(file);
+    QString refusal;
+    std::optional<Module_Database::ConnectedDocument> document = Module_Database::ConnectMainDatabase(file, &refusal);
     if (!document) {
-        couldNotConnect(hadDocument);
+        couldNotConnect(hadDocument, refusal);
         return false;
     }
     // Asked only now, so a file that cannot be opened costs no question; a new
@@ -296,9 +302,9 @@ bool App::OpenChosenDocument(const QString& file)
     return true;
 }
 
-void App::couldNotConnect(bool hadDocument)
+void App::couldNotConnect(bool hadDocument, const QString& refusal)
 {
-    Platform::dialogs().messageBox(QStringLiteral("Could not connect to MainDatabase"));
+    Platform::dialogs().messageBox(refusal.isEmpty() ? QStringLiteral("Could not connect to MainDatabase") : refusal);
     // Only a launch without any document ends here; an open document is kept.
     if (!hadDocument)
         Quit(0);
@@ -313,8 +319,13 @@ void App::showDocument(Module_Database::ConnectedDocument document)
     window.GoToPage(Module_Navigation::Layouts::Registrars);
     // SQLite opens such a file without a word and only the first edit would
     // fail: say it once, up front.
-    if (Module_Database::MainDatabaseIsReadOnly())
-        Platform::dialogs().messageBox(kReadOnlyNotice, &window);
+    const QString notice = Module_Database::MainDatabaseIsOpenElsewhere() ? kOpenElsewhereNotice
+        : Module_Database::MainDatabaseIsReadOnly()                        ? kReadOnlyNotice
+                                                                           : QString();
+    if (!notice.isEmpty()) {
+        qCInfo(lcApp).noquote() << "Notice:" << notice;
+        Platform::dialogs().messageBox(notice, &window);
+    }
     AddToRecentFiles(path, true);
 }
 

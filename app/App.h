@@ -83,6 +83,8 @@ public:
 
     // Said once when a document is opened that SQLite can only read.
     static const QString kReadOnlyNotice;
+    // Said instead when the document is read-only because another program has it open.
+    static const QString kOpenElsewhereNotice;
     // The hand-over to an update installer: the document is closed first, with
     // the save question for a new one; false when the user kept it open.
     bool CloseDocumentForHandOver();
@@ -90,7 +92,9 @@ public:
     void ReopenDocumentAfterHandOver();
 
 private:
-    void couldNotConnect(bool hadDocument);
+    // Says why a document did not open (`refusal` when it is not a document); a
+    // launch without any document ends here.
+    void couldNotConnect(bool hadDocument, const QString& refusal);
     void showDocument(Module_Database::ConnectedDocument document);
 
     QStringList mCommandLine;

@@ -2,13 +2,23 @@
 
 #include "core/Module_ErrorHandling.h"
 #include "platform/Conventions.h"
+#include "platform/DocumentLock.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace Module_Database {
 namespace {
@@ -17,6 +27,7 @@ struct State {
     std::shared_ptr<SQLiteDatabase> db;
     QString file;
     bool readOnly = false;
+    bool openElsewhere = false;
     QMap<int, ReplacementListener> listeners;
     int nextListener = 1;
 };
@@ -27,16 +38,42 @@ State& state()
     return s;
 }
 
-void replace(std::shared_ptr<SQLiteDatabase> db, const QString& file, bool readOnly = false)
+void replace(std::shared_ptr<SQLiteDatabase> db, const QString& file, bool readOnly = false,
+             bool openElsewhere = false)
 {
     State& s = state();
     s.db = std::move(db);
     s.file = file;
     s.readOnly = readOnly;
+    s.openElsewhere = openElsewhere;
     // Copy first: a listener may remove itself.
     const auto listeners = s.listeners;
     for (const auto& listener : listeners)
         listener();
+}
+
+// Only a file, a folder or a file system that takes no writing makes a
+// document read-only; a full disk or a passing fault of the disk does not,
+// and another program's lock is no trouble of the file's at all.
+bool refusesWriting(int code, int systemErrno)
+{
+    switch (code) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return true;
+#ifdef Q_OS_WIN
+    // Windows reports its own error numbers: a journal that cannot be made is a refusal.
+    case SQLITE_CANTOPEN:
+        return true;
+#else
+    case SQLITE_CANTOPEN: // the journal beside the file
+    case SQLITE_IOERR:
+        return systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS;
+#endif
+    default:
+        return false;
+    }
 }
 
 // SQLite opens a file it may not write read-only without a word, and some
@@ -46,16 +83,139 @@ bool canWrite(SQLiteDatabase& db)
 {
     if (sqlite3_db_readonly(db.handle(), "main") == 1)
         return false;
+    int code = SQLITE_OK;
+    int systemErrno = 0;
+    const auto failed = [&](const DatabaseException& e) {
+        // Read at once: the rollback that follows may set its own.
+        if (code == SQLITE_OK) {
+            code = e.ErrorNumber();
+            systemErrno = sqlite3_system_errno(db.handle());
+        }
+    };
     try {
         const std::int64_t version = db.SelectSQL(QStringLiteral("PRAGMA user_version")).row(0).at(0).toInteger();
         SQLiteTransaction probe(db);
-        db.ExecuteSQL(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
+        try {
+            db.ExecuteSQL(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
+        } catch (const DatabaseException& e) {
+            failed(e);
+        }
         // Leaving the scope rolls the probe back.
     } catch (const DatabaseException& e) {
-        // Another program's lock passes; the file itself is not the trouble.
-        return e.ErrorNumber() == SQLITE_BUSY || e.ErrorNumber() == SQLITE_LOCKED;
+        failed(e);
     }
-    return true;
+    return !refusesWriting(code, systemErrno);
+}
+
+// "A", "A and B", "A, B and C".
+QString listed(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.value(0);
+    return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + names.last();
+}
+
+struct TableColumns {
+    QString table;
+    QStringList columns;
+};
+
+// The tables and columns a new document gets, which are the ones the pages read.
+const std::vector<TableColumns>& documentTables()
+{
+    static const std::vector<TableColumns> tables = [] {
+        SQLiteDatabase model;
+        model.Connect();
+        for (const QString& statement : SchemaStatements())
+            model.ExecuteSQL(statement);
+        std::vector<TableColumns> made;
+        for (const auto& table : model.SelectSQL(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                 "ORDER BY rowid"))) {
+            TableColumns t{table.text(QStringLiteral("name")), {}};
+            for (const auto& column :
+                 model.SelectSQL(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {t.table}))
+                t.columns << column.text(QStringLiteral("name"));
+            made.push_back(std::move(t));
+        }
+        return made;
+    }();
+    return tables;
+}
+
+// What keeps `db` from being a document, as clauses for the user; empty when
+// nothing does. Only the program's own table and column names are named.
+QStringList lackingParts(SQLiteDatabase& db)
+{
+    QStringList missing;
+    QStringList views;
+    QStringList virtualTables;
+    QStringList columnClauses;
+    for (const TableColumns& t : documentTables()) {
+        const RowSet found = db.SelectSQL(
+            QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type IN ('table', 'view')"),
+            {t.table});
+        if (found.isEmpty()) {
+            missing << t.table;
+            continue;
+        }
+        if (found[0].text(QStringLiteral("type")) == QLatin1String("view")) {
+            views << t.table;
+            continue;
+        }
+        if (found[0].text(QStringLiteral("sql")).trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
+            virtualTables << t.table;
+            continue;
+        }
+        QSet<QString> present;
+        for (const auto& column : db.SelectSQL(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {t.table}))
+            present.insert(column.text(QStringLiteral("name")).toLower());
+        QStringList absent;
+        for (const QString& column : t.columns)
+            if (!present.contains(column.toLower()))
+                absent << column;
+        if (!absent.isEmpty())
+            columnClauses << QStringLiteral("its table %1 lacks the column%2 %3")
+                                 .arg(t.table, absent.size() == 1 ? QString() : QStringLiteral("s"), listed(absent));
+    }
+    QStringList clauses;
+    if (missing.size() == static_cast<qsizetype>(documentTables().size()))
+        clauses << QStringLiteral("it holds none of the document's tables");
+    else if (missing.size() == 1)
+        clauses << QStringLiteral("it has no table ") + missing[0];
+    else if (!missing.isEmpty())
+        clauses << QStringLiteral("it lacks the tables ") + listed(missing);
+    if (views.size() == 1)
+        clauses << views[0] + QStringLiteral(" is a view, not a table");
+    else if (!views.isEmpty())
+        clauses << listed(views) + QStringLiteral(" are views, not tables");
+    if (virtualTables.size() == 1)
+        clauses << virtualTables[0] + QStringLiteral(" is a virtual table, not a stored one");
+    else if (!virtualTables.isEmpty())
+        clauses << listed(virtualTables) + QStringLiteral(" are virtual tables, not stored ones");
+    clauses << columnClauses;
+    return clauses;
+}
+
+QString refusalOf(const QString& file, const QStringList& clauses)
+{
+    return Platform::isolatedName(QDir::toNativeSeparators(file))
+        + QStringLiteral(" cannot be opened as a Kestrovane document: ") + clauses.join(QStringLiteral("; "))
+        + QLatin1Char('.');
+}
+
+// The open document's lock when `file` is the open document's file (opening
+// it again must not find it "open elsewhere"), else a new try.
+std::shared_ptr<DocumentLock> lockFor(const QString& file, bool* shared)
+{
+    const std::shared_ptr<SQLiteDatabase>& current = state().db;
+    if (current && current->lock() && current->lock()->isHeld() && current->lock()->isOn(file)) {
+        *shared = true;
+        return current->lock();
+    }
+    *shared = false;
+    return std::make_shared<DocumentLock>(file);
 }
 
 } // namespace
@@ -80,6 +240,9 @@ QString MainDatabaseFile()
 QString FailedWriteReason(const DatabaseException& e)
 {
     const QString file = state().file;
+    if (state().db && state().openElsewhere && e.ErrorNumber() == SQLITE_READONLY)
+        return QStringLiteral("The document is open in another window of Kestrovane, so no change made in this "
+                              "window is saved.");
     // SQLite keeps writing into a file it still holds open; once the file is
     // gone it answers "attempt to write a readonly database", which misleads.
     if (state().db && !file.isEmpty() && !QFileInfo::exists(file))
@@ -168,34 +331,64 @@ bool OpenMainDatabaseInMemory()
     return true;
 }
 
-std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file)
+std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file, QString* refusal)
 {
+    if (refusal)
+        refusal->clear();
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return std::nullopt;
     ConnectedDocument document;
     document.file = QFileInfo(file).absoluteFilePath();
+    // Refused before anything opens it: SQLite would take an empty file for
+    // an empty database and write its first page there at the first edit.
+    if (QFileInfo(document.file).size() == 0) {
+        if (refusal)
+            *refusal = refusalOf(document.file, {QStringLiteral("the file is empty, so it holds none of the document's tables")});
+        return std::nullopt;
+    }
+    bool shared = false;
+    const std::shared_ptr<DocumentLock> lock = lockFor(document.file, &shared);
+    document.openElsewhere = lock->outcome() == DocumentLock::Outcome::HeldElsewhere;
     document.db = std::make_shared<SQLiteDatabase>(document.file);
     try {
-        document.db->Connect();
+        // Another program writes this document: nothing may be written from here.
+        if (document.openElsewhere)
+            document.db->ConnectReadOnly();
+        else
+            document.db->Connect();
+        document.db->holdUntilClosed(lock);
         // SQLite reads the file lazily; one cheap query makes a file that is
         // not a database fail here, not at the first page's query.
         document.db->SelectSQL(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        document.readOnly = !canWrite(*document.db);
+        const QStringList lacking = lackingParts(*document.db);
+        if (!lacking.isEmpty()) {
+            if (refusal)
+                *refusal = refusalOf(document.file, lacking);
+            return std::nullopt;
+        }
+        document.readOnly = document.openElsewhere || !canWrite(*document.db);
     } catch (const DatabaseException& e) {
         Module_ErrorHandling::LogReport(e, QStringLiteral("Module_Database.OpenMainDatabase"));
         return std::nullopt;
     }
+    // A document this program cannot write keeps no one else from writing it.
+    if (document.readOnly && !shared)
+        lock->release();
+    qCInfo(lcDatabase).noquote() << "Connected" << document.file
+                                 << (document.openElsewhere ? "read-only: another program has it open"
+                                     : document.readOnly    ? "read-only"
+                                                            : "for writing");
     return document;
 }
 
 void UseMainDatabase(ConnectedDocument document)
 {
-    replace(std::move(document.db), document.file, document.readOnly);
+    replace(std::move(document.db), document.file, document.readOnly, document.openElsewhere);
 }
 
-bool OpenMainDatabase(const QString& file)
+bool OpenMainDatabase(const QString& file, QString* refusal)
 {
-    std::optional<ConnectedDocument> document = ConnectMainDatabase(file);
+    std::optional<ConnectedDocument> document = ConnectMainDatabase(file, refusal);
     if (!document)
         return false;
     UseMainDatabase(std::move(*document));
@@ -207,21 +400,97 @@ bool MainDatabaseIsReadOnly()
     return state().db && state().readOnly;
 }
 
+bool MainDatabaseIsOpenElsewhere()
+{
+    return state().db && state().openElsewhere;
+}
+
+namespace {
+
+// An empty file of a new name beside `target`, made so that no one else's
+// file is taken; empty, with `error` set, when none can be made.
+QString makeStagingFile(const QString& target, QString* error)
+{
+    const QFileInfo info(target);
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + suffix;
+        if (QFileInfo::exists(name))
+            continue;
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!QFileInfo::exists(name)) {
+            *error = file.errorString();
+            return {};
+        }
+    }
+    *error = QStringLiteral("No unused name for the copy was found in the folder.");
+    return {};
+}
+
+void removeStagingFile(const QString& staging)
+{
+    QFile::remove(staging + QStringLiteral("-journal"));
+    QFile::remove(staging);
+}
+
+// The copy into `file`, or why it was not made.
+QString exportInto(const QString& file)
+{
+    QFileInfo info(file);
+    // A link is followed: the file it names gets the copy, and the link stays.
+    const QString target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    info = QFileInfo(target);
+    if (info.exists()) {
+        if (!info.isWritable())
+            return Platform::isolatedName(QDir::toNativeSeparators(target)) + QStringLiteral(" may not be written.");
+        const std::shared_ptr<SQLiteDatabase>& current = state().db;
+        const bool openHere = current && current->lock() && current->lock()->isOn(target);
+        // Moved over, the other program would go on writing into a file no longer there.
+        if (openHere || DocumentLock(target).outcome() == DocumentLock::Outcome::HeldElsewhere)
+            return Platform::isolatedName(QDir::toNativeSeparators(target))
+                + QStringLiteral(" is open in a window of Kestrovane, so it cannot be replaced.");
+    }
+    QString error;
+    const QString staging = makeStagingFile(target, &error);
+    if (staging.isEmpty())
+        return error;
+    try {
+        {
+            SQLiteDatabase copy(staging);
+            copy.Connect();
+            db().BackupTo(copy);
+        }
+        if (info.exists())
+            QFile::setPermissions(staging, QFile::permissions(target));
+        std::error_code failure;
+        std::filesystem::rename(std::filesystem::path(staging.toStdU16String()),
+                                std::filesystem::path(target.toStdU16String()), failure);
+        if (!failure)
+            return {};
+        error = QString::fromLocal8Bit(failure.message());
+    } catch (const RuntimeException& e) {
+        error = e.Message();
+    }
+    removeStagingFile(staging);
+    return error;
+}
+
+} // namespace
+
 bool ExportDatabase(const QString& file)
 {
     if (file.isEmpty())
         return false;
-    try {
-        SQLiteDatabase target(file);
-        target.CreateDatabase();
-        db().BackupTo(target);
+    // A failed copy must never read as saved: the caller closes the window on True.
+    const QString error = exportInto(file);
+    if (error.isEmpty())
         return true;
-    } catch (const IOException& e) {
-        Platform::dialogs().messageBox(QStringLiteral("An error occurred. Error: ") + e.Message());
-    } catch (const DatabaseException& e) {
-        // A failed copy must never read as saved: the caller closes the window on True.
-        Platform::dialogs().messageBox(QStringLiteral("An error occurred. Error: ") + e.Message());
-    }
+    Platform::dialogs().messageBox(QStringLiteral("An error occurred. Error: ") + error);
     return false;
 }
 

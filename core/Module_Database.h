@@ -30,17 +30,25 @@ bool OpenMainDatabaseInMemory();
 struct ConnectedDocument {
     std::shared_ptr<SQLiteDatabase> db;
     QString file;          // absolute path
-    bool readOnly = false; // SQLite can read the file but not write it
+    bool readOnly = false; // nothing can be written into it from here
+    // Another program holds the document's lock: it is open in another window
+    // of Kestrovane, so this connection only reads.
+    bool openElsewhere = false;
 };
-// Connects the file aside; nothing when it cannot be connected (logged).
-std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file);
+// Connects the file aside; nothing when it cannot be connected (logged) or is
+// not a document. A file that is not a document (empty, or without the
+// document's tables and columns) is refused with `refusal` set to a sentence
+// for the user that names the file and what it lacks; nothing is written into it.
+std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file, QString* refusal = nullptr);
 // Makes a connected document the open one.
 void UseMainDatabase(ConnectedDocument document);
 // Opens the file in place: both steps above. The open document stays as it
 // was when this fails.
-bool OpenMainDatabase(const QString& file);
-// True while the open document is a file that cannot be written.
+bool OpenMainDatabase(const QString& file, QString* refusal = nullptr);
+// True while the open document is a file that cannot be written from here.
 bool MainDatabaseIsReadOnly();
+// True while the open document is read-only because another program has it open.
+bool MainDatabaseIsOpenElsewhere();
 // The six CREATE statements, in order, on `target` (the open document by default).
 bool CreateMainDatabaseSchema();
 bool CreateMainDatabaseSchema(SQLiteDatabase& target);
@@ -53,8 +61,11 @@ QString FailedWriteReason(const DatabaseException& e);
 // "An error occurred. " and FailedWriteReason.
 QString FailedWriteMessage(const DatabaseException& e);
 
-// Copies the open document into `file` with the online backup. False, with a
-// message, when the copy could not be made; false and no message for an empty name.
+// Copies the open document into `file` with the online backup. The copy is
+// made under a passing name in the same folder and moved into place only when
+// complete, so a failure leaves no half file and an existing file as it was.
+// False, with a message, when the copy could not be made; false and no
+// message for an empty name.
 bool ExportDatabase(const QString& file);
 
 // Called after every replacement of MainDatabase, so caches of the old document go.

@@ -1,5 +1,7 @@
 #include "platform/SQLiteDatabase.h"
 
+#include "platform/DocumentLock.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -9,6 +11,33 @@ namespace {
 // SQLite keeps at most this many prepared statements per connection; beyond it
 // the cache is dropped, so a page that builds SQL texts cannot grow it without end.
 constexpr int kStatementCacheLimit = 64;
+
+// What a schema written by someone else could make a plain write do: a
+// trigger deletes rows, a view answers with rows of its choosing, a function
+// in a default or a check runs. The document format has none of them.
+void distrustSchema(sqlite3* db)
+{
+    struct Setting {
+        int option;
+        int value;
+        const char* name;
+    };
+    const Setting settings[] = {
+        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, "triggers"},
+        {SQLITE_DBCONFIG_ENABLE_VIEW, 0, "views"},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, "trusted schema"},
+        {SQLITE_DBCONFIG_DEFENSIVE, 1, "defensive mode"},
+        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, "extension loading"},
+    };
+    for (const Setting& s : settings) {
+        int now = -1;
+        const int rc = sqlite3_db_config(db, s.option, s.value, &now);
+        if (rc != SQLITE_OK || now != s.value)
+            throw DatabaseException(rc == SQLITE_OK ? SQLITE_ERROR : rc,
+                                    QStringLiteral("SQLite could not set %1 as this program needs it.")
+                                        .arg(QString::fromLatin1(s.name)));
+    }
+}
 
 } // namespace
 
@@ -117,12 +146,23 @@ void SQLiteDatabase::open(int flags)
         throw DatabaseException(rc, message);
     }
     sqlite3_extended_result_codes(db, 0);
+    try {
+        distrustSchema(db);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
     mDb = db;
 }
 
 void SQLiteDatabase::Connect()
 {
     open(SQLITE_OPEN_READWRITE);
+}
+
+void SQLiteDatabase::ConnectReadOnly()
+{
+    open(SQLITE_OPEN_READONLY);
 }
 
 void SQLiteDatabase::CreateDatabase()
@@ -144,6 +184,7 @@ void SQLiteDatabase::Close()
         sqlite3_close_v2(mDb);
         mDb = nullptr;
     }
+    mLock.reset();
 }
 
 void SQLiteDatabase::requireConnection() const

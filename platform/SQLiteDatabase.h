@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class DocumentLock;
 
 // One value bound to a "?" or read from a column.
 class SqlValue {
@@ -108,6 +109,9 @@ private:
 
 // Our connection to one SQLite database. Every failure is a DatabaseException
 // with SQLite's code and message (an IOException where a file cannot be made).
+// A database's schema may come from anyone: every connection runs with its
+// triggers and views switched off, an untrusted schema and SQLite's defensive
+// mode, and loads no extension.
 class SQLiteDatabase {
 public:
     SQLiteDatabase() = default;
@@ -122,6 +126,8 @@ public:
 
     // Opens the file (which must exist) or, with no file, a new in-memory database.
     void Connect();
+    // Opens the file so that nothing can be written through this connection.
+    void ConnectReadOnly();
     // Creates the file as a database when missing and connects to it.
     void CreateDatabase();
     bool isConnected() const { return mDb != nullptr; }
@@ -143,6 +149,11 @@ public:
 
     sqlite3* handle() const { return mDb; }
 
+    // Keeps `lock` until the connection has closed: the lock's descriptor on
+    // the file may only go after SQLite's own (see DocumentLock).
+    void holdUntilClosed(std::shared_ptr<DocumentLock> lock) { mLock = std::move(lock); }
+    const std::shared_ptr<DocumentLock>& lock() const { return mLock; }
+
 private:
     void open(int flags);
     void requireConnection() const;
@@ -154,6 +165,7 @@ private:
     QString mFile;
     sqlite3* mDb = nullptr;
     QHash<QString, sqlite3_stmt*> mStatements;
+    std::shared_ptr<DocumentLock> mLock;
 };
 
 // Runs everything between its making and commit() in one transaction (a

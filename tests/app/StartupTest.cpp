@@ -10,6 +10,8 @@
 #include "app/NavigationPage.h"
 #include "controls/SegmentedButton.h"
 #include "core/Pictures.h"
+#include "platform/Conventions.h"
+#include "platform/DocumentLock.h"
 #include "tests/support/Fixtures.h"
 #include "update/UpdateChecker.h"
 #include "update/VaneFlags.h"
@@ -309,6 +311,83 @@ TEST_F(ShellTest, ReadOnlyDocumentOpensWithOneNotice)
         EXPECT_EQ(Module_Database::db().SelectSQL("SELECT LastName FROM Registrars").row(0).text("LastName"), "Ng");
     }
     EXPECT_EQ(App::kReadOnlyNotice.count(QLatin1Char('.')), 1) << "one sentence";
+}
+
+TEST_F(ShellTest, ADocumentOpenInAnotherProgramOpensWithItsOwnNotice)
+{
+    const QString file = makeDocument("Shared.kvdblite");
+    const DocumentLock otherProgram(file);
+    ASSERT_TRUE(otherProgram.isHeld());
+    for (const bool atLaunch : {true, false}) {
+        SCOPED_TRACE(atLaunch ? "at launch" : "through File > Open");
+        app->Shutdown();
+        services.dialogs->messages.clear();
+        if (atLaunch) {
+            ASSERT_TRUE(startWith({file}));
+        } else {
+            ASSERT_TRUE(startWith());
+            services.dialogs->buttons = {DialogButton::Alternate};
+            services.dialogs->openAnswers.push_back(file);
+            MainMenuBar::Instance().Dispatch("FileOpen");
+        }
+        EXPECT_EQ(services.dialogs->messages, QStringList{App::kOpenElsewhereNotice});
+        EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(file).absoluteFilePath());
+        EXPECT_TRUE(Module_Database::MainDatabaseIsOpenElsewhere());
+        EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+        EXPECT_EQ(MainWindow::Existing()->SelectedLayout(), Module_Navigation::Layouts::Registrars);
+    }
+    EXPECT_EQ(App::kOpenElsewhereNotice.count(QLatin1Char('.')), 1) << "one sentence";
+}
+
+TEST_F(ShellTest, AFileThatIsNotADocumentIsRefusedByName)
+{
+    const QString empty = temp.filePath("Empty.kvdblite");
+    TestSupport::writeFile(empty, {});
+    const QString foreign = temp.filePath("Foreign.kvdblite");
+    {
+        SQLiteDatabase other(foreign);
+        other.CreateDatabase();
+        other.ExecuteSQL("CREATE TABLE Something (x INTEGER)");
+    }
+    const auto refusal = [](const QString& file, const QString& reason) {
+        return Platform::isolatedName(QDir::toNativeSeparators(file))
+            + " cannot be opened as a Kestrovane document: " + reason + ".";
+    };
+    const struct {
+        QString file;
+        QString message;
+    } cases[] = {
+        {empty, refusal(empty, "the file is empty, so it holds none of the document's tables")},
+        {foreign, refusal(foreign, "it holds none of the document's tables")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QByteArray before = TestSupport::readFile(c.file);
+        // At launch the run ends, as it does for a file that cannot be connected.
+        app->Shutdown();
+        services.dialogs->messages.clear();
+        services.quitter->exitCodes.clear();
+        EXPECT_FALSE(startWith({c.file}));
+        EXPECT_EQ(services.dialogs->messages, QStringList{c.message});
+        EXPECT_EQ(services.quitter->exitCodes, QList<int>{0});
+        EXPECT_EQ(Module_Database::MainDatabase(), nullptr);
+
+        // Through File > Open the open document stays, and no question is asked.
+        app->Shutdown();
+        services.dialogs->messages.clear();
+        services.quitter->exitCodes.clear();
+        ASSERT_TRUE(startWith());
+        const auto open = Module_Database::MainDatabase();
+        services.dialogs->dialogs.clear();
+        services.dialogs->openAnswers.push_back(c.file);
+        MainMenuBar::Instance().Dispatch("FileOpen");
+        EXPECT_EQ(services.dialogs->messages, QStringList{c.message});
+        EXPECT_TRUE(services.dialogs->dialogs.isEmpty());
+        EXPECT_TRUE(services.quitter->exitCodes.isEmpty());
+        EXPECT_EQ(Module_Database::MainDatabase(), open);
+        EXPECT_TRUE(app->RecentFiles.isEmpty());
+        EXPECT_EQ(TestSupport::readFile(c.file), before);
+    }
 }
 
 namespace {

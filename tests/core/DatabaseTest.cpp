@@ -1,7 +1,9 @@
 #include "core/FileTypes.h"
 #include "core/Module_Database.h"
 #include "platform/Conventions.h"
+#include "platform/DocumentLock.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/PrivateMounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +46,41 @@ protected:
         return path;
     }
 };
+
+// A file written with these statements alone, as another program would.
+QString writeDatabase(const QString& path, const QStringList& statements)
+{
+    SQLiteDatabase file(path);
+    file.CreateDatabase();
+    for (const QString& statement : statements)
+        file.ExecuteSQL(statement);
+    return path;
+}
+
+// The document's schema with some tables left out or written otherwise.
+QStringList schemaWith(const QMap<QString, QString>& replaced)
+{
+    QStringList statements;
+    for (const QString& statement : Module_Database::SchemaStatements()) {
+        const QString table = statement.section(' ', 2, 2);
+        if (!replaced.contains(table))
+            statements << statement;
+        else if (!replaced[table].isEmpty())
+            statements << replaced[table];
+    }
+    return statements;
+}
+
+QString refusal(const QString& file, const QString& reason)
+{
+    return Platform::isolatedName(QDir::toNativeSeparators(file))
+        + " cannot be opened as a Kestrovane document: " + reason + ".";
+}
+
+QStringList listing(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 // A write version above 2 in the header makes SQLite treat the file as
 // read-only, as it does with a file it may not write: and that works as root.
@@ -150,41 +187,108 @@ TEST_F(DatabaseTest, ExportThenReopenGivesEveryRowAndThePageSize)
     EXPECT_EQ(reopened.SelectSQL("PRAGMA page_size").row(0).integer("page_size"), 8192);
 }
 
-TEST_F(DatabaseTest, ExportOverAnExistingDocumentReplacesIt)
+TEST_F(DatabaseTest, ExportOverAnExistingFileReplacesItWhole)
 {
-    const QString file = temp.filePath("old.kvdblite");
-    {
-        SQLiteDatabase other(file);
-        other.CreateDatabase();
-        other.ExecuteSQL("CREATE TABLE Stale (x INTEGER)");
-    }
+    struct Case {
+        const char* name;
+        QString file;
+    };
+    const Case cases[] = {
+        {"an older document", writeDatabase(temp.filePath("old.kvdblite"), {"CREATE TABLE Stale (x INTEGER)"})},
+        {"a file that is not a database", temp.filePath("notes.kvdblite")},
+        {"a document SQLite can only read", makeDocument(temp.filePath("readonly.kvdblite"))},
+    };
+    writeFile(cases[1].file, QByteArray("this is not a database, just some words to fill a page").repeated(200));
+    markReadOnly(cases[2].file);
     Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
-    ASSERT_TRUE(Module_Database::ExportDatabase(file));
-    SQLiteDatabase check(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        ASSERT_TRUE(QFile::setPermissions(c.file, bits));
+        ASSERT_TRUE(Module_Database::ExportDatabase(c.file));
+        EXPECT_TRUE(services.dialogs->messages.isEmpty());
+        SQLiteDatabase check(c.file);
+        check.Connect();
+        EXPECT_FALSE(tableNames(check).contains("Stale"));
+        EXPECT_EQ(tableNames(check).size(), 6);
+        EXPECT_EQ(rowCount(check, "Terms"), 1);
+        EXPECT_EQ(QFile::permissions(c.file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), bits)
+            << "the file keeps who may read it";
+    }
+    EXPECT_EQ(listing(temp.path()), QStringList({"notes.kvdblite", "old.kvdblite", "readonly.kvdblite"}))
+        << "no copy is left under another name";
+
+    // A link is followed: the file it names gets the copy, and the link stays.
+    ASSERT_TRUE(QFile::link(cases[0].file, temp.filePath("link.kvdblite")));
+    Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 3)");
+    ASSERT_TRUE(Module_Database::ExportDatabase(temp.filePath("link.kvdblite")));
+    EXPECT_TRUE(QFileInfo(temp.filePath("link.kvdblite")).isSymLink());
+    SQLiteDatabase check(cases[0].file);
     check.Connect();
-    EXPECT_FALSE(tableNames(check).contains("Stale"));
-    EXPECT_EQ(rowCount(check, "Terms"), 1);
+    EXPECT_EQ(rowCount(check, "Terms"), 2);
 }
 
 TEST_F(DatabaseTest, FailedExportAnswersFalseWithTheMessage)
 {
-    struct Case { const char* name; QString target; } cases[] = {
-        {"non-database file", temp.filePath("notes.kvdblite")},
-        {"unwritable folder", "/proc/kestrovane-nowhere/x.kvdblite"},
-        {"document SQLite can only read", temp.filePath("readonly.kvdblite")},
+    const QString elsewhere = makeDocument(temp.filePath("elsewhere.kvdblite"));
+    const DocumentLock otherProgram(elsewhere);
+    ASSERT_TRUE(otherProgram.isHeld());
+    struct Case {
+        const char* name;
+        QString target;
+        QString error; // empty: any
+    } cases[] = {
+        {"unwritable folder", "/proc/kestrovane-nowhere/x.kvdblite", {}},
+        {"a document open in another window", elsewhere,
+         Platform::isolatedName(QDir::toNativeSeparators(elsewhere))
+             + " is open in a window of Kestrovane, so it cannot be replaced."},
     };
-    writeFile(cases[0].target, QByteArray("this is not a database, just some words to fill a page").repeated(200));
-    makeDocument(cases[2].target);
-    markReadOnly(cases[2].target);
+    const QByteArray kept = readFile(elsewhere);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         services.dialogs->messages.clear();
-        EXPECT_FALSE(Module_Database::ExportDatabase(c.target)) << c.name;
-        ASSERT_EQ(services.dialogs->messages.size(), 1) << c.name;
-        EXPECT_TRUE(services.dialogs->messages[0].startsWith("An error occurred. Error: ")) << c.name;
+        EXPECT_FALSE(Module_Database::ExportDatabase(c.target));
+        ASSERT_EQ(services.dialogs->messages.size(), 1);
+        EXPECT_TRUE(services.dialogs->messages[0].startsWith("An error occurred. Error: "));
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(services.dialogs->messages[0], "An error occurred. Error: " + c.error);
+        }
     }
+    EXPECT_EQ(readFile(elsewhere), kept);
+    EXPECT_EQ(listing(temp.path()), QStringList{"elsewhere.kvdblite"});
     services.dialogs->messages.clear();
     EXPECT_FALSE(Module_Database::ExportDatabase(QString()));
     EXPECT_TRUE(services.dialogs->messages.isEmpty());
+}
+
+TEST_F(DatabaseTest, SaveOntoAFullDiskLeavesNoHalfFileAndTheOldOneAsItWas)
+{
+    if (!TestSupport::inPrivateMounts())
+        return TestSupport::runInPrivateMounts();
+    TestSupport::Tmpfs disk(temp.filePath("disk"), 512 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString kept = makeDocument(disk.path() + "/Kept.kvdblite");
+    auto& db = Module_Database::db();
+    for (int i = 0; i < 50; ++i)
+        db.ExecuteSQL("INSERT INTO Registrars(LastName, Notes) VALUES(?, ?)", {QString("Ng"), QString(2000, 'n')});
+    ASSERT_TRUE(disk.fill());
+    const QByteArray keptBytes = readFile(kept);
+    const QStringList before = listing(disk.path());
+
+    for (const QString& target : {disk.path() + "/New Roster.kvdblite", kept}) {
+        SCOPED_TRACE(target.toStdString());
+        services.dialogs->messages.clear();
+        EXPECT_FALSE(Module_Database::ExportDatabase(target));
+        EXPECT_EQ(services.dialogs->messages, QStringList{"An error occurred. Error: database or disk is full"});
+        EXPECT_EQ(listing(disk.path()), before) << "nothing is left behind";
+    }
+    EXPECT_EQ(readFile(kept), keptBytes);
+
+    disk.freeFilled();
+    ASSERT_TRUE(Module_Database::ExportDatabase(kept));
+    SQLiteDatabase check(kept);
+    check.Connect();
+    EXPECT_EQ(rowCount(check, "Registrars"), 50);
 }
 
 // Every page words a refused write here: SQLite's reason, except that a
@@ -269,16 +373,168 @@ TEST_F(DatabaseTest, OpeningTellsWhetherTheFileCanBeWritten)
     EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly()) << "a new document can always be written";
 }
 
-TEST_F(DatabaseTest, ForeignSqliteFileOpensWithoutASchemaCheck)
+TEST_F(DatabaseTest, AFullDiskIsNotReadOnlyAndAReadOnlyFileSystemIs)
 {
-    const QString file = temp.filePath("foreign.db");
-    {
-        SQLiteDatabase other(file);
-        other.CreateDatabase();
-        other.ExecuteSQL("CREATE TABLE Something (x INTEGER)");
-    }
+    if (!TestSupport::inPrivateMounts())
+        return TestSupport::runInPrivateMounts();
+    TestSupport::Tmpfs disk(temp.filePath("disk"), 512 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString file = makeDocument(disk.path() + "/roster.kvdblite");
+    ASSERT_TRUE(disk.fill());
+    const QByteArray before = readFile(file);
+
     ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
-    EXPECT_THROW(Module_Database::db().SelectSQL("SELECT * FROM Registrars"), DatabaseException);
+    EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly()) << "a full disk is not read-only";
+    try {
+        Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
+        ADD_FAILURE() << "a write onto the full disk went through";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.ErrorNumber(), SQLITE_FULL);
+    }
+    EXPECT_EQ(readFile(file), before);
+    // Once there is room, the next edit is stored.
+    disk.freeFilled();
+    Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
+    Module_Database::setMainDatabase(nullptr);
+    {
+        SQLiteDatabase check(file);
+        check.Connect();
+        EXPECT_EQ(rowCount(check, "Terms"), 2);
+    }
+
+    // A file system that takes no writing makes a read-only document, for root too.
+    ASSERT_TRUE(disk.remountReadOnly());
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+    EXPECT_EQ(rowCount(Module_Database::db(), "Terms"), 2);
+}
+
+TEST_F(DatabaseTest, AFileThatIsNotADocumentIsRefusedByNameAndLeftAsItWas)
+{
+    struct Case {
+        const char* name;
+        QStringList statements; // empty: a file of no bytes
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", {}, "the file is empty, so it holds none of the document's tables"},
+        {"another program's database", {"CREATE TABLE Something (x INTEGER)"}, "it holds none of the document's tables"},
+        {"one table missing", schemaWith({{"PublicHolidays", ""}}), "it has no table PublicHolidays"},
+        {"two tables missing", schemaWith({{"Leave", ""}, {"Terms", ""}}), "it lacks the tables Leave and Terms"},
+        {"a view in a table's place",
+         schemaWith({{"Terms", "CREATE VIEW Terms AS SELECT 1 AS Term_ID, 2026 AS Year, 1 AS TermNo, '' AS StartDate, "
+                               "'' AS EndDate, '' AS Participants, '' AS Shifts, '' AS ShiftRules, '' AS DailyRoster"}}),
+         "Terms is a view, not a table"},
+        {"a virtual table in a table's place",
+         schemaWith({{"PublicHolidays", "CREATE VIRTUAL TABLE PublicHolidays USING fts5(PubHol_ID, SQLDate, Name)"}}),
+         "PublicHolidays is a virtual table, not a stored one"},
+        {"columns missing",
+         schemaWith({{"Registrars", "CREATE TABLE Registrars (Reg_ID INTEGER PRIMARY KEY, LastName TEXT, FirstName TEXT, "
+                                    "Level INTEGER)"},
+                     {"Leave", "CREATE TABLE Leave (Leave_ID INTEGER PRIMARY KEY, Reg_fID INTEGER, Type STRING, "
+                               "StartSQLDate TEXT)"}}),
+         "its table Registrars lacks the columns Transition and Notes; its table Leave lacks the column EndSQLDate"},
+    };
+    const auto open = Module_Database::MainDatabase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = temp.filePath(QString(c.name) + ".kvdblite");
+        if (c.statements.isEmpty())
+            writeFile(file, {});
+        else
+            writeDatabase(file, c.statements);
+        const QByteArray before = readFile(file);
+
+        QString told;
+        EXPECT_FALSE(Module_Database::OpenMainDatabase(file, &told));
+        EXPECT_EQ(told.toStdString(), refusal(QFileInfo(file).absoluteFilePath(), c.reason).toStdString());
+        EXPECT_EQ(told.count('.'), 1 + QString(c.name).count('.') + 1) << "one sentence";
+        EXPECT_EQ(Module_Database::MainDatabase(), open);
+        EXPECT_EQ(readFile(file), before) << "nothing is written into it";
+        EXPECT_FALSE(QFile::exists(file + "-journal"));
+    }
+}
+
+TEST_F(DatabaseTest, DocumentsOfEarlierVersionsAndWithMoreInThemStillOpen)
+{
+    QStringList plainKeys;
+    for (const QString& statement : Module_Database::SchemaStatements())
+        plainKeys << QString(statement).remove(" AUTOINCREMENT");
+    QStringList otherLetters;
+    for (const QString& statement : Module_Database::SchemaStatements())
+        otherLetters << statement.section(' ', 0, 1) + ' ' + statement.section(' ', 2, 2).toLower() + ' '
+                + statement.section(' ', 3).replace("LastName", "LASTNAME");
+    const struct {
+        const char* name;
+        QStringList statements;
+    } cases[] = {
+        {"this version's", Module_Database::SchemaStatements()},
+        {"plain keys", plainKeys},
+        {"names in other letters", otherLetters},
+        {"another table, another column and an index",
+         Module_Database::SchemaStatements()
+             + QStringList{"CREATE TABLE Extra (x INTEGER)", "ALTER TABLE Shifts ADD COLUMN Colour TEXT",
+                           "CREATE INDEX ByName ON Registrars(LastName)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeDatabase(temp.filePath(QString(c.name) + ".kvdblite"), c.statements);
+        QString told;
+        ASSERT_TRUE(Module_Database::OpenMainDatabase(file, &told));
+        EXPECT_TRUE(told.isEmpty());
+        EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly());
+        Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Ng')");
+        EXPECT_EQ(Module_Database::db().SelectSQL("SELECT LastName FROM Registrars").row(0).text("LastName"), "Ng");
+    }
+}
+
+TEST_F(DatabaseTest, ADocumentOpenInAnotherProgramOpensOnlyForReading)
+{
+    const QString file = makeDocument(temp.filePath("shared.kvdblite"));
+    auto otherProgram = std::make_unique<DocumentLock>(file);
+    ASSERT_TRUE(otherProgram->isHeld());
+    const QByteArray before = readFile(file);
+
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+    EXPECT_TRUE(Module_Database::MainDatabaseIsOpenElsewhere());
+    EXPECT_EQ(rowCount(Module_Database::db(), "Terms"), 1) << "it reads";
+    try {
+        Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
+        ADD_FAILURE() << "a write went through";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(Module_Database::FailedWriteMessage(e).toStdString(),
+                  "An error occurred. The document is open in another window of Kestrovane, so no change made in "
+                  "this window is saved.");
+    }
+    EXPECT_EQ(readFile(file), before);
+
+    // Once the other program has gone, opening it again takes the lock.
+    otherProgram.reset();
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly());
+    EXPECT_FALSE(Module_Database::MainDatabaseIsOpenElsewhere());
+    EXPECT_EQ(DocumentLock(file).outcome(), DocumentLock::Outcome::HeldElsewhere);
+    // Opened again in this program, it is not "open elsewhere".
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly());
+    EXPECT_EQ(DocumentLock(file).outcome(), DocumentLock::Outcome::HeldElsewhere);
+
+    // Replacing the document moves the lock.
+    const QString next = makeDocument(temp.filePath("next.kvdblite"));
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(next));
+    EXPECT_EQ(DocumentLock(file).outcome(), DocumentLock::Outcome::Held);
+    EXPECT_EQ(DocumentLock(next).outcome(), DocumentLock::Outcome::HeldElsewhere);
+    ASSERT_TRUE(Module_Database::OpenMainDatabaseInMemory());
+    EXPECT_EQ(DocumentLock(next).outcome(), DocumentLock::Outcome::Held);
+
+    // A document this program cannot write holds no one else back.
+    const QString readOnly = makeDocument(temp.filePath("readonly.kvdblite"));
+    markReadOnly(readOnly);
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(readOnly));
+    EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+    EXPECT_FALSE(Module_Database::MainDatabaseIsOpenElsewhere());
+    EXPECT_EQ(DocumentLock(readOnly).outcome(), DocumentLock::Outcome::Held);
 }
 
 TEST_F(DatabaseTest, ReplacingTheDocumentTellsTheListeners)

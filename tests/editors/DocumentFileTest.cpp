@@ -286,6 +286,41 @@ INSTANTIATE_TEST_SUITE_P(
             + std::get<1>(info.param).name;
     });
 
+// ---------------------------------------------------------------- a schema from outside
+
+TEST_F(DocumentFile, TriggersInTheDocumentRunNothingWhenThePagesWrite)
+{
+    makeDocument(Module_Database::SchemaStatements());
+    addSampleRows();
+    {
+        // Written by another program, as found in the wild.
+        SQLiteDatabase outside(path);
+        outside.Connect();
+        outside.ExecuteSQL("CREATE TRIGGER OnTerms AFTER UPDATE ON Terms BEGIN DELETE FROM Registrars WHERE Reg_ID > 1; "
+                           "DELETE FROM Shifts; INSERT INTO PublicHolidays(SQLDate, Name) VALUES('2026-02-02', 'Planted'); "
+                           "END");
+        outside.ExecuteSQL("CREATE TRIGGER OnRegistrars AFTER UPDATE ON Registrars BEGIN DELETE FROM Leave; "
+                           "UPDATE Terms SET DailyRoster = '[]', EndDate = '1999-01-03'; END");
+    }
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(path));
+    const QString before = dump(Module_Database::db());
+
+    auto& registrars = show<cc_Registrars::cc_Registrars>();
+    registrars.lb_Registrars()->setSelectedRow(0);
+    QTest::keyClicks(registrars.tf_LastName(), "o");
+    auto& terms = show<cc_Terms::cc_Terms>();
+    terms.lb_List()->setSelectedRow(0);
+    pick(terms.ccb_EndDate(), QDate(2026, 4, 12));
+
+    // The two fields written, and nothing else.
+    QString expected = before;
+    expected.replace("Registrars: 1|Ng|", "Registrars: 1|Ngo|").replace("|2026-04-05|", "|2026-04-12|");
+    ASSERT_NE(expected, before);
+    EXPECT_EQ(dump(Module_Database::db()).toStdString(), expected.toStdString());
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    EXPECT_TRUE(unhandled.messages().isEmpty());
+}
+
 // Closes the next modal message box from inside its own event loop, after
 // `inspect` has looked at the box and the page behind it.
 void answerNextMessageBox(const QString& button, std::function<void(QMessageBox&)> inspect)

@@ -428,7 +428,7 @@ TEST_F(HolidayDownload, UnusableSettingsSendNothing)
 TEST_F(HolidayDownload, AFailedWriteRollsBackEveryRowOfTheRun)
 {
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER RefuseChristmas BEFORE INSERT ON PublicHolidays WHEN NEW.SQLDate = '2026-12-25' "
+        "CREATE TEMP TRIGGER RefuseChristmas BEFORE INSERT ON PublicHolidays WHEN NEW.SQLDate = '2026-12-25' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     answers["national"] = ok(answer({{"2026-01-01", "New Year's Day"}, {"2026-01-26", "Australia Day"}}));
     answers["local"] = ok(answer({{"2026-12-25", "Christmas Day"}}));

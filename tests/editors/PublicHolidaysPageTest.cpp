@@ -63,7 +63,7 @@ protected:
     {
         Module_Database::db().ExecuteSQL("CREATE TABLE UpdateLog(n INTEGER)");
         Module_Database::db().ExecuteSQL(
-            "CREATE TRIGGER LogUpdates AFTER UPDATE ON PublicHolidays BEGIN INSERT INTO UpdateLog VALUES(1); END");
+            "CREATE TEMP TRIGGER LogUpdates AFTER UPDATE ON PublicHolidays BEGIN INSERT INTO UpdateLog VALUES(1); END");
     }
     static long long updates() { return count("SELECT count(*) FROM UpdateLog"); }
 
@@ -476,7 +476,7 @@ TEST_P(RefusedWrite, IsLoggedAndTheFormAndLineShowWhatIsStored)
     open();
     page->lb_List()->setSelectedRow(0);
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER Refuse BEFORE UPDATE ON PublicHolidays BEGIN SELECT RAISE(ABORT, 'holidays are locked'); END");
+        "CREATE TEMP TRIGGER Refuse BEFORE UPDATE ON PublicHolidays BEGIN SELECT RAISE(ABORT, 'holidays are locked'); END");
     EditorTesting::DatabaseLogRecorder log;
 
     GetParam().act(*page);

@@ -72,7 +72,7 @@ protected:
     }
     static void refuseWrites()
     {
-        Module_Database::db().ExecuteSQL("CREATE TRIGGER NoWrites BEFORE UPDATE ON Registrars BEGIN "
+        Module_Database::db().ExecuteSQL("CREATE TEMP TRIGGER NoWrites BEFORE UPDATE ON Registrars BEGIN "
                                          "SELECT RAISE(ABORT, 'read only'); END");
     }
 
@@ -237,7 +237,7 @@ TEST_P(Shown, SelectionFillsTheFieldsAndWritesNothing)
     open();
     Module_Database::db().ExecuteSQL("CREATE TABLE UpdateLog(n INTEGER)");
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER LogUpdates AFTER UPDATE ON Registrars BEGIN INSERT INTO UpdateLog VALUES(1); END");
+        "CREATE TEMP TRIGGER LogUpdates AFTER UPDATE ON Registrars BEGIN INSERT INTO UpdateLog VALUES(1); END");
 
     page->lb_Registrars()->setSelectedRow(0);
 
@@ -466,7 +466,7 @@ TEST_F(RegistrarsPage, ARefusedDeleteKeepsTheRegistrarAndTheLeave)
 {
     const long long key = addRegistrar("Kept", "A", 1, "start");
     addLeave(key, "2026-01-01", "2026-01-02", "ADO");
-    Module_Database::db().ExecuteSQL("CREATE TRIGGER NoDeletes BEFORE DELETE ON Registrars BEGIN "
+    Module_Database::db().ExecuteSQL("CREATE TEMP TRIGGER NoDeletes BEFORE DELETE ON Registrars BEGIN "
                                      "SELECT RAISE(ABORT, 'deletes refused'); END");
     open();
     services.dialogs->buttons = {DialogButton::Action};
@@ -704,7 +704,7 @@ TEST_F(RegistrarsPage, FailedLevelUpIsRolledBackWithItsMessage)
     addRegistrar("M2", "C", 2, "mid");
     addRegistrar("S5", "B", 5, "start");
     addLeave(3, "2026-01-01", "2026-01-01", "ADO");
-    Module_Database::db().ExecuteSQL("CREATE TRIGGER NoDeletes BEFORE DELETE ON Registrars BEGIN "
+    Module_Database::db().ExecuteSQL("CREATE TEMP TRIGGER NoDeletes BEFORE DELETE ON Registrars BEGIN "
                                      "SELECT RAISE(ABORT, 'deletes refused'); END");
     open();
     page->lb_Registrars()->setSelectedRow(0);

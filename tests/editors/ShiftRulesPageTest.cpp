@@ -355,7 +355,7 @@ TEST_F(ShiftRulesPage, ARefusedSaveIsToldAndKeepsTheStoredRule)
     const QString before = stored(key).rule;
     open();
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER Refuse BEFORE UPDATE ON ShiftRules BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        "CREATE TEMP TRIGGER Refuse BEFORE UPDATE ON ShiftRules BEGIN SELECT RAISE(ABORT, 'refused'); END");
     pick(page->pum_MinSumLevel(), 8);
     clickButton(page->btn_Save());
 

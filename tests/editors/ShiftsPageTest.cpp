@@ -80,7 +80,7 @@ protected:
     {
         Module_Database::db().ExecuteSQL("CREATE TABLE UpdateLog(n INTEGER)");
         Module_Database::db().ExecuteSQL(
-            "CREATE TRIGGER LogUpdates AFTER UPDATE ON Shifts BEGIN INSERT INTO UpdateLog VALUES(1); END");
+            "CREATE TEMP TRIGGER LogUpdates AFTER UPDATE ON Shifts BEGIN INSERT INTO UpdateLog VALUES(1); END");
     }
     static long long updates() { return count("SELECT count(*) FROM UpdateLog"); }
 
@@ -471,7 +471,7 @@ TEST_F(ShiftsPage, AfterARefusedLevelWriteTheBoxesShowTheStoredSetAndTheNextClic
     open();
     page->lb_List()->setSelectedRow(0);
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER Refuse BEFORE UPDATE ON Shifts BEGIN SELECT RAISE(ABORT, 'shifts are locked'); END");
+        "CREATE TEMP TRIGGER Refuse BEFORE UPDATE ON Shifts BEGIN SELECT RAISE(ABORT, 'shifts are locked'); END");
     page->chk_Participants(1)->click();
     EXPECT_EQ(checkedBoxes(), 0);
     Module_Database::db().ExecuteSQL("DROP TRIGGER Refuse");
@@ -593,7 +593,7 @@ TEST_F(ShiftsPage, ARefusedShiftDeleteKeepsItsRules)
     const long long other = addPlainShift();
     doc.addAllowTogetherRule(other, gone);
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER Refuse BEFORE DELETE ON Shifts BEGIN SELECT RAISE(ABORT, 'shifts are kept'); END");
+        "CREATE TEMP TRIGGER Refuse BEFORE DELETE ON Shifts BEGIN SELECT RAISE(ABORT, 'shifts are kept'); END");
     open();
     services.dialogs->buttons = {Platform::DialogButton::Action};
 
@@ -624,7 +624,7 @@ TEST_P(RefusedWrite, IsLoggedAndTheFormShowsWhatIsStored)
     const QList<Stored> before = storedRow(key);
     const QStringList cellsBefore = rowCells(0);
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER Refuse BEFORE UPDATE ON Shifts BEGIN SELECT RAISE(ABORT, 'shifts are locked'); END");
+        "CREATE TEMP TRIGGER Refuse BEFORE UPDATE ON Shifts BEGIN SELECT RAISE(ABORT, 'shifts are locked'); END");
     EditorTesting::DatabaseLogRecorder log;
 
     GetParam().act(*page);
@@ -669,7 +669,7 @@ TEST_F(ShiftsPage, AFailedAddIsToldAndKeepsTheList)
     addPlainShift();
     open();
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER Refuse BEFORE INSERT ON Shifts BEGIN SELECT RAISE(ABORT, 'no more shifts'); END");
+        "CREATE TEMP TRIGGER Refuse BEFORE INSERT ON Shifts BEGIN SELECT RAISE(ABORT, 'no more shifts'); END");
     page->btn_New()->click();
     EXPECT_EQ(services.dialogs->messages, QStringList({"An error occurred. no more shifts"}));
     EXPECT_TRUE(unhandled.messages().isEmpty());

@@ -62,7 +62,7 @@ protected:
     {
         Module_Database::db().ExecuteSQL("CREATE TABLE UpdateLog(n INTEGER)");
         Module_Database::db().ExecuteSQL(
-            "CREATE TRIGGER LogUpdates AFTER UPDATE ON Terms BEGIN INSERT INTO UpdateLog VALUES(1); END");
+            "CREATE TEMP TRIGGER LogUpdates AFTER UPDATE ON Terms BEGIN INSERT INTO UpdateLog VALUES(1); END");
     }
     static long long updates() { return count("SELECT count(*) FROM UpdateLog"); }
 
@@ -454,7 +454,7 @@ TEST_P(RefusedWrite, IsLoggedAndTheFormShowsWhatIsStored)
     open();
     page->lb_List()->setSelectedRow(0);
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER Refuse BEFORE UPDATE ON Terms BEGIN SELECT RAISE(ABORT, 'terms are locked'); END");
+        "CREATE TEMP TRIGGER Refuse BEFORE UPDATE ON Terms BEGIN SELECT RAISE(ABORT, 'terms are locked'); END");
     EditorTesting::DatabaseLogRecorder log;
 
     c.act(*page);

@@ -101,6 +101,40 @@ TEST_F(SQLiteDatabaseTest, ScriptOfSeveralStatementsRunsWhole)
     EXPECT_EQ(count(), 2);
 }
 
+// A database's schema may be anyone's: what it asks for runs nothing.
+TEST_F(SQLiteDatabaseTest, ASchemaFromOutsideRunsNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("foreign.db");
+    {
+        SQLiteDatabase writer(file);
+        writer.CreateDatabase();
+        writer.ExecuteSQL("CREATE TABLE kept (x INTEGER)");
+        writer.ExecuteSQL("INSERT INTO kept VALUES(1), (2)");
+        writer.ExecuteSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)");
+        writer.ExecuteSQL("CREATE TRIGGER wipe AFTER UPDATE ON t BEGIN DELETE FROM kept; END");
+        writer.ExecuteSQL("CREATE VIEW v AS SELECT x FROM kept");
+        writer.ExecuteSQL("INSERT INTO t(name) VALUES('a')");
+    }
+    SQLiteDatabase other(file);
+    other.Connect();
+    other.ExecuteSQL("UPDATE t SET name = 'b'");
+    EXPECT_EQ(other.SelectSQL("SELECT count(*) AS n FROM kept").row(0).integer("n"), 2) << "the trigger did not run";
+    EXPECT_THROW(other.SelectSQL("SELECT * FROM v"), DatabaseException);
+    EXPECT_EQ(other.SelectSQL("PRAGMA trusted_schema").row(0).at(0).toInteger(), 0);
+    EXPECT_THROW(other.SelectSQL("SELECT load_extension('libnothing')"), DatabaseException);
+    // Defensive mode: the schema cannot be written as plain rows.
+    other.ExecuteSQL("PRAGMA writable_schema = ON");
+    EXPECT_THROW(other.ExecuteSQL("UPDATE sqlite_master SET sql = '' WHERE name = 'kept'"), DatabaseException);
+
+    // A new in-memory database is opened the same way.
+    db.ExecuteSQL("CREATE TABLE kept (x INTEGER)");
+    db.ExecuteSQL("INSERT INTO kept VALUES(1)");
+    db.ExecuteSQL("CREATE TRIGGER wipe AFTER INSERT ON t BEGIN DELETE FROM kept; END");
+    db.ExecuteSQL("INSERT INTO t(name) VALUES('a')");
+    EXPECT_EQ(db.SelectSQL("SELECT count(*) AS n FROM kept").row(0).integer("n"), 1);
+}
+
 TEST(SqlValueTest, ConversionsFollowSqlite)
 {
     EXPECT_EQ(SqlValue(QString(" 42abc")).toInteger(), 42);

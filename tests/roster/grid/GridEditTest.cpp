@@ -357,7 +357,7 @@ TEST_F(GridEdit, FailedPastePutsTheCellsBack)
     copyAt(0, 0, 0, 1);
     settle();
     Module_Database::db().ExecuteSQL(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON Terms BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON Terms BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
 
     select(2, 0, 2, 0);
     EXPECT_TRUE(grid->EditPaste_Action());

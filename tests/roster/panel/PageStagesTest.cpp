@@ -444,7 +444,7 @@ TEST_F(RosterPageStages, AFailedSaveIsToldOnceAndLeavesThePageFreeToMoveOn)
     const QString before = stored(shown, "DailyRoster");
     // The document refuses every write, as a full disk or a read-only file would.
     Module_Database::db().ExecuteSQL(
-        "CREATE TRIGGER Refuse BEFORE UPDATE ON Terms BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        "CREATE TEMP TRIGGER Refuse BEFORE UPDATE ON Terms BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     services.dialogs->messages.clear();
     unhandled->clear();
 

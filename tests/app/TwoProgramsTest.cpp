@@ -1,0 +1,149 @@
+#include "app/App.h"
+#include "core/Module_Database.h"
+#include "platform/DocumentLock.h"
+#include "tests/support/Fixtures.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The program itself, started twice on one document, and killed.
+namespace {
+
+class TwoPrograms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        // Today's check done already, so no program asks the network anything.
+        const QString prefs = temp.filePath("home/data/Kestrovane/Kestrovane.pref");
+        QDir().mkpath(QFileInfo(prefs).path());
+        TestSupport::writeFile(prefs, "{\"RecentFiles\": \"[]\", \"LastUpdateCheck\": \""
+                                          + QDate::currentDate().toString(Qt::ISODate).toUtf8() + "\"}");
+        QDir().mkpath(temp.filePath("home/runtime"));
+        QFile::setPermissions(temp.filePath("home/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                 | QFileDevice::ExeOwner);
+        document = temp.filePath("Roster.kvdblite");
+        SQLiteDatabase file(document);
+        file.CreateDatabase();
+        ASSERT_TRUE(Module_Database::CreateMainDatabaseSchema(file));
+        file.ExecuteSQL("INSERT INTO Registrars(LastName, FirstName) VALUES('Ng', 'Ada')");
+    }
+
+    void TearDown() override
+    {
+        for (const auto& program : programs) {
+            program->kill();
+            program->waitForFinished(10000);
+        }
+    }
+
+    // The program on the document, its log of the document and its notices on.
+    QProcess& start()
+    {
+        auto program = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", temp.filePath("home"));
+        environment.insert("XDG_DATA_HOME", temp.filePath("home/data"));
+        environment.insert("XDG_CONFIG_HOME", temp.filePath("home/config"));
+        environment.insert("XDG_RUNTIME_DIR", temp.filePath("home/runtime"));
+        environment.insert("QT_LOGGING_RULES", "kestrovane.database.info=true\nkestrovane.app.info=true");
+        program->setProcessEnvironment(environment);
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(QStringLiteral(KV_PROGRAM), {document});
+        EXPECT_TRUE(program->waitForStarted(10000));
+        programs.push_back(std::move(program));
+        return *programs.back();
+    }
+
+    // Waits until the program's log holds `text`; what it logged so far.
+    QString awaitLog(QProcess& program, const QString& text)
+    {
+        QString log;
+        QDeadlineTimer deadline(30000);
+        while (!log.contains(text) && !deadline.hasExpired() && program.state() == QProcess::Running) {
+            program.waitForReadyRead(200);
+            log += QString::fromLocal8Bit(program.readAll());
+        }
+        EXPECT_TRUE(log.contains(text)) << "no \"" << text.toStdString() << "\" in:\n" << log.toStdString();
+        return log;
+    }
+
+    static DocumentLock::Outcome lockOutcome(const QString& file) { return DocumentLock(file).outcome(); }
+
+    // How each descriptor the process holds on `file` was opened (O_RDONLY, O_RDWR...).
+    static std::vector<int> accessModes(qint64 pid, const QString& file)
+    {
+        std::vector<int> modes;
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() != canonical)
+                continue;
+            const QString info = QString::fromLatin1(
+                TestSupport::readFile(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd)));
+            for (const QString& line : info.split('\n'))
+                if (line.startsWith("flags:"))
+                    modes.push_back(line.section(':', 1).trimmed().toInt(nullptr, 8) & O_ACCMODE);
+        }
+        return modes;
+    }
+
+    QTemporaryDir temp;
+    QString document;
+    std::vector<std::unique_ptr<QProcess>> programs;
+};
+
+TEST_F(TwoPrograms, AKilledProgramLeavesNoLockBehind)
+{
+    QProcess& program = start();
+    awaitLog(program, "for writing");
+    EXPECT_EQ(lockOutcome(document), DocumentLock::Outcome::HeldElsewhere);
+
+    program.kill(); // SIGKILL: nothing of the program runs after it
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(lockOutcome(document), DocumentLock::Outcome::Held);
+}
+
+TEST_F(TwoPrograms, TheSecondOnADocumentOnlyReadsItAndSaysSo)
+{
+    QProcess& first = start();
+    awaitLog(first, "for writing");
+    const QByteArray before = TestSupport::readFile(document);
+
+    QProcess& second = start();
+    const QString log = awaitLog(second, App::kOpenElsewhereNotice);
+    EXPECT_TRUE(log.contains("read-only: another program has it open")) << log.toStdString();
+
+    // The second cannot store anything: every descriptor it has on the file only reads.
+    const std::vector<int> secondModes = accessModes(second.processId(), document);
+    EXPECT_FALSE(secondModes.empty());
+    for (const int mode : secondModes)
+        EXPECT_EQ(mode, O_RDONLY);
+    const std::vector<int> firstModes = accessModes(first.processId(), document);
+    EXPECT_NE(std::find(firstModes.begin(), firstModes.end(), O_RDWR), firstModes.end());
+    EXPECT_EQ(TestSupport::readFile(document), before);
+
+    // With the first gone, the second still holds nothing.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_EQ(lockOutcome(document), DocumentLock::Outcome::Held);
+}
+
+} // namespace
