@@ -1,9 +1,10 @@
 #include "core/Module_Preferences.h"
 
+#include "platform/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Module_Preferences {
@@ -119,16 +120,7 @@ bool Prefs::Save()
 {
     if (mPreferencesFile.isEmpty())
         return false;
-    // Written to a temporary file and renamed, so a failed save leaves the old file whole.
-    QSaveFile file(mPreferencesFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = Platform::dumpJsonIndented(mPreferences, 2).toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return Platform::writeWholeFile(mPreferencesFile, Platform::dumpJsonIndented(mPreferences, 2).toUtf8());
 }
 
 Prefs* Preferences()

@@ -6,13 +6,13 @@
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
+#include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QUrl>
 
@@ -336,11 +336,7 @@ void ZUR_winBugReporter::SaveReport()
         return;
     bool saved = false;
     try {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(ReportText(true).toUtf8());
-            saved = file.commit();
-        }
+        saved = Platform::writeWholeFile(path, ReportText(true).toUtf8());
     } catch (const std::exception& e) {
         qCWarning(lcReporter) << "the report could not be written:" << e.what();
     }

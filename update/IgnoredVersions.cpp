@@ -2,10 +2,10 @@
 
 #include "platform/Conventions.h"
 #include "platform/Log.h"
+#include "platform/WholeFile.h"
 #include "update/SignedJson.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace Vane {
 
@@ -68,9 +68,9 @@ bool IgnoredVersions::SavePrefs(const QString& path) const
     QString text = Platform::dumpJsonIndented(data, 2);
     if (Platform::kLineEnd != QLatin1String("\n"))
         text.replace(QLatin1Char('\n'), Platform::kLineEnd);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        qCWarning(lcUpdate) << "The updater preference file cannot be written:" << file.errorString();
+    QString error;
+    if (!Platform::writeWholeFile(path, text.toUtf8(), &error)) {
+        qCWarning(lcUpdate) << "The updater preference file cannot be written:" << error;
         return false;
     }
     return true;

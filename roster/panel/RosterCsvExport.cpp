@@ -6,11 +6,11 @@
 #include "platform/Conventions.h"
 #include "platform/Exceptions.h"
 #include "platform/Services.h"
+#include "platform/WholeFile.h"
 #include "roster/grid/RosterListBox.h"
 #include "roster/model/Roster.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <vector>
@@ -171,18 +171,9 @@ QString withCsvExtension(const QString& path)
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IOException(file.errorString());
-    // Flushed here, not by commit(): commit() misses a failure of its own
-    // final flush (a full disk) and puts the short file over the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        throw IOException(message);
-    }
-    if (!file.commit())
-        throw IOException(file.errorString());
+    QString error;
+    if (!Platform::writeWholeFile(path, bytes, &error))
+        throw IOException(error);
 }
 
 void exportRoster(const QString& kind, const RosterListBox& grid)

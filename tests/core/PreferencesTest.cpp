@@ -1,8 +1,13 @@
 #include "core/Module_Preferences.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/PrivateMounts.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
+
+#include <unistd.h>
 
 using namespace TestSupport;
 using namespace Module_Preferences;
@@ -102,14 +107,29 @@ TEST_F(PreferencesTest, SaveBeforeLoadWritesNothing)
 
 TEST_F(PreferencesTest, FailedSaveLeavesTheOldFileWhole)
 {
+    // A folder where the file's temporary sibling cannot be made; root writes
+    // into any folder, so it meets a full disk instead, where a save written in
+    // place would leave the file cut.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot && !inPrivateMounts())
+        return runInPrivateMounts();
+    std::optional<Tmpfs> disk;
+    if (asRoot) {
+        disk.emplace(root.filePath("Kestrovane"), 1024 * 1024);
+        ASSERT_TRUE(disk->isMounted());
+    }
     writePrefs(R"({"RecentFiles": "[]", "LastUpdateCheck": "2026-01-01"})");
     InitializePreferences("Kestrovane");
-    // A folder where the file's temporary sibling cannot be made.
-    QFile::setPermissions(root.filePath("Kestrovane"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    Preferences()->Set("LastUpdateCheck", "2026-12-27");
+    if (asRoot)
+        ASSERT_TRUE(disk->fill());
+    else
+        QFile::setPermissions(root.filePath("Kestrovane"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool saved = Preferences()->Save();
-    QFile::setPermissions(root.filePath("Kestrovane"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (saved)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    if (!asRoot)
+        QFile::setPermissions(root.filePath("Kestrovane"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(savedJson()["LastUpdateCheck"], "2026-01-01");
 }
 

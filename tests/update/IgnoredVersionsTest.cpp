@@ -1,6 +1,7 @@
 #include "update/IgnoredVersions.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/PrivateMounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,26 @@ TEST(IgnoredVersions, SavesAndReadsBack)
     EXPECT_EQ(reread.versions(), ignored.versions());
 
     EXPECT_FALSE(ignored.SavePrefs(dir.filePath(QStringLiteral("no/such/folder/Vane_Preferences"))));
+}
+
+TEST(IgnoredVersions, ASaveOntoAFullDiskKeepsTheVersionsSkippedBefore)
+{
+    if (!TestSupport::inPrivateMounts())
+        return TestSupport::runInPrivateMounts();
+    QTemporaryDir dir;
+    TestSupport::Tmpfs disk(dir.filePath(QStringLiteral("disk")), 512 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString path = disk.path() + QStringLiteral("/Vane_Preferences");
+    IgnoredVersions before;
+    before.IgnoreVersion(QStringLiteral("1.3.4 (232)"));
+    ASSERT_TRUE(before.SavePrefs(path));
+    const QByteArray stored = TestSupport::readFile(path);
+    ASSERT_TRUE(disk.fill());
+
+    IgnoredVersions more = before;
+    more.IgnoreVersion(QStringLiteral("1.4.0 (240)"));
+    EXPECT_FALSE(more.SavePrefs(path));
+    EXPECT_EQ(TestSupport::readFile(path), stored);
 }
 
 } // namespace
