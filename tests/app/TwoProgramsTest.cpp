@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,11 +21,40 @@
 #include <memory>
 #include <vector>
 
-// The program itself, started twice on one document, and killed.
+// The program itself, started twice on one document, and killed: in windows
+// of a virtual X server where there is one, as a user would see them.
 namespace {
 
 class TwoPrograms : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        server = new QProcess;
+        // -displayfd: the server picks a free display and names it on stdout.
+        server->start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        QByteArray named;
+        QDeadlineTimer deadline(10000);
+        while (!named.contains('\n') && !deadline.hasExpired() && server->waitForReadyRead(200))
+            named += server->readAllStandardOutput();
+        if (named.trimmed().isEmpty())
+            return TearDownTestSuite();
+        display = QStringLiteral(":") + QString::fromLatin1(named.trimmed());
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (server) {
+            server->kill();
+            server->waitForFinished(5000);
+        }
+        delete server;
+        server = nullptr;
+        display.clear();
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(temp.isValid());
@@ -56,7 +86,16 @@ protected:
     {
         auto program = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (display.isEmpty()) {
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            environment.insert("QT_QPA_PLATFORM", "xcb");
+            environment.insert("DISPLAY", display);
+            // libxkbcommon-x11 hands strndup a name without its end, which the
+            // sanitizer's strict string checks stop; the program is not at fault.
+            if (environment.contains("ASAN_OPTIONS"))
+                environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+        }
         environment.insert("HOME", temp.filePath("home"));
         environment.insert("XDG_DATA_HOME", temp.filePath("home/data"));
         environment.insert("XDG_CONFIG_HOME", temp.filePath("home/config"));
@@ -103,6 +142,8 @@ protected:
         return modes;
     }
 
+    static inline QProcess* server = nullptr;
+    static inline QString display;
     QTemporaryDir temp;
     QString document;
     std::vector<std::unique_ptr<QProcess>> programs;
