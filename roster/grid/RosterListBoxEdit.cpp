@@ -149,21 +149,23 @@ bool RosterListBox::EditPasteHandler()
                 snapshots.push_back(snapshotOf(row, column));
                 Module_Global::AppendArray(changed, registrarAt(column)->ClearAllocations(date));
                 const DailyAllocation& e = *CopiedCells[static_cast<size_t>(r)][static_cast<size_t>(c)];
-                // A copied day can hold a shift and an "OFF" mark (rest days are
-                // marked whatever they hold when rules are off): the shifts go
-                // in before the mark, which would refuse them.
-                if (CanPasteShift(e.NonOT, row, column)) {
-                    AppendShift(row, column, e.NonOT, DailyAllocation::AllocationTypes::NonOT);
-                    if (e.NonOT)
-                        changed.push_back(e.NonOT->Shift_ID());
-                }
-                if (CanPasteShift(e.OT, row, column)) {
-                    AppendShift(row, column, e.OT, DailyAllocation::AllocationTypes::OT);
-                    if (e.OT)
-                        changed.push_back(e.OT->Shift_ID());
-                }
-                if (isOffMark(e))
+                // A copied day off is pasted as a day off alone, even when the
+                // source also held a shift (rest days are marked whatever they
+                // hold when rules are off): no one is placed on a day off.
+                if (isOffMark(e)) {
                     AppendLeave(row, column, kOff);
+                } else {
+                    if (CanPasteShift(e.NonOT, row, column)) {
+                        AppendShift(row, column, e.NonOT, DailyAllocation::AllocationTypes::NonOT);
+                        if (e.NonOT)
+                            changed.push_back(e.NonOT->Shift_ID());
+                    }
+                    if (CanPasteShift(e.OT, row, column)) {
+                        AppendShift(row, column, e.OT, DailyAllocation::AllocationTypes::OT);
+                        if (e.OT)
+                            changed.push_back(e.OT->Shift_ID());
+                    }
+                }
                 writeCellText(row, column);
             }
         }

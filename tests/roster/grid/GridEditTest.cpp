@@ -242,16 +242,36 @@ INSTANTIATE_TEST_SUITE_P(
                     3, 1, "", "Night", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GridEdit, OffDayWithAShiftPastesBoth)
+TEST_F(GridEdit, OffDayHoldingShiftsPastesAsADayOffAloneAndUndoesToTheTarget)
 {
-    // Rules off: a rest day can carry a shift too.
+    // Rules off: a rest day can carry shifts too, and a document can hold it so.
     markOff(0, 0);
+    place(0, 0, "Session");
     place(0, 0, "Night");
-    ASSERT_EQ(grid->cellText(0, 0), QStringLiteral("OFF/Ni"));
+    ASSERT_EQ(grid->cellText(0, 0), QStringLiteral("OFF/SS/Ni"));
+    // The target, a week later, works a shift of its own.
+    place(7, 0, "Senior");
     copyAt(0, 0, 0, 0);
-    pasteAt(2, 3);
-    EXPECT_EQ(grid->cellText(2, 3), QStringLiteral("OFF/Ni"));
-    EXPECT_EQ(holderColumn(2, "Night"), 3);
+    settle();
+
+    pasteAt(7, 0);
+
+    EXPECT_EQ(grid->cellText(7, 0), QStringLiteral("OFF"));
+    for (const char* name : {"Session", "Night", "Senior"})
+        EXPECT_EQ(holderColumn(7, name), -1) << name;
+    EXPECT_EQ(stored(QStringLiteral("DailyRoster")), Roster::CurrentTermDailyRoster()->ToJSON());
+    EXPECT_TRUE(stored(QStringLiteral("Participants")).contains(QStringLiteral("\"2024-03-11\":\"OFF\"")));
+    // Only the target's own shift changed.
+    ASSERT_EQ(assigned.size(), 1u);
+    EXPECT_EQ(assigned[0], std::vector<std::int64_t>{shifts["Senior"]});
+    // The source keeps its day as it was.
+    EXPECT_EQ(grid->cellText(0, 0), QStringLiteral("OFF/SS/Ni"));
+    EXPECT_EQ(holderColumn(0, "Night"), 0);
+
+    EXPECT_TRUE(grid->EditUndoHandler());
+    expectSettledState();
+    EXPECT_EQ(holderColumn(7, "Senior"), 0);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(GridEdit, CutCopiesClearsAndUndoesInOneStep)
