@@ -165,8 +165,11 @@ QString suggestedFileName(const QString& kind)
 
 QString withCsvExtension(const QString& path)
 {
-    const QString extension = FileTypes1::CSV().extensions.value(0, QStringLiteral(".csv"));
-    return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
+    // As the save dialog's default suffix: a name the user gave an extension
+    // of any kind is theirs, a dot in a folder's name is not the file's.
+    if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + FileTypes1::CSV().extensions.value(0, QStringLiteral(".csv"));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

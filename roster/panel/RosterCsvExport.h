@@ -38,8 +38,8 @@ QString encodeField(const QString& text);
 // line break or would start a formula; then encoded like any field.
 QString encodeDateField(const QString& text);
 
-// The name to write for a name the save dialog answered: ".csv" added when
-// it does not end so (letter case ignored).
+// The name to write for a name the save dialog answered: ".csv" added only
+// when the file's name has no extension ("roster.txt" stays "roster.txt").
 QString withCsvExtension(const QString& path);
 
 // Writes the bytes through a save file, so a failed write leaves a file

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -328,7 +329,7 @@ TEST_F(RosterCsvTest, CancelWritesAndShowsNothing)
     EXPECT_TRUE(services.dialogs->dialogs.isEmpty());
 }
 
-TEST_F(RosterCsvTest, NameGetsCsvAndAnotherFileIsReplacedOnlyWhenConfirmed)
+TEST_F(RosterCsvTest, NameWithoutAnExtensionGetsCsvAndAnotherFileIsReplacedOnlyWhenConfirmed)
 {
     const QByteArray old("old roster");
     struct Case {
@@ -340,9 +341,11 @@ TEST_F(RosterCsvTest, NameGetsCsvAndAnotherFileIsReplacedOnlyWhenConfirmed)
     } cases[] = {
         {"plain", "", Platform::DialogButton::Action, "plain.csv", false},
         {"upper.CSV", "", Platform::DialogButton::Action, "upper.CSV", false},
-        {"notes.txt", "", Platform::DialogButton::Action, "notes.txt.csv", false},
-        // The dialog confirmed this very name.
+        {"roster.txt", "", Platform::DialogButton::Action, "roster.txt", false},
+        {"v1.2/plain", "", Platform::DialogButton::Action, "v1.2/plain.csv", false},
+        // The dialog confirmed these very names.
         {"same.csv", "same.csv", Platform::DialogButton::Cancel, "same.csv", false},
+        {"roster.txt", "roster.txt", Platform::DialogButton::Cancel, "roster.txt", false},
         // The dialog confirmed "kept", not "kept.csv".
         {"kept", "kept.csv", Platform::DialogButton::Cancel, "", true},
         {"kept", "kept.csv", Platform::DialogButton::None, "", true},
@@ -360,6 +363,7 @@ TEST_F(RosterCsvTest, NameGetsCsvAndAnotherFileIsReplacedOnlyWhenConfirmed)
         services.opener->urls.clear();
         services.dialogs->buttons = {c.button};
         services.dialogs->saveAnswers = {folder + QLatin1Char('/') + QString::fromLatin1(c.answered)};
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(services.dialogs->saveAnswers.front()).path()));
 
         RosterCsv::exportRoster(QStringLiteral("reg"), *grid);
 
@@ -378,6 +382,8 @@ TEST_F(RosterCsvTest, NameGetsCsvAndAnotherFileIsReplacedOnlyWhenConfirmed)
         } else {
             const QString file = folder + QLatin1Char('/') + written;
             EXPECT_EQ(readFile(file), kByRegistrar);
+            // That file alone: nothing written under a longer name beside it.
+            EXPECT_EQ(filesIn(QFileInfo(file).path()), QStringList{QFileInfo(file).fileName()});
             EXPECT_EQ(services.opener->urls, QList<QUrl>{QUrl::fromLocalFile(file)});
         }
         EXPECT_TRUE(services.dialogs->messages.isEmpty());
