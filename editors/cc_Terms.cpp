@@ -288,7 +288,10 @@ bool cc_Terms::pickerBelongsToSelection() const
 
 void cc_Terms::dateReceived(const DateField& f, const QDate& d, int wantedWeekday, const QString& advisory)
 {
-    if (!pickerBelongsToSelection() || !d.isValid() || !keepsTheTermInOrder(f, d))
+    // No order between start and end is enforced: moving a term picks one end
+    // first, which may for a moment lie beyond the other. Creating its roster
+    // refuses a start after the end.
+    if (!pickerBelongsToSelection() || !d.isValid())
         return;
     mLastDateWritten = false;
     f.field->SetDateValue(d);
@@ -297,20 +300,6 @@ void cc_Terms::dateReceived(const DateField& f, const QDate& d, int wantedWeekda
     const bool stored = mLastDateWritten || (record && storedDate(record->value(f.column).toString()) == d);
     if (stored && Platform::weekdayNumber(d) != wantedWeekday)
         Platform::dialogs().messageBox(advisory, this);
-}
-
-bool cc_Terms::keepsTheTermInOrder(const DateField& f, const QDate& d)
-{
-    const std::optional<Record> record = SelectedRecord();
-    if (!record)
-        return true;
-    const bool isStart = f.column == kStartDate;
-    // The other end as stored; a missing one sets no bound.
-    const QDate other = storedDate(record->value(isStart ? kEndDate : kStartDate).toString());
-    if (!other.isValid() || (isStart ? d <= other : d >= other))
-        return true;
-    Platform::dialogs().messageBox(EditorDates::kEndBeforeStart, this);
-    return false;
 }
 
 void cc_Terms::ccb_StartDate_ReceivedDate(const QDate& d)

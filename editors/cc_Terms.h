@@ -72,8 +72,6 @@ private:
     void dateTextChanged(const DateField& f);
     void dateCleared(const DateField& f);
     void dateReceived(const DateField& f, const QDate& d, int wantedWeekday, const QString& advisory);
-    // False, with the message, when d would end the selected term before it starts.
-    bool keepsTheTermInOrder(const DateField& f, const QDate& d);
     void selectPopupValue(ProgramPopupMenu* menu, std::int64_t value, int firstValue) const;
     bool pickerBelongsToSelection() const;
     DateField startField() const;

@@ -290,47 +290,58 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OrderCase {
     const char* name;
-    SqlValue start, end;
     std::function<void(Page&)> act;
-    bool refused;
+    long long picks;
+    QString start, end;
+    QStringList messages;
 };
 
 class DateOrder : public TermsPage, public ::testing::WithParamInterface<OrderCase> {};
 
-TEST_P(DateOrder, AnEndBeforeTheStartIsRefusedWithNothingStored)
+// Moving a term picks one end first, which may lie beyond the other for a
+// while; the roster page refuses to build a roster for a term out of order.
+TEST_P(DateOrder, APickedDayIsStoredWhereverTheOtherEndLies)
 {
     const OrderCase& c = GetParam();
-    const long long key = addTerm(2026, 1, c.start, c.end);
+    const long long key = addTerm(2026, 1, "2026-01-05", "2026-04-05");
     open();
     page->lb_List()->setSelectedRow(0);
-    const QStringList cellsBefore{cell(0, 2), cell(0, 3)};
     countUpdates();
 
     c.act(*page);
 
-    EXPECT_EQ(updates(), c.refused ? 0 : 1);
-    EXPECT_EQ(services.dialogs->messages.contains("The end date cannot be before the start date."), c.refused);
-    if (c.refused) {
-        EXPECT_EQ(services.dialogs->messages.size(), 1) << "no weekday advisory for a refused day";
-        EXPECT_EQ(stored(key, "StartDate").text, c.start.toText());
-        EXPECT_EQ(stored(key, "EndDate").text, c.end.toText());
-        EXPECT_EQ(QStringList({cell(0, 2), cell(0, 3)}), cellsBefore);
-        EXPECT_EQ(page->tf_StartDate()->text(), cellsBefore[0]);
-        EXPECT_EQ(page->tf_EndDate()->text(), cellsBefore[1]);
-    }
+    EXPECT_EQ(updates(), c.picks);
+    EXPECT_EQ(stored(key, "StartDate").text, c.start);
+    EXPECT_EQ(stored(key, "EndDate").text, c.end);
+    const QDate start = Platform::fromSQLDate(c.start);
+    const QDate end = Platform::fromSQLDate(c.end);
+    EXPECT_EQ(page->tf_StartDate()->DateValue(), start);
+    EXPECT_EQ(page->tf_EndDate()->DateValue(), end);
+    EXPECT_EQ(cell(0, 2), Platform::displayDate(start));
+    EXPECT_EQ(cell(0, 3), Platform::displayDate(end));
+    EXPECT_EQ(services.dialogs->messages, c.messages);
     EXPECT_TRUE(unhandled.messages().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DateOrder,
     ::testing::Values(
-        OrderCase{"EndBeforeStart", "2026-01-05", "2026-04-05", [](Page& p) { pickEnd(p, QDate(2026, 1, 4)); }, true},
-        OrderCase{"StartAfterEnd", "2026-01-05", "2026-04-05", [](Page& p) { pickStart(p, QDate(2026, 4, 6)); }, true},
-        OrderCase{"EndOnTheFirstDay", "2026-01-05", "2026-04-05", [](Page& p) { pickEnd(p, QDate(2026, 1, 5)); },
-                  false},
-        OrderCase{"EndWithoutAStart", nullptr, nullptr, [](Page& p) { pickEnd(p, QDate(2026, 1, 4)); }, false},
-        OrderCase{"StartWithTheEndCleared", "2026-01-05", "", [](Page& p) { pickStart(p, QDate(2027, 1, 4)); },
-                  false}),
+        OrderCase{"MovedAYearOnStartFirst",
+                  [](Page& p) {
+                      pickStart(p, QDate(2027, 1, 4));
+                      pickEnd(p, QDate(2027, 4, 4));
+                  },
+                  2, "2027-01-04", "2027-04-04", {}},
+        OrderCase{"MovedAYearBackEndFirst",
+                  [](Page& p) {
+                      pickEnd(p, QDate(2025, 4, 6));
+                      pickStart(p, QDate(2025, 1, 6));
+                  },
+                  2, "2025-01-06", "2025-04-06", {}},
+        OrderCase{"StartAfterTheEndOnAWednesday", [](Page& p) { pickStart(p, QDate(2026, 4, 8)); }, 1, "2026-04-08",
+                  "2026-04-05", {cc_Terms::cc_Terms::kStartAdvisory}},
+        OrderCase{"EndBeforeTheStartOnAMonday", [](Page& p) { pickEnd(p, QDate(2025, 12, 29)); }, 1, "2026-01-05",
+                  "2025-12-29", {cc_Terms::cc_Terms::kEndAdvisory}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TermsPage, ClearOfAnEmptyDateStillStoresTheEmptyText)
