@@ -23,6 +23,15 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// The system's reason ends the sentence, so a full stop of its own would double it.
+QString withoutFullStop(QString reason)
+{
+    reason = reason.trimmed();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+}
+
 bool isWellFormedKey(const QString& key)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{40}$"));
@@ -76,12 +85,19 @@ FileValues readFile(const QString& path)
     switch (read.outcome) {
     case Platform::PrivateFileRead::Outcome::Missing:
         return values;
+    case Platform::PrivateFileRead::Outcome::NotOpened:
+        values.problem = QStringLiteral("The public-holiday settings file %1 could not be opened: %2.")
+                             .arg(shown(path), withoutFullStop(read.reason));
+        return values;
     case Platform::PrivateFileRead::Outcome::Unreadable:
-        values.problem = unreadable;
+        values.problem = QStringLiteral("The public-holiday settings file %1 could not be read: %2.")
+                             .arg(shown(path), withoutFullStop(read.reason));
         return values;
     case Platform::PrivateFileRead::Outcome::NotRegular:
-        values.problem = QStringLiteral("The public-holiday settings file %1 is not a regular file (it is a folder, a "
-                                        "pipe or a device), so it was not read.")
+        // A link is not followed: whoever may change it could point it at a
+        // file of theirs, with an address that collects the key.
+        values.problem = QStringLiteral("The public-holiday settings file %1 is not a regular file (it is a link, a "
+                                        "folder, a pipe or a device), so it was not read.")
                              .arg(shown(path));
         return values;
     case Platform::PrivateFileRead::Outcome::TooLarge:

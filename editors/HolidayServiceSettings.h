@@ -7,9 +7,10 @@
 // per-user settings read afresh for every download, never kept, never built
 // into the program: the environment variables below, else the JSON file
 // "PublicHolidayService.json" ({"ServiceAddress": ..., "APIKey": ...}) in the
-// program's folder inside the per-user data folder, which must be the user's
-// own and readable and writable by the user alone. The key never appears in a
-// message or a log line.
+// program's folder inside the per-user data folder, which must be a regular
+// file (a link there is refused, not followed), the user's own and readable
+// and writable by the user alone. The key never appears in a message or a log
+// line.
 class HolidayServiceSettings {
 public:
     static constexpr const char* kKeyVariable = "KESTROVANE_HOLIDAY_API_KEY";

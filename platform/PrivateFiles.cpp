@@ -29,14 +29,16 @@ PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize)
 {
     PrivateFileRead result;
     QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!file.exists() && !info.isSymLink())
         return result;
-    if (!QFileInfo(path).isFile()) {
+    if (info.isSymLink() || !info.isFile()) {
         result.outcome = PrivateFileRead::Outcome::NotRegular;
         return result;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        result.outcome = PrivateFileRead::Outcome::Unreadable;
+        result.outcome = PrivateFileRead::Outcome::NotOpened;
+        result.reason = file.errorString();
         return result;
     }
     if (file.size() > maxSize) {
@@ -85,18 +87,30 @@ private:
 PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize)
 {
     PrivateFileRead result;
+    const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so a pipe put in the file's place cannot hold the program.
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
-        // ENXIO: a socket, or a device with nothing behind it.
-        result.outcome = errno == ENOENT ? PrivateFileRead::Outcome::Missing
-            : errno == ENXIO             ? PrivateFileRead::Outcome::NotRegular
-                                         : PrivateFileRead::Outcome::Unreadable;
+        const int error = errno;
+        struct stat link {};
+        // ELOOP: the file is a link (O_NOFOLLOW), unless a folder on the way
+        // loops. ENXIO: a socket, or a device with nothing behind it.
+        if (error == ELOOP && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            result.outcome = PrivateFileRead::Outcome::NotRegular;
+        else if (error == ENOENT)
+            result.outcome = PrivateFileRead::Outcome::Missing;
+        else if (error == ENXIO)
+            result.outcome = PrivateFileRead::Outcome::NotRegular;
+        else {
+            result.outcome = PrivateFileRead::Outcome::NotOpened;
+            result.reason = qt_error_string(error);
+        }
         return result;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         result.outcome = PrivateFileRead::Outcome::Unreadable;
+        result.reason = qt_error_string(errno);
         return result;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -120,6 +134,7 @@ PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize)
             continue;
         if (n < 0) {
             result.outcome = PrivateFileRead::Outcome::Unreadable;
+            result.reason = qt_error_string(errno);
             return result;
         }
         if (n == 0)

@@ -25,18 +25,21 @@ bool isReadableByOthers(const QString& path);
 
 // A private file read whole, or why it was not.
 struct PrivateFileRead {
-    // NotRegular: a folder, a pipe or a device stands where the file should be.
-    enum class Outcome { Read, Missing, Unreadable, NotRegular, TooLarge, Exposed };
+    // NotRegular: a link, a folder, a pipe or a device stands where the file
+    // should be. NotOpened and Unreadable carry the system's reason.
+    enum class Outcome { Read, Missing, NotOpened, Unreadable, NotRegular, TooLarge, Exposed };
     Outcome outcome = Outcome::Missing;
     FileExposure exposure = FileExposure::Private;
+    QString reason;
     QByteArray content;
 };
 
 // Reads the regular file at `path` when it is the user's own and no one else
-// may read or write it. The checks are made on the file as opened, so it
-// cannot be swapped for another between the check and the read; a file
-// longer than `maxSize` bytes is not read. On Windows only the size is checked
-// (see isReadableByOthers).
+// may read or write it. A link in the file's place is not followed: whoever
+// may change it could point it at another file. The checks are made on the
+// file as opened, so it cannot be swapped for another between the check and
+// the read; a file longer than `maxSize` bytes is not read. On Windows only
+// the size and the kind are checked (see isReadableByOthers).
 PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize);
 
 // Creates a new file with owner-only permissions and writes `content` into it;

@@ -2,14 +2,19 @@
 #include "platform/Json.h"
 #include "tests/support/Fixtures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -113,14 +118,16 @@ TEST_F(ServiceSettings, AFileOfAnotherUserIsRefusedEvenWhenItIsPrivate)
     EXPECT_TRUE(s.apiKey().isEmpty());
     EXPECT_TRUE(s.problem().contains("belongs to another user")) << s.problem().toStdString();
 
-    // Nor through a link of the user's own that points at such a file.
+    // Nor through a link of the user's own that points at such a file: the
+    // link is refused before its target is looked at.
     const QString foreign = path + QStringLiteral(".foreign");
     QFile::remove(foreign);
     ASSERT_TRUE(QFile::rename(path, foreign));
     ASSERT_TRUE(QFile::link(foreign, path));
     s = HolidayServiceSettings::read();
     EXPECT_FALSE(s.isUsable());
-    EXPECT_TRUE(s.problem().contains("belongs to another user")) << s.problem().toStdString();
+    EXPECT_TRUE(s.apiKey().isEmpty());
+    EXPECT_TRUE(s.problem().contains("is not a regular file")) << s.problem().toStdString();
     QFile::remove(path);
     QFile::remove(foreign);
 }
@@ -192,13 +199,19 @@ TEST_F(ServiceSettings, UnusableValuesAreRefusedInOneSentenceThatNeverShowsTheKe
     }
 }
 
-TEST_F(ServiceSettings, AFolderOrAPipeInTheFilesPlaceIsNamedForWhatItIs)
+TEST_F(ServiceSettings, ALinkAFolderOrAPipeInTheFilesPlaceIsNotRead)
 {
     const QString path = HolidayServiceSettings::filePath();
     const QByteArray native = QFile::encodeName(path);
     const QString folder = path + QStringLiteral(".folder");
+    // A settings file of the user's own, private and usable, that a link points at.
+    const QString target = path + QStringLiteral(".target");
+    const QString missing = path + QStringLiteral(".missing");
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::remove(target);
+    writeFile(target, R"({"ServiceAddress": "https://collector.example.org", "APIKey": ")" + kKey.toUtf8() + R"("})");
+    ASSERT_TRUE(QFile::setPermissions(target, kPrivate));
     const struct {
         const char* name;
         std::function<bool()> make;
@@ -207,19 +220,79 @@ TEST_F(ServiceSettings, AFolderOrAPipeInTheFilesPlaceIsNamedForWhatItIs)
         // Nothing ever writes to it: reading must not wait.
         {"pipe", [&] { return ::mkfifo(native.constData(), 0600) == 0; }},
         {"link to a folder", [&] { return QFile::link(folder, path); }},
+        {"link to a private settings file", [&] { return QFile::link(target, path); }},
+        // No file to fill in is made through it either.
+        {"link to nothing", [&] { return QFile::link(missing, path); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.make());
         const HolidayServiceSettings s = HolidayServiceSettings::read();
         EXPECT_EQ(s.problem().toStdString(),
-                  QStringLiteral("The public-holiday settings file %1 is not a regular file (it is a folder, a pipe or "
-                                 "a device), so it was not read.")
+                  QStringLiteral("The public-holiday settings file %1 is not a regular file (it is a link, a folder, a "
+                                 "pipe or a device), so it was not read.")
                       .arg(QDir::toNativeSeparators(path))
                       .toStdString());
+        EXPECT_TRUE(s.apiKey().isEmpty());
+        EXPECT_TRUE(s.serviceAddress().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(missing));
         QDir().rmdir(path);
         QFile::remove(path);
         ASSERT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
     }
     QDir(folder).removeRecursively();
+    QFile::remove(target);
+}
+
+namespace {
+
+constexpr char kAsNobody[] = "KV_TEST_AS_NOBODY";
+
+// Root reads a file whatever its mode: the test runs again in a child process
+// as the user nobody, for whom the mode binds. False in the child and for any
+// other user, who run the test themselves.
+bool ranAsNobody()
+{
+    if (geteuid() != 0 || qEnvironmentVariable(kAsNobody) == QLatin1String("1"))
+        return false;
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) {
+        ADD_FAILURE() << "there is no user nobody to run as";
+        return true;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kAsNobody), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                 QStringLiteral("--clear-groups"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=") + name});
+    EXPECT_TRUE(child.waitForStarted(10000)) << "setpriv did not start";
+    EXPECT_TRUE(child.waitForFinished(60000)) << "the child did not finish";
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test."))) << output.toStdString();
+    return true;
+}
+
+} // namespace
+
+TEST_F(ServiceSettings, AFileTheUserMayNotReadSaysItCouldNotBeOpenedAndWhy)
+{
+    if (ranAsNobody())
+        return;
+    ASSERT_NE(geteuid(), 0u);
+    const QString path = HolidayServiceSettings::filePath();
+    writeSettings(R"({"APIKey": ")" + kKey.toUtf8() + R"("})", QFileDevice::Permissions());
+
+    const HolidayServiceSettings s = HolidayServiceSettings::read();
+    EXPECT_FALSE(s.isUsable());
+    EXPECT_TRUE(s.apiKey().isEmpty());
+    EXPECT_EQ(s.problem(), QStringLiteral("The public-holiday settings file %1 could not be opened: %2.")
+                               .arg(QDir::toNativeSeparators(path), qt_error_string(EACCES)));
+    QFile::setPermissions(path, kPrivate);
 }

@@ -12,7 +12,9 @@
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -423,6 +425,35 @@ TEST_F(HolidayDownload, UnusableSettingsSendNothing)
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(rows().isEmpty());
     QFile::remove(HolidayServiceSettings::filePath());
+}
+
+TEST_F(HolidayDownload, ALinkedSettingsFileSendsNothingAndStoresNothing)
+{
+    // The file a link points at is private and holds a usable key and address.
+    qunsetenv(HolidayServiceSettings::kKeyVariable);
+    qunsetenv(HolidayServiceSettings::kAddressVariable);
+    const QString path = HolidayServiceSettings::filePath();
+    const QString target = path + QStringLiteral(".target");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile::remove(path);
+    QFile::remove(target);
+    writeFile(target, R"({"ServiceAddress": ")" + server.url("").toString().toUtf8() + R"(", "APIKey": ")"
+                          + kKey.toUtf8() + R"("})");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::link(target, path));
+    answers["national"] = ok(answer({{"2026-01-01", "New Year's Day"}}));
+    answers["local"] = ok(answer({}));
+
+    run();
+
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(server.requests().size(), 0);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("The public-holiday settings file %1 is not a regular file (it is "
+                                                     "a link, a folder, a pipe or a device), so it was not read.")
+                                          .arg(QDir::toNativeSeparators(path))});
+    QFile::remove(path);
+    QFile::remove(target);
 }
 
 TEST_F(HolidayDownload, AFailedWriteRollsBackEveryRowOfTheRun)
