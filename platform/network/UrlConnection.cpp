@@ -20,6 +20,45 @@ bool isSecure(const QUrl& url)
            !url.host().isEmpty();
 }
 
+// The error Qt itself gives an answer of this status (QNetworkReply's
+// documentation pairs them); any other error of a reply with a status is a
+// failure of the transfer or of decoding the body, not the server's answer.
+QNetworkReply::NetworkError statusError(int status)
+{
+    switch (status) {
+    case 400:
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        break;
+    }
+    if (status > 500)
+        return QNetworkReply::UnknownServerError;
+    if (status >= 400)
+        return QNetworkReply::UnknownContentError;
+    return QNetworkReply::NoError;
+}
+
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
@@ -137,6 +176,8 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
 void UrlConnection::startHop()
 {
     mRedirecting = false;
+    mChallengeAnswered = false;
+    mSends = 0;
     mBody.clear();
     mReceived = 0;
     mTotal = -1;
@@ -177,9 +218,15 @@ void UrlConnection::startHop()
         if (mLimits.transferTimeoutMs > 0)
             mSilence.start(mLimits.transferTimeoutMs);
         // Qt ends every request with a (0, 0) that tells nothing.
-        if (!mRedirecting && (sent > 0 || total > 0))
+        if (!passingThrough() && (sent > 0 || total > 0))
             emit sendingProgressed(sent, total);
     });
+    // Qt sends a request up to three times more when the server hangs up
+    // before answering; once more is enough. A new connection is encrypted
+    // before the request goes out on it, which is where Qt lets a reply be
+    // aborted.
+    connect(reply, &QNetworkReply::requestSent, this, [this] { ++mSends; });
+    connect(reply, &QNetworkReply::encrypted, this, &UrlConnection::onEncrypted);
     connect(reply, &QNetworkReply::finished, this, &UrlConnection::onFinished);
     if (mLimits.transferTimeoutMs > 0)
         mSilence.start(mLimits.transferTimeoutMs);
@@ -187,7 +234,7 @@ void UrlConnection::startHop()
 
 void UrlConnection::onMetaData()
 {
-    if (!mReply)
+    if (!mReply || mChallengeAnswered)
         return;
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     mRedirecting = mLimits.followRedirects && status >= 300 && status < 400 && status != 304 &&
@@ -201,9 +248,9 @@ void UrlConnection::onMetaData()
         if (!self || generation != mGeneration || !mReply)
             return;
         if (answered) {
-            // The 401's body is no use: asked again at once, however long it is.
-            dropReply();
-            startHop();
+            // Asked again once this reply has ended, its body skipped: Qt
+            // warns of a 401 aborted while it still handles it.
+            mChallengeAnswered = true;
             return;
         }
     }
@@ -229,7 +276,7 @@ bool UrlConnection::onReadyRead()
     if (mLimits.transferTimeoutMs > 0)
         mSilence.start(mLimits.transferTimeoutMs);
     const QByteArray chunk = mReply->readAll();
-    if (mRedirecting || chunk.isEmpty())
+    if (passingThrough() || chunk.isEmpty())
         return true;
     mReceived += chunk.size();
     if (mLimits.maxBodyBytes >= 0 && mReceived > mLimits.maxBodyBytes) {
@@ -264,15 +311,37 @@ void UrlConnection::onFinished()
         redirect(QUrl::fromEncoded(mReply->rawHeader("Location")), status);
         return;
     }
-    const int code = static_cast<int>(mReply->error());
-    // Qt flags 4xx and 5xx answers as errors too; those are answers. A
-    // connection lost after the headers is not: the body is incomplete.
-    const bool transportFailed = (code > 0 && code < 200) || (code >= 300 && code < 400);
-    if (status > 0 && !transportFailed) {
+    if (mChallengeAnswered) {
+        dropReply();
+        startHop();
+        return;
+    }
+    // Qt flags 4xx and 5xx answers as errors too; those are answers. Any
+    // other error (a connection lost after the headers, a body that could not
+    // be decoded) leaves the body incomplete or wrong.
+    const QNetworkReply::NetworkError error = mReply->error();
+    if (status > 0 && (error == QNetworkReply::NoError || error == statusError(status))) {
         answer(status);
         return;
     }
-    fail(code, redacted(mReply->errorString()));
+    // Qt's decoding failure ends in ": " and no detail.
+    QString message = redacted(mReply->errorString()).trimmed();
+    if (message.endsWith(QLatin1Char(':')))
+        message.chop(1);
+    fail(static_cast<int>(error), message);
+}
+
+void UrlConnection::onEncrypted()
+{
+    if (!mReply || mSends < 2)
+        return;
+    const quint64 generation = mGeneration;
+    dropReply();
+    // Reported from the event loop, as every outcome is, not inside Qt's signal.
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == mGeneration && mBusy)
+            fail(QNetworkReply::RemoteHostClosedError, tr("The server closed the connection without answering."));
+    });
 }
 
 void UrlConnection::redirect(const QUrl& location, int status)

@@ -44,7 +44,9 @@ struct UrlLimits {
 // https addresses are sent, certificates are always checked, redirects are
 // followed by hand (3xx only, https only, credentials kept to the first host),
 // and every request has a silence timeout and a size cap. An answer with an
-// HTTP status is an answer whatever the status; the caller judges it.
+// HTTP status is an answer whatever the status; the caller judges it. A body
+// that broke off or could not be decoded is a failure, and a request the
+// server hangs up on goes out at most twice.
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
 // request, always from the event loop, never from inside send(); cancel()
 // ends it with none.
@@ -127,6 +129,10 @@ private:
     // progress handler that cancelled or deleted the connection).
     bool onReadyRead();
     void onFinished();
+    // A new connection for a request that went out twice already: it ends.
+    void onEncrypted();
+    // The reply at hand is a redirect's or an answered challenge's: its body is skipped.
+    bool passingThrough() const { return mRedirecting || mChallengeAnswered; }
     void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
     // True when the 401 at hand is answered: the request is sent again.
     bool takeChallenge();
@@ -156,6 +162,10 @@ private:
     QUrl mUrl;
     int mHops = 0;
     bool mRedirecting = false;
+    // The 401 at hand is answered: the request goes again once the reply ends.
+    bool mChallengeAnswered = false;
+    // How often Qt sent the request of the reply at hand.
+    int mSends = 0;
     QByteArray mBody;
     qint64 mReceived = 0;
     qint64 mTotal = -1;

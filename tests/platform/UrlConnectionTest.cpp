@@ -2,6 +2,7 @@
 
 #include "tests/support/DebugLog.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/QtWarnings.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 
@@ -82,7 +83,8 @@ TEST_F(UrlConnectionTest, AnAnswerOfAnyStatusIsContentWithItsBody)
         int status;
         QByteArray body;
     };
-    for (const Case& c : {Case{200, "{\"ok\":true}"}, Case{401, "no key"}, Case{404, ""}, Case{500, "boom"}}) {
+    for (const Case& c : {Case{200, "{\"ok\":true}"}, Case{400, "bad query"}, Case{401, "no key"}, Case{404, ""},
+                          Case{418, "teapot"}, Case{422, "no"}, Case{500, "boom"}, Case{503, "later"}}) {
         SCOPED_TRACE(c.status);
         outcome = {};
         HttpResponse response;
@@ -96,7 +98,7 @@ TEST_F(UrlConnectionTest, AnAnswerOfAnyStatusIsContentWithItsBody)
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.content, c.body);
     }
-    ASSERT_EQ(server.requests().size(), 4);
+    ASSERT_EQ(server.requests().size(), 8);
     EXPECT_EQ(server.requests().back().target, "/api?year=2026&type=local");
     EXPECT_EQ(server.requests().back().method, "GET");
 }
@@ -467,6 +469,7 @@ TEST_F(UrlConnectionTest, AChallengeIsAnsweredOnlyByItsHandlerAndNeverForEver)
     for (const bool keepAlive : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (keepAlive ? ", connection kept open" : ", connection closed"));
+            QtWarnings warnings;
             TlsTestServer fresh;
             fresh.demandCredentials("ann:pa:ss", HttpResponse::ok("welcome"), kRealm, false, keepAlive);
             outcome = {};
@@ -493,6 +496,8 @@ TEST_F(UrlConnectionTest, AChallengeIsAnsweredOnlyByItsHandlerAndNeverForEver)
             EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
             EXPECT_EQ(outcome.status, c.status);
             EXPECT_EQ(fresh.authorizations(), c.sent);
+            // A 401 asked again must end as Qt expects, not be aborted under it.
+            EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
         }
     }
 }
@@ -547,6 +552,7 @@ TEST_F(UrlConnectionTest, ASchemeOtherThanBasicIsLeftToQt)
 {
     for (const bool accepts : {true, false}) {
         SCOPED_TRACE(accepts ? "the server takes the answer" : "the server refuses it");
+        QtWarnings warnings;
         TlsTestServer digest;
         digest.setHandler([accepts](const HttpRequestRecord& request) {
             const QByteArray authorization = request.header("Authorization");
@@ -581,5 +587,116 @@ TEST_F(UrlConnectionTest, ASchemeOtherThanBasicIsLeftToQt)
         EXPECT_EQ(sent.first(), QByteArray());
         EXPECT_TRUE(sent.last().startsWith("Digest username=\"ann\"")) << sent.last().toStdString();
         EXPECT_LE(sent.size(), 4);
+        EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
+    }
+}
+
+TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
+{
+    // Qt asks for gzip itself and decodes it; what it cannot decode is no body.
+    const auto coded = [](const QByteArray& stream, bool cut = false) {
+        HttpResponse response;
+        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        response.body = stream;
+        response.cutBody = cut;
+        return response;
+    };
+    const QByteArray zeros = gzip(QByteArray(50 * 1024 * 1024, '\0'));
+    const QByteArray small = R"({"response":{"holidays":[]}})";
+    const QByteArray fiveMiB(5 * 1024 * 1024, 'k');
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        bool fails;
+        QByteArray decoded;
+    };
+    const QList<Case> cases = {
+        {"50 MiB of zeros", coded(zeros), true, {}},
+        {"that stream cut off half-way", coded(zeros, true), true, {}},
+        {"a small answer", coded(gzip(small)), false, small},
+        {"5 MiB", coded(gzip(fiveMiB)), false, fiveMiB},
+    };
+    Platform::UrlLimits limits;
+    limits.maxBodyBytes = -1;
+    connection.setLimits(limits);
+    QTemporaryDir folder;
+    for (const bool intoFile : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (intoFile ? ", into a file" : ", in memory"));
+            outcome = {};
+            server.route("/coded", c.response);
+            const QString path = folder.filePath("answer");
+            if (intoFile)
+                connection.send("GET", server.url("/coded"), path);
+            else
+                connection.send("GET", server.url("/coded"));
+            ASSERT_TRUE(finished(30000));
+            waitUntil([] { return false; }, 50);
+            EXPECT_EQ(outcome.ends, 1);
+            EXPECT_EQ(outcome.isError, c.fails) << outcome.errorMessage.toStdString();
+            if (c.fails) {
+                EXPECT_NE(outcome.errorCode, 0);
+                EXPECT_FALSE(outcome.errorMessage.isEmpty());
+                EXPECT_EQ(outcome.status, 0);
+                EXPECT_TRUE(outcome.filePath.isEmpty());
+                EXPECT_TRUE(outcome.content.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(outcome.status, 200);
+            if (intoFile) {
+                QFile file(outcome.filePath);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(file.readAll() == c.decoded);
+            } else {
+                EXPECT_TRUE(outcome.content == c.decoded);
+            }
+        }
+    }
+}
+
+TEST_F(UrlConnectionTest, ARequestTheServerHangsUpOnGoesOutAtMostTwice)
+{
+    struct Case {
+        const char* name;
+        bool keptAlive; // sent on a connection an earlier answer kept open
+        int drops;      // requests hung up on before one is answered
+        bool fails;
+        int sent;
+    };
+    const QList<Case> cases = {
+        {"always hung up on", false, 100, true, 2},
+        {"always hung up on, on a kept-alive connection", true, 100, true, 2},
+        {"answered when sent again", false, 1, false, 2},
+        {"answered when sent again, after a kept-alive connection", true, 1, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsTestServer fresh;
+        HttpResponse first = HttpResponse::ok("first");
+        first.keepAlive = true;
+        fresh.route("/first", first);
+        int drops = c.drops;
+        fresh.setHandler([&drops](const HttpRequestRecord&) {
+            HttpResponse response = HttpResponse::ok("welcome");
+            response.drop = drops-- > 0;
+            return response;
+        });
+        if (c.keptAlive) {
+            outcome = {};
+            connection.send("GET", fresh.url("/first"));
+            ASSERT_TRUE(finished());
+            ASSERT_EQ(outcome.status, 200);
+        }
+        outcome = {};
+        const qsizetype before = fresh.requests().size();
+        connection.send("GET", fresh.url("/holidays?type=national"));
+        ASSERT_TRUE(finished());
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(outcome.isError, c.fails) << outcome.errorMessage.toStdString();
+        if (c.fails)
+            EXPECT_EQ(outcome.errorCode, static_cast<int>(QNetworkReply::RemoteHostClosedError));
+        else
+            EXPECT_EQ(outcome.content, "welcome");
+        EXPECT_EQ(fresh.requests().size() - before, c.sent);
     }
 }

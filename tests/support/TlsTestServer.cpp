@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace TestSupport {
 
 bool runOpenssl(const QStringList& arguments, const QString& workingFolder, const QByteArray& input,
@@ -145,6 +147,36 @@ QString HttpRequestRecord::path() const
 QString HttpRequestRecord::queryItem(const QString& key) const
 {
     return QUrlQuery(QUrl::fromEncoded("https://host" + target)).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QByteArray gzip(const QByteArray& data)
+{
+    // qCompress gives a 4-byte length, a zlib header, raw deflate and an
+    // Adler-32; gzip wants the raw deflate between its own header and trailer.
+    const QByteArray zlib = qCompress(data, 9);
+    const QByteArray deflate = zlib.mid(6, zlib.size() - 10);
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data)
+        crc = table[(crc ^ static_cast<quint8>(byte)) & 0xFFu] ^ (crc >> 8);
+    crc = ~crc;
+    const auto littleEndian = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    return QByteArray::fromHex("1f8b0800000000000003") + deflate + littleEndian(crc) +
+           littleEndian(static_cast<quint32>(data.size()));
 }
 
 HttpResponse HttpResponse::redirect(int status, const QByteArray& location)

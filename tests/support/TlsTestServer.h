@@ -89,6 +89,10 @@ struct HttpResponse {
     static HttpResponse ok(const QByteArray& body);
 };
 
+// `data` as a gzip stream (RFC 1952), for answers sent with
+// "Content-Encoding: gzip".
+QByteArray gzip(const QByteArray& data);
+
 // A loopback HTTPS server on a free port that answers each request from a
 // script and records what it was sent. One request per connection, unless an
 // answer keeps it alive.
