@@ -3,6 +3,7 @@
 #include "update/HTTPSocketAsync.h"
 
 #include <QEventLoop>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -11,11 +12,6 @@ namespace Vane {
 
 namespace {
 constexpr int kMostHops = 5;
-
-bool isRedirect(int status)
-{
-    return status >= 300 && status < 400 && status != 304;
-}
 
 bool isHttps(const QUrl& url)
 {
@@ -74,10 +70,9 @@ QUrl HTTPSSocket::SetSecure(const QString& url)
     mConnection.setRequestHeader("Cache-Control", "private, no-cache, max-age=0");
     mConnection.setRequestHeader("Pragma", "no-cache");
     QUrl address = HTTPSocketAsync::SplitCredentials(url, mUsername, mPassword);
-    if (ForceSecure) {
+    // A port written in the address stays; without one, https's own is 443.
+    if (ForceSecure)
         address.setScheme(QStringLiteral("https"));
-        address.setPort(-1); // https's own, 443
-    }
     // No Authorization header: the credentials wait until the server asks.
     return address;
 }
@@ -204,21 +199,31 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
 {
     if (url.isEmpty())
         return url;
-    const int hops = maximumHops <= 0 ? kMostHops : std::min(maximumHops, kMostHops);
+    const bool limited = maximumHops >= 1;
+    int remaining = maximumHops;
+    // Without a count, a chain that comes back to an address it went through ends there.
+    QSet<QString> visited;
     QString address = url;
     bool moved = false;
-    for (int hop = 0; hop < hops; ++hop) {
+    while (true) {
         const std::optional<Platform::HttpHeaders> headers = GetHeaders(address, timeoutSeconds);
-        if (!headers || !isRedirect(mStatus))
+        if (!headers)
             break;
+        // Whatever the status: an answer that names a Location is followed.
         const QByteArray location = headers->value("Location").trimmed();
         if (location.isEmpty())
             break;
+        visited.insert(mRequested.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded));
         const QUrl next = mRequested.resolved(QUrl::fromEncoded(location));
         if (!isHttps(next))
             break;
         address = next.toString();
         moved = true;
+        if (limited && --remaining == 0)
+            break;
+        if (!limited && visited.contains(next.adjusted(QUrl::RemoveUserInfo | QUrl::NormalizePathSegments)
+                                              .toString(QUrl::FullyEncoded)))
+            break;
     }
     // Not moved on: the caller's own address, with the credentials that the
     // request after the walk needs for the server's challenge.

@@ -38,8 +38,8 @@ public:
     explicit HTTPSSocket(QObject* parent = nullptr);
     ~HTTPSSocket() override;
 
-    // Every request then goes over TLS to port 443, whatever scheme and port
-    // the address gives.
+    // Every request then goes over TLS whatever scheme the address gives, to
+    // the port it writes, else to 443.
     bool ForceSecure = false;
     // Asked first; when unset or answering false, the address's credentials
     // answer, and without those the 401 is the answer.
@@ -71,10 +71,11 @@ public:
     QByteArray SendRequest(const QByteArray& method, const QString& url, int timeoutSeconds);
 
     // Where a chain of redirects from `url` ends, asked with GetHeaders hop by
-    // hop: 3xx answers only, relative addresses resolved, https only, at most
-    // `maximumHops` hops (5 when 0 or less, never more than 5). A failure ends
-    // the walk at the address reached so far. An address that does not move
-    // on comes back as given (trimmed), with its credentials; an empty one
+    // hop: every answer with a "Location" is followed, whatever its status,
+    // relative addresses resolved, https only, at most `maximumHops` hops;
+    // with 0 or less, until an address comes round again. A failure ends the
+    // walk at the address reached so far. An address that does not move on
+    // comes back as given (trimmed), with its credentials; an empty one
     // unasked.
     QString GetRedirectAddress(const QString& url, int timeoutSeconds, int maximumHops);
 

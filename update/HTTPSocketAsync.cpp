@@ -103,31 +103,50 @@ void HTTPSocketAsync::Get(const QString& url, const QString& filePath)
 
 QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QByteArray& userName, QByteArray& password)
 {
-    QString text = url.trimmed();
-    // An unencoded "@" inside the password would make the address unreadable;
-    // only the last "@" of the authority ends the user information.
+    userName.clear();
+    password.clear();
+    const QString text = url.trimmed();
     const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
-    if (schemeEnd > 0) {
-        const qsizetype start = schemeEnd + 3;
-        qsizetype end = text.size();
-        for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
-            const qsizetype at = text.indexOf(stop, start);
-            if (at >= 0 && at < end)
-                end = at;
-        }
-        const qsizetype lastAt = text.lastIndexOf(QLatin1Char('@'), end - 1);
-        if (lastAt >= start) {
-            QString userInfo = text.mid(start, lastAt - start);
-            userInfo.replace(QLatin1Char('@'), QLatin1String("%40"));
-            text = text.left(start) + userInfo + text.mid(lastAt);
+    if (schemeEnd <= 0)
+        return QUrl(text).adjusted(QUrl::RemoveUserInfo);
+    const qsizetype start = schemeEnd + 3;
+
+    // Credentials are a user name, a colon and a password before an "@". The
+    // password may hold an unencoded "#", "?" or "@": only a "/" ends it, and
+    // the last "@" before that closes it.
+    qsizetype slash = text.indexOf(QLatin1Char('/'), start);
+    if (slash < 0)
+        slash = text.size();
+    const qsizetype lastAt = slash > start ? text.lastIndexOf(QLatin1Char('@'), slash - 1) : -1;
+    if (lastAt >= start) {
+        const QString userInfo = text.mid(start, lastAt - start);
+        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+        if (colon > 0) {
+            // Decoded by hand: QUrl's own decoding makes text of them, and a
+            // byte that is no UTF-8 would not survive it.
+            userName = QByteArray::fromPercentEncoding(userInfo.left(colon).toUtf8());
+            password = QByteArray::fromPercentEncoding(userInfo.mid(colon + 1).toUtf8());
+            return QUrl(text.left(start) + text.mid(lastAt + 1));
         }
     }
-    const QUrl parsed(text);
-    // Decoded by hand: QUrl's own decoding makes text of them, and a byte
-    // that is no UTF-8 would not survive it.
-    userName = QByteArray::fromPercentEncoding(parsed.userName(QUrl::FullyEncoded).toLatin1());
-    password = QByteArray::fromPercentEncoding(parsed.password(QUrl::FullyEncoded).toLatin1());
-    return parsed.adjusted(QUrl::RemoveUserInfo);
+
+    // No credentials: a bare user name, or an empty one, is not sent and
+    // answers no challenge. The address reads as written; an "@" inside the
+    // user information must not move its host.
+    QString plain = text;
+    qsizetype end = plain.size();
+    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = plain.indexOf(stop, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const qsizetype at = end > start ? plain.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+    if (at >= start) {
+        QString userInfo = plain.mid(start, at - start);
+        userInfo.replace(QLatin1Char('@'), QLatin1String("%40"));
+        plain = plain.left(start) + userInfo + plain.mid(at);
+    }
+    return QUrl(plain).adjusted(QUrl::RemoveUserInfo);
 }
 
 QUrl HTTPSocketAsync::SetSecure(const QString& url)

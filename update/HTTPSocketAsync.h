@@ -40,7 +40,8 @@ public:
     // Cleans `url` for one request: surrounding blanks trimmed, the user name
     // and password taken out into `userName` and `password`, percent-decoded
     // into the bytes they stand for (UTF-8 for text; a byte that is no UTF-8,
-    // such as %FF, stays that byte).
+    // such as %FF, stays that byte). Only a non-empty user name followed by a
+    // colon makes credentials; any other user information is dropped unsent.
     static QUrl SplitCredentials(const QString& url, QByteArray& userName, QByteArray& password);
 
 signals:

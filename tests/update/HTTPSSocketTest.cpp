@@ -99,7 +99,15 @@ TEST(HTTPSSocket, RedirectWalkEndsAtTheLastAllowedHop)
     TestSupport::TlsTestServer server;
     for (int i = 1; i <= 7; ++i)
         server.route(QStringLiteral("/r%1").arg(i), HttpResponse::redirect(302, "/r" + QByteArray::number(i + 1)));
+    // Whatever the status, a Location is followed.
     server.route(QStringLiteral("/plain-ok"), HttpResponse{200, {{"Location", "/elsewhere"}}, "ok", 0, false, false, false});
+    server.route(QStringLiteral("/gone"), HttpResponse{410, {{"Location", "/r7"}}, "", 0, false, false, false});
+    server.route(QStringLiteral("/still"), HttpResponse::ok("here"));
+    server.route(QStringLiteral("/c1"), HttpResponse::redirect(301, "/c2"));
+    server.route(QStringLiteral("/c2"), HttpResponse::redirect(307, "/c3"));
+    server.route(QStringLiteral("/c3"), HttpResponse::redirect(302, "/c1"));
+    server.route(QStringLiteral("/self"), HttpResponse{200, {{"Location", "/self"}}, "", 0, false, false, false});
+    server.route(QStringLiteral("/to-http"), HttpResponse::redirect(302, "http://127.0.0.1:1/plain"));
     const auto at = [&](const char* path) { return server.url(QString::fromLatin1(path)).toString(); };
     const auto withCredentials = [](QString address) {
         return address.replace(QStringLiteral("https://"), QStringLiteral("https://ann:pw@"));
@@ -111,21 +119,33 @@ TEST(HTTPSSocket, RedirectWalkEndsAtTheLastAllowedHop)
     };
     const QList<Case> cases = {
         {QString(), 5, QString()},
-        {at("/plain-ok"), 5, at("/plain-ok")},  // a Location on a 200 answer is no redirect
+        {at("/still"), 5, at("/still")},
+        {at("/plain-ok"), 5, at("/elsewhere")},
+        {at("/gone"), 5, at("/r8")},
         {at("/r1"), 5, at("/r6")},
         {at("/r1"), 1, at("/r2")},
-        {at("/r1"), 0, at("/r6")},
-        {at("/r1"), 50, at("/r6")},
-        {at("/r6"), 5, at("/r8")},  // /r8 answers 404: the walk ends there
-        {"  " + at("/plain-ok") + " ", 5, at("/plain-ok")},
+        {at("/r1"), 7, at("/r8")},
+        {at("/r1"), 9, at("/r8")},
+        {at("/r1"), 50, at("/r8")},
+        {at("/r6"), 5, at("/r8")},  // /r8 answers 404 without a Location: the walk ends there
+        // Without a count, a chain ends where it comes round again.
+        {at("/r1"), 0, at("/r8")},
+        {at("/c1"), 0, at("/c1")},
+        {at("/c1"), -1, at("/c1")},
+        {at("/self"), 0, at("/self")},
+        {at("/c1"), 4, at("/c2")},
+        {at("/to-http"), 5, at("/to-http")},
+        {"  " + at("/still") + " ", 5, at("/still")},
         // Not moved on: the caller's address, credentials and all, for the request after the walk.
-        {" " + withCredentials(at("/plain-ok")), 5, withCredentials(at("/plain-ok"))},
+        {" " + withCredentials(at("/still")), 5, withCredentials(at("/still"))},
         {withCredentials(at("/r6")), 5, at("/r8")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString() + " hops " + std::to_string(c.hops));
         Vane::HTTPSSocket socket;
+        const qsizetype before = server.requests().size();
         EXPECT_EQ(socket.GetRedirectAddress(c.url, 5, c.hops), c.expected);
+        EXPECT_LE(server.requests().size() - before, 10);
     }
 }
 
@@ -146,6 +166,13 @@ TEST(HTTPSSocket, AddressCredentialsWaitForTheServersChallenge)
         {"the owner declines: the address's", "ann:p%40ss", 1, "ann:p@ss", 200, {"", basic("ann:p@ss")}},
         {"neither: the 401 is the answer", "", 1, "ann:p@ss", 401, {""}},
         {"no owner, no credentials", "", 0, "ann:p@ss", 401, {""}},
+        // A user name with no colon after it, or an empty one, is no credentials.
+        {"a bare user name", "kvuser", 0, "kvuser:", 401, {""}},
+        {"a bare user name, the owner answers", "kvuser", 2, "own:er-pw", 200, {"", basic("own:er-pw")}},
+        {"an empty user name", ":pw", 0, ":pw", 401, {""}},
+        // Only a "/" ends the password.
+        {"a password with a #", "u:p#w", 0, "u:p#w", 200, {"", basic("u:p#w")}},
+        {"a password with a ? and an @", "u:p?w@x", 0, "u:p?w@x", 200, {"", basic("u:p?w@x")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +203,7 @@ TEST(HTTPSSocket, AddressCredentialsWaitForTheServersChallenge)
     }
 }
 
-TEST(HTTPSSocket, ForceSecureSendsEveryRequestOverTlsToPort443)
+TEST(HTTPSSocket, ForceSecureSendsEveryRequestOverTlsToTheAddressesPort)
 {
     TestSupport::TrustTestCa trust;
     TestSupport::TlsTestServer server;
@@ -184,14 +211,18 @@ TEST(HTTPSSocket, ForceSecureSendsEveryRequestOverTlsToPort443)
     struct Case {
         QString url;
         bool force;
+        int port;
         bool reachesServer;
     };
-    const QString hostAndPort = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const int port = server.port();
+    const QString hostAndPort = QStringLiteral("127.0.0.1:%1").arg(port);
     const QList<Case> cases = {
-        {"https://" + hostAndPort + "/m", false, true},
-        {"https://" + hostAndPort + "/m", true, false},
-        {"http://" + hostAndPort + "/m", true, false},
-        {"HTTP://ann:pw@" + hostAndPort + "/m", true, false},
+        {"https://" + hostAndPort + "/m", false, port, true},
+        {"https://" + hostAndPort + "/m", true, port, true},
+        {"http://" + hostAndPort + "/m", true, port, true},
+        {"HTTP://ann:pw@" + hostAndPort + "/m", true, port, true},
+        // No port written: https's own.
+        {QStringLiteral("http://127.0.0.1/m"), true, 443, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString() + (c.force ? " forced" : ""));
@@ -200,10 +231,12 @@ TEST(HTTPSSocket, ForceSecureSendsEveryRequestOverTlsToPort443)
         socket.ForceSecure = c.force;
         socket.Get(c.url, 2);
         EXPECT_EQ(server.requests().size() - before, c.reachesServer ? 1 : 0);
+        EXPECT_EQ(socket.HTTPStatusCode(), c.reachesServer ? 200 : 0);
         EXPECT_EQ(socket.RequestedUrl().scheme(), QStringLiteral("https"));
-        EXPECT_EQ(socket.RequestedUrl().port(443), c.force ? 443 : server.port());
+        EXPECT_EQ(socket.RequestedUrl().port(443), c.port);
         EXPECT_EQ(socket.RequestedUrl().host(), QStringLiteral("127.0.0.1"));
         EXPECT_EQ(socket.RequestedUrl().path(), QStringLiteral("/m"));
+        EXPECT_EQ(socket.RequestedUrl().userInfo(), QString());
     }
 }
 
@@ -413,6 +446,50 @@ TEST(HTTPSSocket, CredentialsGoOutAsTheBytesTheAddressSpellsInUtf8)
         EXPECT_EQ(server.authorizations(), (QList<QByteArray>{"", basic(c.accepted)}));
     }
     TestSupport::expectNoSecretIn(log.lines(), cases);
+}
+
+TEST(HTTPSSocket, AnAnswerThatCannotBeDecodedIsAFailureOfEveryForm)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    const auto coded = [](const QByteArray& body) {
+        HttpResponse response = HttpResponse::ok(TestSupport::gzip(body));
+        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        return response;
+    };
+    server.route(QStringLiteral("/bomb"), coded(QByteArray(50 * 1024 * 1024, '\0')));
+    server.route(QStringLiteral("/small"), coded("the manifest"));
+    QTemporaryDir folder;
+    for (const RequestForm& f : requestForms()) {
+        if (f.method != "GET")
+            continue;
+        for (const bool decodable : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (decodable ? ", small" : ", 50 MiB of zeros"));
+            const QString file = folder.filePath(QStringLiteral("answer"));
+            QFile::remove(file);
+            Vane::HTTPSSocket socket;
+            Heard heard;
+            listen(socket, heard);
+            Returned returned;
+            f.call(socket, server.url(decodable ? QStringLiteral("/small") : QStringLiteral("/bomb")).toString(), file,
+                   returned);
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return heard.ends() > 0; }, 30000));
+            if (decodable) {
+                EXPECT_EQ(heard.statuses, QList<int>{200});
+                EXPECT_EQ(f.intoFile ? contentsOf(file) : heard.content, "the manifest");
+            } else {
+                EXPECT_EQ(heard.errors.size(), 1);
+                EXPECT_TRUE(heard.statuses.isEmpty());
+                EXPECT_EQ(socket.HTTPStatusCode(), 0);
+                EXPECT_NE(socket.ErrorCode(), 0);
+            }
+            if (f.waits && f.intoFile) {
+                EXPECT_EQ(returned.answered, std::optional<bool>(decodable));
+            } else if (f.waits) {
+                EXPECT_EQ(returned.body, decodable ? QByteArray("the manifest") : QByteArray());
+            }
+        }
+    }
 }
 
 } // namespace

@@ -56,6 +56,13 @@ TEST(HTTPSocketAsync, CredentialsComeOutOfTheAddressIntoOneRequest)
         {"https://na%3Ame:se%40cret@" + base, "na:me:se@cret"},
         {"https://name:se@cr@et@" + base, "name:se@cr@et"},
         {"  https://name:pw@" + base + "  ", "name:pw"},
+        // Only a non-empty user name with a colon after it makes credentials.
+        {"https://kvuser@" + base, {}},
+        {"https://:pw@" + base, {}},
+        {"https://:@" + base, {}},
+        // Only a "/" ends the password.
+        {"https://u:p#w@" + base, "u:p#w"},
+        {"https://u:p?w@" + base, "u:p?w"},
         {"https://" + base, {}}, // nothing of the request before it is left over
     };
     Vane::HTTPSocketAsync socket;
@@ -153,6 +160,9 @@ TEST(HTTPSocketAsync, AChallengeIsAnsweredByTheOwnerFirstThenByTheAddress)
         {"refused address credentials are not sent for ever", "addr:wrong", 0, "addr:pw", false, 401,
          {basic("addr:wrong"), basic("addr:wrong")}},
         {"neither: the 401 is the answer", "", 1, "addr:pw", false, 401, {""}},
+        {"a bare user name answers nothing", "kvuser", 0, "kvuser:", false, 401, {""}},
+        {"a bare user name: only the owner answers", "kvuser", 2, "own:er-pw", false, 200,
+         {"", basic("own:er-pw")}},
         {"nothing left over from the requests before", "", 0, "addr:pw", false, 401, {""}},
     };
     Vane::HTTPSocketAsync socket;
@@ -232,6 +242,46 @@ TEST(HTTPSocketAsync, CredentialsGoOutAsTheBytesTheAddressSpellsInUtf8)
         EXPECT_EQ(server.authorizations(), (QList<QByteArray>{fromAddress, basic(c.accepted)}));
     }
     TestSupport::expectNoSecretIn(log.lines(), cases);
+}
+
+TEST(HTTPSocketAsync, AnAnswerThatCannotBeDecodedIsAnError)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    const auto coded = [](const QByteArray& body) {
+        HttpResponse response = HttpResponse::ok(TestSupport::gzip(body));
+        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        return response;
+    };
+    server.route(QStringLiteral("/bomb"), coded(QByteArray(50 * 1024 * 1024, '\0')));
+    server.route(QStringLiteral("/small"), coded("the manifest"));
+    QTemporaryDir folder;
+    Vane::HTTPSocketAsync socket;
+    Outcome outcome;
+    record(socket, outcome);
+    for (const bool intoFile : {false, true}) {
+        for (const bool decodable : {false, true}) {
+            SCOPED_TRACE(std::string(intoFile ? "into a file" : "in memory") + (decodable ? ", small" : ", 50 MiB"));
+            outcome = {};
+            socket.setLimits(intoFile ? Vane::HTTPSocketAsync::InstallerLimits() : Vane::HTTPSocketAsync::ManifestLimits());
+            const QString url = server.url(decodable ? QStringLiteral("/small") : QStringLiteral("/bomb")).toString();
+            if (intoFile)
+                socket.Get(url, folder.filePath("Setup.exe"));
+            else
+                socket.Get(url);
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return !outcome.pages.isEmpty() || !outcome.errors.isEmpty(); },
+                                               30000));
+            EXPECT_EQ(outcome.errors.isEmpty(), decodable);
+            EXPECT_EQ(outcome.pages.isEmpty(), !decodable);
+            if (decodable && intoFile) {
+                QFile file(outcome.file);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), "the manifest");
+            } else if (decodable) {
+                EXPECT_EQ(outcome.body, "the manifest");
+            }
+        }
+    }
 }
 
 TEST(HTTPSocketAsync, ABurstFollowedBySilenceIsReportedAsItArrives)
