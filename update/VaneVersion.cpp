@@ -34,9 +34,7 @@ double VersionToDouble(const QString& version)
 {
     if (version.isEmpty())
         return 0;
-    // One line only: a version text hiding a second version is no version.
-    if (version.contains(QLatin1Char('\n')) || version.contains(QLatin1Char('\r')))
-        refuse(version);
+    // Multi-line: the first line of a version form is the one read.
     static const QRegularExpression kPattern(
         QStringLiteral("(?mi-Us)^([\\d.]+)(?|([dab])(\\d+)|( )\\((\\d+)\\))?$"));
     const QRegularExpressionMatch match = kPattern.match(version);

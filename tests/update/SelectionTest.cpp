@@ -134,6 +134,11 @@ TEST(UpdateSelection, KeepsTheEntriesThatApply)
          running("1.1.3"), UpdateResult::RequiredUpdateAvailable, {"1.2", "1.3"}},
         {"components and builds of 1000 or more", manifest({entry("1.1000"), entry("1.2b1000"), entry("1.0.1000")}),
          running("1.1.3"), UpdateResult::UpdateAvailable, {"1.1000", "1.2b1000"}},
+        // Of several lines, the first of a version form is the version.
+        {"a version of two lines, older first", manifest({entry("1.0\\n9.9")}), running("1.1.3"),
+         UpdateResult::NoUpdate, {}},
+        {"a version of two lines, newer first", manifest({entry("9.9\\n1.0")}), running("1.1.3"),
+         UpdateResult::UpdateAvailable, {"9.9\n1.0"}},
         {"beyond a double's range", manifest({entry(QByteArray("1.").append(QByteArray(400, '9')).constData())}),
          running("1.1.3"), UpdateResult::UpdateAvailable, {QStringLiteral("1.") + QString(400, QLatin1Char('9'))}},
     };
@@ -178,8 +183,6 @@ TEST(UpdateSelection, RefusesTheWholePacketForOneBadEntry)
          QStringLiteral("The update data cannot be read. - The data is nested more than 32 levels deep")},
         {"a list as token", manifest({entry("1.2", "", "WindowsBinary64bit", "[\"t\"]")}),
          QStringLiteral("The update data cannot be read. - Missing security token")},
-        {"a version of two lines", manifest({entry("1.0\\n9.9")}),
-         QStringLiteral("The update data cannot be read. - Version is not properly formatted: 1.0\n9.9")},
         {"a payload over the cap", QStringLiteral("[") + QString(2 * 1024 * 1024, ' ') + QStringLiteral("]"), QString()},
         {"field of the wrong type",
          QStringLiteral(R"([{"Version": "1.2", "Security Token": "t", "RequiresPayment": "no"}])"), QString()},

@@ -39,6 +39,11 @@ TEST(VersionToDouble, ReadsEveryVersionForm)
         {"1000", 1000000000.4},
         {"1.2d1000", 1002000.1},
         {"1.2 (6000)", 1002001.0},
+        // Of several lines, the first of a version form is read.
+        {"1.2.3\nx", 1002003.4},
+        {"1.2.3\n2.0", 1002003.4},
+        {"not a version\n1.2b4", 1002000.2004},
+        {"\n\n1.3.4 (232)\nv2", 1003004.4232},
     };
     for (const ParseCase& c : cases)
         EXPECT_NEAR(Vane::VersionToDouble(QString::fromUtf8(c.text)), c.value, 1e-7) << c.text;
@@ -60,9 +65,8 @@ TEST(VersionToDouble, ComputesDigitsOfAnyLengthInDoubles)
 
 TEST(VersionToDouble, RefusesTextOfNoVersionForm)
 {
-    // A second line would hide a second version.
-    for (const char* text : {"1.2 ", "1.2.x", "1.2-beta", "1.2 232", "v1.2", "1.2 b4", "1.2e4", "1.2.3\nanything else",
-                             "not a version\n1.2b4", "1.2\r"}) {
+    for (const char* text : {"1.2 ", "1.2.x", "1.2-beta", "1.2 232", "v1.2", "1.2 b4", "1.2e4", "1.2\r",
+                             "no version\nin any\nline 1.2"}) {
         try {
             Vane::VersionToDouble(QString::fromUtf8(text));
             ADD_FAILURE() << "accepted " << text;
