@@ -29,8 +29,11 @@ QString Sha256OfFile(const QString& path)
 
 bool FileMatchesDigest(const QString& path, const QString& md5, const QString& sha256)
 {
-    const bool useSha256 = !sha256.isEmpty();
-    const QString expected = useSha256 ? sha256 : md5;
+    // Read as the offer reads it: blanks around the SHA-256 do not count, and
+    // a blank one is none, so that the MD5 decides.
+    const QString sha = sha256.trimmed();
+    const bool useSha256 = !sha.isEmpty();
+    const QString expected = useSha256 ? sha : md5;
     if (expected.isEmpty())
         return false;
     const QString actual = useSha256 ? Sha256OfFile(path) : HashOfFile(path);

@@ -9,9 +9,10 @@ namespace Vane {
 // empty for an empty path, an unreadable file or a read error.
 QString Sha256OfFile(const QString& path);
 
-// Whether the file has the digest of the manifest: the SHA-256 text when it
-// is not empty, else the MD5 text. Hex letters match in either case; nothing
-// is trimmed. An empty digest, and a file that cannot be read, never match.
+// Whether the file has the digest of the manifest: the SHA-256 text, blanks
+// around it left out, when it is not blank, else the MD5 text as it stands.
+// Hex letters match in either case. An empty digest, and a file that cannot
+// be read, never match.
 bool FileMatchesDigest(const QString& path, const QString& md5, const QString& sha256);
 
 } // namespace Vane

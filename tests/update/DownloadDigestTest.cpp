@@ -36,6 +36,11 @@ TEST(DownloadDigest, MatchesOnlyTheDigestTheManifestGives)
         {"no digest, no file", folder.filePath(QStringLiteral("missing")), {}, {}, false},
         {"sha-256 preferred over a wrong md5", file, QString(32, QLatin1Char('0')), sha.toUpper(), true},
         {"a wrong sha-256 is not saved by a right md5", file, md5, QString(64, QLatin1Char('0')), false},
+        // Read as the offer reads it: padded, it is itself; blank, it is none.
+        {"sha-256 between blanks", file, QString(32, QLatin1Char('0')), QStringLiteral(" \t") + sha + QStringLiteral(" \n"),
+         true},
+        {"a blank sha-256 beside a right md5", file, md5, QStringLiteral("   "), true},
+        {"a blank sha-256 beside a wrong md5", file, QString(32, QLatin1Char('0')), QStringLiteral(" "), false},
         {"unreadable file", folder.filePath(QStringLiteral("missing")), md5, {}, false},
         {"a folder", folder.path(), md5, {}, false},
     };

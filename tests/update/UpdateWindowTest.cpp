@@ -65,6 +65,7 @@ struct EntryFields {
     bool requiresPayment = false;
     bool useTransparency = true;
     const char* appName = "Kestrovane";
+    QString sha256; // null: no "SHA256" key
 };
 
 Json entryJson(const EntryFields& s)
@@ -83,6 +84,8 @@ Json entryJson(const EntryFields& s)
     binary["URL"] = s.installerUrl.isEmpty() ? std::string("https://127.0.0.1:1/Setup.exe") : s.installerUrl.toStdString();
     binary["Hash"] = s.md5.toStdString();
     binary["ExecutableName"] = "Kestrovane.exe";
+    if (!s.sha256.isNull())
+        binary["SHA256"] = s.sha256.toStdString();
     entry["WindowsBinary64bit"] = binary;
     return entry;
 }
@@ -552,6 +555,40 @@ TEST_F(UpdateWindowTest, FindsShowsDownloadsVerifiesAndHandsOver)
     Vane::DeleteRecursive(QFileInfo(installer).path());
 }
 
+TEST_F(UpdateWindowTest, AnOfferedSha256WithBlanksOrABlankOneDownloads)
+{
+    TestSupport::UseTestPublisherKey key;
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(kInstaller, QCryptographicHash::Sha256).toHex());
+    struct Case {
+        const char* what;
+        QString sha256;
+        QString md5; // "=": the installer's own
+    };
+    const Case cases[] = {
+        {"a SHA256 between blanks", QStringLiteral(" ") + sha + QStringLiteral(" "), QStringLiteral("x")},
+        {"a blank SHA256 beside the right Hash", QStringLiteral("  "), QStringLiteral("=")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntryFields s = downloadable("1.2");
+        s.sha256 = c.sha256;
+        s.md5 = c.md5 == QLatin1String("=") ? md5Of(kInstaller) : c.md5;
+        const QByteArray payload = QByteArray("[") + Platform::dumpJson(entryJson(s)).toUtf8() + "]";
+        server.route(QStringLiteral("/manifest"), answer(200, TestSupport::ManifestSigner::instance().packet(payload)));
+        auto checker = makeChecker();
+        ASSERT_TRUE(checker->ExecuteAsync());
+        ASSERT_TRUE(TestSupport::waitUntil([] { return VaneUpdateWindow::Existing() != nullptr; }));
+        EXPECT_EQ(checker->Result(), Vane::UpdateResult::UpdateAvailable);
+        VaneUpdateWindow& window = *VaneUpdateWindow::Existing();
+        click("btnOK");
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return window.CurrentStage() != Stage::Downloading; }));
+        EXPECT_EQ(window.CurrentStage(), Stage::ReadyToInstall) << text("lblInstallMessage").toStdString();
+        click("btnCancel");
+        ASSERT_EQ(VaneUpdateWindow::Existing(), nullptr);
+    }
+    EXPECT_TRUE(unhandled.isEmpty());
+}
+
 TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
 {
     HttpResponse stall;
@@ -561,6 +598,10 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
     cut.cutBody = true;
     server.route(QStringLiteral("/cut.exe"), cut);
     server.route(QStringLiteral("/partial.exe"), answer(206, kInstaller));
+    // Qt decodes a gzip answer itself; one it cannot decode is no installer.
+    HttpResponse bomb = answer(200, TestSupport::gzip(QByteArray(50 * 1024 * 1024, '\0')));
+    bomb.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    server.route(QStringLiteral("/bomb.exe"), bomb);
     struct Case {
         const char* what;
         QString path; // empty: the good installer
@@ -574,6 +615,7 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
         {"empty digest", {}, QString(), QStringLiteral("The downloaded file appears to be corrupted.")},
         {"server stalls", QStringLiteral("/stall.exe"), QStringLiteral("="), QStringLiteral("The operation has timed out.")},
         {"connection lost", QStringLiteral("/cut.exe"), QStringLiteral("="), {}},
+        {"an answer that cannot be decoded", QStringLiteral("/bomb.exe"), QStringLiteral("="), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
