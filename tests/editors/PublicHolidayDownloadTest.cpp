@@ -83,6 +83,16 @@ HttpResponse dropped()
     return r;
 }
 
+// The body as a gzip stream, which Qt decodes itself.
+HttpResponse gzipped(const QByteArray& body, bool cut = false)
+{
+    HttpResponse r;
+    r.body = gzip(body);
+    r.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    r.cutBody = cut;
+    return r;
+}
+
 class HolidayDownload : public DocumentTest {
 protected:
     void SetUp() override
@@ -145,6 +155,21 @@ protected:
                 out << request.queryItem("type");
         }
         return out.join(',');
+    }
+
+    // The most times one type was asked for in a row from the `from`th request on.
+    int mostRepeats(int from = 0) const
+    {
+        int most = 0;
+        int run = 0;
+        QString last;
+        for (const auto& request : server.requests().mid(from)) {
+            const QString type = request.queryItem("type");
+            run = type == last ? run + 1 : 1;
+            last = type;
+            most = std::max(most, run);
+        }
+        return most;
     }
 
     const QStringList& messages() const { return services.dialogs->messages; }
@@ -316,6 +341,11 @@ TEST_F(HolidayDownload, EveryFailedAnswerIsExplainedAndNothingIsStored)
          QStringLiteral("An error occured. Error Code: %1. GetLastError: 0. *").arg(Platform::UrlErrorRedirect), first},
         {"national dropped", dropped(), good, "An error occured. Error Code: 2. GetLastError: 0. *", first},
         {"local dropped", good, dropped(), "An error occured. Error Code: 2. GetLastError: 0. *", both},
+        // Qt decodes gzip itself; what it cannot decode is an error, not a list.
+        {"national 50 MiB of zeros", gzipped(QByteArray(50 * 1024 * 1024, '\0')), good,
+         "An error occured. Error Code: 299. GetLastError: 0. *", first},
+        {"local 50 MiB of zeros cut off", good, gzipped(QByteArray(50 * 1024 * 1024, '\0'), true),
+         "An error occured. Error Code: 299. GetLastError: 0. *", both},
     };
     EditorTesting::UnhandledRecorder unhandled;
     for (const Case& c : cases) {
@@ -332,10 +362,21 @@ TEST_F(HolidayDownload, EveryFailedAnswerIsExplainedAndNothingIsStored)
         else
             EXPECT_EQ(messages()[0], c.message);
         EXPECT_EQ(types(before), c.requests);
+        // Qt's own single resend on a closed connection at most.
+        EXPECT_LE(mostRepeats(before), 2);
         EXPECT_TRUE(rows().isEmpty());
         EXPECT_FALSE(Module_Database::db().inTransaction());
     }
     EXPECT_TRUE(unhandled.messages().isEmpty()) << unhandled.messages().join(" | ").toStdString();
+}
+
+TEST_F(HolidayDownload, AGzipAnswerIsDecodedAndStored)
+{
+    answers["national"] = gzipped(answer({{"2026-01-01", "New Year's Day"}}));
+    answers["local"] = gzipped(answer({{"2026-08-03", "Bank Holiday"}}));
+    run();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+    EXPECT_EQ(rows(), QStringList({"2026-01-01 New Year's Day", "2026-08-03 Bank Holiday"}));
 }
 
 TEST_F(HolidayDownload, AStalledServerEndsAtTheTimeoutWithNothingStored)
@@ -533,4 +574,14 @@ TEST_F(HolidayDownload, ThePagesButtonRunsTheDownloadEndToEnd)
     EXPECT_EQ(rows(), QStringList({"2026-01-01 New Year's Day", "2026-08-03 Bank Holiday", "2026-12-25 Christmas Day"}));
     ASSERT_EQ(fresh.lb_List()->rowCount(), 3);
     EXPECT_EQ(fresh.lb_List()->cellText(1, 1), EditorTesting::shown("Bank Holiday"));
+
+    // A server that hangs up: one click sends the national request, key and
+    // all, at most twice, and the local one not at all.
+    answers["national"] = dropped();
+    const int before = server.requests().size();
+    QTest::mouseClick(fresh.btn_SearchPubHol(), Qt::LeftButton);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("An error occured. Error Code: 2. ")) << messages()[0].toStdString();
+    EXPECT_EQ(types(before), "national");
+    EXPECT_LE(server.requests().size() - before, 2);
 }
