@@ -1,32 +1,38 @@
 #pragma once
 
+#include "roster/model/ShiftRules.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 
 // The stored form of a shift rule: the row's Type names the kind and its Rule
-// column holds the kind's parameters as one compact JSON object.
+// column holds the kind's parameters as one compact JSON object. It is read
+// as the roster model reads it, so the page and the roster agree on which
+// rules are spoiled.
 namespace ShiftRuleRecord {
 
-enum class Kind { MinSumLevel, AllowTogether, EquivalentShifts, Unknown };
+using Kind = Roster::RuleKind;
 
-Kind kindFromText(const QString& type);
+// Letter case ignored, as the roster model reads the kind.
+inline Kind kindFromText(const QString& type) { return Roster::RuleKindOf(type); }
 QString kindText(Kind kind);
 
-// The parameters of one stored rule. Absent values (a rule never saved, an
-// equivalent-shift null) read as 0, which names no shift.
+// The parameters of one stored rule. A value that could not be read, a rule
+// never saved and an equivalent-shift null read as 0, which names no shift.
 struct Values {
-    std::int64_t Shift1 = 0;
-    std::int64_t Shift2 = 0;
-    std::int64_t Shift3 = 0;
-    std::int64_t MinSumLevel = 0;
-    // False when the text is not an object holding the kind's keys as integers;
-    // the values are then all 0.
+    Roster::RuleParameters stored;
+    // False when the text does not hold the kind's values; an empty text is
+    // a rule without parameters yet, not an error.
     bool readable = true;
+
+    std::int64_t Shift1() const { return stored.Shift1.value_or(0); }
+    std::int64_t Shift2() const { return stored.Shift2.value_or(0); }
+    std::int64_t Shift3() const { return stored.Shift3.value_or(0); }
+    std::int64_t MinSumLevel() const { return stored.MinSumLevel.value_or(0); }
 };
 
-// An empty text is a rule without parameters yet, not an error.
 Values decode(Kind kind, const QString& ruleText);
 
 // True when the rule text, of whatever kind, names the shift in "Shift1",

@@ -22,6 +22,7 @@ const QString cc_ShiftRules::kFillAllFields = QStringLiteral("Please fill in all
 const QString cc_ShiftRules::kSelectTwoFields = QStringLiteral("Please select at least 2 fields");
 const QString cc_ShiftRules::kUnreadableRule = QStringLiteral("(unreadable rule)");
 const QString cc_ShiftRules::kMissingShift = QStringLiteral("(missing shift)");
+const QString cc_ShiftRules::kUnreadableValue = QStringLiteral("(unreadable)");
 
 namespace {
 
@@ -210,9 +211,27 @@ void cc_ShiftRules::pum_Type_Open()
     mType->RemoveAllRows();
     mType->AddRow(QStringLiteral("Minimum Seniority"), QStringLiteral("MinSumLevel"));
     mType->AddRow(QStringLiteral("Allow Together"), QStringLiteral("AllowTogether"));
-    // Groups of equivalent shifts are read by the roster model but not kept
-    // here: no row lists them, so the page never shows, rewrites or deletes one.
+    // Groups of equivalent shifts are not offered for new rules, but a
+    // document that holds some gets their kind, so each can be seen,
+    // corrected or deleted; one that cannot be read is named on the Rosters page.
+    if (!storedRows(Kind::EquivalentShifts).empty())
+        mType->AddRow(QStringLiteral("Equivalent Shifts"), QStringLiteral("EquivalentShifts"));
     mType->setCurrentIndex(0);
+}
+
+std::vector<RowSet::Row> cc_ShiftRules::storedRows(ShiftRuleRecord::Kind kind) const
+{
+    // The kind is matched here as the roster model matches it (letter case
+    // ignored), so every rule the roster reads is listed, and numbered as it
+    // numbers them.
+    const RowSet rows = Module_Database::db().SelectSQL(QStringLiteral("SELECT ") + PrimaryKeyName()
+                                                        + QStringLiteral(", Type, Rule FROM ") + TableName()
+                                                        + QStringLiteral(" ORDER BY ") + PrimaryKeyName());
+    std::vector<RowSet::Row> ofKind;
+    for (const auto& row : rows)
+        if (ShiftRuleRecord::kindFromText(row.text("Type")) == kind)
+            ofKind.push_back(row);
+    return ofKind;
 }
 
 void cc_ShiftRules::pum_MinSumLevel_Open()
@@ -286,11 +305,7 @@ void cc_ShiftRules::RefreshListbox()
     const QString kindText = shownKind();
     const Kind kind = ShiftRuleRecord::kindFromText(kindText);
 
-    const RowSet rows = Module_Database::db().SelectSQL(QStringLiteral("SELECT ") + PrimaryKeyName()
-                                                            + QStringLiteral(", Type, Rule FROM ") + TableName()
-                                                            + QStringLiteral(" WHERE Type = ? ORDER BY ")
-                                                            + PrimaryKeyName(),
-                                                        {SqlValue(kindText)});
+    const std::vector<RowSet::Row> rows = storedRows(kind);
     mSourceDict = RuleDict();
 
     const KindLayout layout = layoutFor(kind);
@@ -306,17 +321,28 @@ void cc_ShiftRules::RefreshListbox()
         const ShiftRuleRecord::Values& v = entry.values;
 
         QList<Platform::ShownText> cells{QString::number(counter)};
-        if (!v.readable) {
+        if (!v.readable && !v.stored.isObject) {
             // Listed all the same, so it can be overwritten or deleted.
             cells << kUnreadableRule << QString();
             if (kind != Kind::AllowTogether)
                 cells << QString();
         } else {
-            cells << shiftName(v.Shift1) << shiftName(v.Shift2);
+            // A spoiled rule shows what can be read of it and marks the rest.
+            const bool spoiled = !v.readable;
+            auto shiftCell = [&](const std::optional<std::int64_t>& id) -> Platform::ShownText {
+                if (spoiled && !id)
+                    return kUnreadableValue;
+                return shiftName(id.value_or(0));
+            };
+            cells << shiftCell(v.stored.Shift1) << shiftCell(v.stored.Shift2);
             if (kind == Kind::EquivalentShifts)
-                cells << shiftName(v.Shift3);
-            else if (kind != Kind::AllowTogether)
-                cells << (v.MinSumLevel > 0 ? QString::number(v.MinSumLevel) : QString());
+                cells << shiftCell(v.stored.Shift3);
+            else if (kind != Kind::AllowTogether) {
+                if (spoiled && !v.stored.MinSumLevel)
+                    cells << kUnreadableValue;
+                else
+                    cells << (v.MinSumLevel() > 0 ? QString::number(v.MinSumLevel()) : QString());
+            }
         }
         const int index = mList->addShownRow(cells);
         mList->setRowTag(index, tagOf(key));
@@ -353,20 +379,20 @@ void cc_ShiftRules::RefreshSingleSelection()
     switch (ShiftRuleRecord::kindFromText(it->second.Type)) {
     case Kind::MinSumLevel:
         mTitleSingle->setText(QStringLiteral("Minimum Seniority Rule"));
-        mShift1->SelectRowTagValue(tagOf(v.Shift1));
-        mShift2->SelectRowTagValue(tagOf(v.Shift2));
-        mMinSumLevel->SelectRowTagValue(tagOf(v.MinSumLevel));
+        mShift1->SelectRowTagValue(tagOf(v.Shift1()));
+        mShift2->SelectRowTagValue(tagOf(v.Shift2()));
+        mMinSumLevel->SelectRowTagValue(tagOf(v.MinSumLevel()));
         break;
     case Kind::AllowTogether:
         mTitleSingle->setText(QStringLiteral("Allow Together"));
-        mShift1->SelectRowTagValue(tagOf(v.Shift1));
-        mShift2->SelectRowTagValue(tagOf(v.Shift2));
+        mShift1->SelectRowTagValue(tagOf(v.Shift1()));
+        mShift2->SelectRowTagValue(tagOf(v.Shift2()));
         break;
     case Kind::EquivalentShifts:
         mTitleSingle->setText(QStringLiteral("Equivalent Shifts"));
-        mShift1->SelectRowTagValue(tagOf(v.Shift1));
-        mShift2->SelectRowTagValue(tagOf(v.Shift2));
-        mShift3->SelectRowTagValue(tagOf(v.Shift3));
+        mShift1->SelectRowTagValue(tagOf(v.Shift1()));
+        mShift2->SelectRowTagValue(tagOf(v.Shift2()));
+        mShift3->SelectRowTagValue(tagOf(v.Shift3()));
         break;
     case Kind::Unknown:
         break;

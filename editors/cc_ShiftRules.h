@@ -2,12 +2,14 @@
 
 #include "controls/PageAnchors.h"
 #include "editors/ShiftRuleRecord.h"
+#include "platform/SQLiteDatabase.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class CaptionHeaderView;
 class EditableListBox;
@@ -79,6 +81,8 @@ public:
     static const QString kUnreadableRule;
     // Shown in place of the name of a shift the document no longer holds.
     static const QString kMissingShift;
+    // Shown for one value of a stored rule the page cannot read.
+    static const QString kUnreadableValue;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -93,6 +97,8 @@ protected:
 
 private:
     QString shownKind() const;
+    // The stored rows of the kind, in key order.
+    std::vector<RowSet::Row> storedRows(ShiftRuleRecord::Kind kind) const;
     Platform::ShownText shiftName(std::int64_t id) const;
 
     PageAnchors mAnchors{QSize(kPageWidth, kPageHeight)};

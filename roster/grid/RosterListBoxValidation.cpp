@@ -17,7 +17,8 @@ QStringList RosterListBox::ValidateRoster()
     // Names come from the document: each one isolated, so none can turn
     // the report's own words around.
     const auto shown = [](const QString& name) { return Platform::isolatedName(name); };
-    QStringList lines;
+    // A rule that cannot be read is left out of the check, and said so first.
+    QStringList lines = Roster::SpoiledRuleNotice();
     std::vector<ValidationError> errors;
     int dayCounter = 0;
     for (int i = 0; i < roster->Count(); ++i, ++dayCounter) {

@@ -1,6 +1,9 @@
 #include "roster/model/ModelState.h"
 
 #include "core/Module_Database.h"
+#include "platform/Conventions.h"
+
+#include <limits>
 
 namespace Roster {
 
@@ -9,41 +12,158 @@ using detail::state;
 
 namespace {
 
-std::int64_t field(const Json& object, const char* key)
+std::optional<std::int64_t> ruleValue(const Json& object, const char* key)
 {
     const auto it = object.find(key);
     if (it == object.end())
-        throw KeyNotFoundException(QStringLiteral("Key not found: ") + QString::fromLatin1(key));
-    return jsonInteger(*it);
+        return std::nullopt;
+    if (it->is_null())
+        return 0;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(value);
+    }
+    if (it->is_number_integer())
+        return it->get<std::int64_t>();
+    return std::nullopt;
+}
+
+QString joinedNames(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.constLast();
 }
 
 } // namespace
+
+RuleKind RuleKindOf(const QString& type)
+{
+    if (type.compare(QLatin1String("MinSumLevel"), Qt::CaseInsensitive) == 0)
+        return RuleKind::MinSumLevel;
+    if (type.compare(QLatin1String("AllowTogether"), Qt::CaseInsensitive) == 0)
+        return RuleKind::AllowTogether;
+    if (type.compare(QLatin1String("EquivalentShifts"), Qt::CaseInsensitive) == 0)
+        return RuleKind::EquivalentShifts;
+    return RuleKind::Unknown;
+}
+
+QString RuleKindCaption(RuleKind kind)
+{
+    switch (kind) {
+    case RuleKind::MinSumLevel:
+        return QStringLiteral("Minimum Seniority");
+    case RuleKind::AllowTogether:
+        return QStringLiteral("Allow Together");
+    case RuleKind::EquivalentShifts:
+        return QStringLiteral("Equivalent Shifts");
+    case RuleKind::Unknown:
+        break;
+    }
+    return {};
+}
+
+bool RuleParameters::holds(RuleKind kind) const
+{
+    switch (kind) {
+    case RuleKind::MinSumLevel:
+        return Shift1 && Shift2 && MinSumLevel;
+    case RuleKind::AllowTogether:
+        return Shift1 && Shift2;
+    case RuleKind::EquivalentShifts:
+        return Shift1 && Shift2 && Shift3;
+    case RuleKind::Unknown:
+        break;
+    }
+    return false;
+}
+
+std::vector<std::int64_t> RuleParameters::shifts(RuleKind kind) const
+{
+    std::vector<std::int64_t> ids;
+    for (const std::optional<std::int64_t>& id : {Shift1, Shift2, kind == RuleKind::EquivalentShifts ? Shift3 : std::nullopt})
+        if (id && *id != 0)
+            ids.push_back(*id);
+    return ids;
+}
+
+RuleParameters ReadRuleParameters(const QString& text)
+{
+    RuleParameters p;
+    Json object;
+    try {
+        object = Platform::parseJson(text);
+    } catch (const JSONException&) {
+        return p;
+    }
+    if (!object.is_object())
+        return p;
+    p.isObject = true;
+    p.Shift1 = ruleValue(object, "Shift1");
+    p.Shift2 = ruleValue(object, "Shift2");
+    p.Shift3 = ruleValue(object, "Shift3");
+    p.MinSumLevel = ruleValue(object, "MinSumLevel");
+    return p;
+}
 
 ShiftRules ShiftRuleDict()
 {
     const RowSet rows = Module_Database::db().SelectSQL(
         QStringLiteral("SELECT Rule_ID, Type, Rule FROM ShiftRules WHERE TRUE ORDER BY Rule_ID"), {});
     ShiftRules rules;
+    int numbers[3] = {0, 0, 0};
     for (const RowSet::Row& row : rows) {
-        const std::int64_t id = row.integer(QStringLiteral("Rule_ID"));
-        const QString type = row.text(QStringLiteral("Type"));
-        const QString text = row.text(QStringLiteral("Rule"));
-        const bool minSum = type.compare(QLatin1String("MinSumLevel"), Qt::CaseInsensitive) == 0;
-        const bool together = type.compare(QLatin1String("AllowTogether"), Qt::CaseInsensitive) == 0;
-        const bool equivalent = type.compare(QLatin1String("EquivalentShifts"), Qt::CaseInsensitive) == 0;
-        if ((!minSum && !together && !equivalent) || text.isEmpty())
+        const RuleKind kind = RuleKindOf(row.text(QStringLiteral("Type")));
+        if (kind == RuleKind::Unknown)
             continue;
-        const Json rule = Platform::parseJson(text);
-        if (!rule.is_object())
-            throw IllegalCastException(QStringLiteral("Shift rule ") + QString::number(id) + QStringLiteral(" is not an object"));
-        if (minSum)
-            rules.MinSumLevel.push_back({id, field(rule, "Shift1"), field(rule, "Shift2"), field(rule, "MinSumLevel")});
-        else if (together)
-            rules.AllowTogether.push_back({id, field(rule, "Shift1"), field(rule, "Shift2")});
-        else
-            rules.EquivalentShifts.push_back({id, field(rule, "Shift1"), field(rule, "Shift2"), field(rule, "Shift3")});
+        const std::int64_t id = row.integer(QStringLiteral("Rule_ID"));
+        // Every row of the kind is numbered, one never saved too, as the page lists them.
+        const int number = ++numbers[static_cast<int>(kind)];
+        const QString text = row.text(QStringLiteral("Rule"));
+        if (text.isEmpty())
+            continue;
+        const RuleParameters p = ReadRuleParameters(text);
+        // A spoiled rule is left out and named, never guessed at: one
+        // unreadable row must not stop every placement.
+        if (!p.holds(kind)) {
+            rules.Spoiled.push_back({id, kind, number, p.shifts(kind)});
+            continue;
+        }
+        switch (kind) {
+        case RuleKind::MinSumLevel:
+            rules.MinSumLevel.push_back({id, *p.Shift1, *p.Shift2, *p.MinSumLevel});
+            break;
+        case RuleKind::AllowTogether:
+            rules.AllowTogether.push_back({id, *p.Shift1, *p.Shift2});
+            break;
+        case RuleKind::EquivalentShifts:
+            rules.EquivalentShifts.push_back({id, *p.Shift1, *p.Shift2, *p.Shift3});
+            break;
+        case RuleKind::Unknown:
+            break;
+        }
     }
     return rules;
+}
+
+QStringList SpoiledRuleNotice()
+{
+    QStringList sentences;
+    for (const SpoiledRule& rule : ShiftRuleDict().Spoiled) {
+        QStringList names;
+        for (const std::int64_t id : rule.Shifts) {
+            const Shift shift(id);
+            if (shift.hasData())
+                names << Platform::isolatedName(shift.Name());
+        }
+        const QString named = names.isEmpty() ? QString() : QStringLiteral(" (") + joinedNames(names) + QLatin1Char(')');
+        sentences << QStringLiteral("The %1 rule No %2%3 cannot be read, so the roster works without it until it is "
+                                    "corrected or deleted on the Shift Rules page.")
+                         .arg(RuleKindCaption(rule.Kind), QString::number(rule.Number), named);
+    }
+    return sentences;
 }
 
 const std::vector<std::int64_t>& MinSumLevelMap::Partners(std::int64_t shiftID) const

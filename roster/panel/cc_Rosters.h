@@ -205,8 +205,9 @@ private:
     void forgetGridEdits();
     void showError(const QString& reason);
     // Once per term while the page lives: which of the shown term's shifts
-    // hold block settings the Shifts page does not offer.
-    void tellShiftRanges();
+    // hold block settings the Shifts page does not offer, and which stored
+    // shift rules cannot be read, in one message.
+    void tellStoredSettings();
     void showText(const QString& title, const QString& text);
     QAction* menuItem(const QString& name) const;
 
@@ -256,7 +257,7 @@ private:
     // The term-list row whose term the page shows; -1 for none.
     int mShownTermRow = -1;
     bool mTermsFilled = false;
-    QSet<std::int64_t> mToldShiftRanges;
+    QSet<std::int64_t> mToldStoredSettings;
     bool mClosed = false;
 };
 

@@ -191,7 +191,7 @@ void cc_Rosters::pum_Term_ChangeTriggered()
             loadTerm(termID);
             mShownTermRow = row;
             setCurrentStage(Stages::EditRoster);
-            tellShiftRanges();
+            tellStoredSettings();
         } else {
             Roster::setCurrentTermID(termID);
             mShownTermRow = row;
@@ -424,20 +424,23 @@ void cc_Rosters::InitializeTerm()
         return;
     }
     setCurrentStage(Stages::EditRoster);
-    tellShiftRanges();
+    tellStoredSettings();
 }
 
 // ---------------------------------------------------------------- messages
 
-void cc_Rosters::tellShiftRanges()
+void cc_Rosters::tellStoredSettings()
 {
     const std::int64_t held = Roster::HeldTermID();
-    if (held < 0 || mToldShiftRanges.contains(held))
+    if (held < 0 || mToldStoredSettings.contains(held))
         return;
-    mToldShiftRanges.insert(held);
-    const QString notice = Roster::TermShiftRangeNotice();
+    mToldStoredSettings.insert(held);
+    QStringList notice;
+    if (const QString ranges = Roster::TermShiftRangeNotice(); !ranges.isEmpty())
+        notice << ranges;
+    notice << Roster::SpoiledRuleNotice();
     if (!notice.isEmpty())
-        Platform::dialogs().messageBox(notice, this);
+        Platform::dialogs().messageBox(notice.join(Platform::kLineEnd), this);
 }
 
 void cc_Rosters::showError(const QString& reason)

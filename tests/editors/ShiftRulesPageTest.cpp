@@ -202,19 +202,30 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false}));
 
-TEST_F(ShiftRulesPage, OffersTwoKindsAndLeavesStoredEquivalentShiftsAsTheyAre)
+// Groups of equivalent shifts are not offered for new rules; a document that
+// holds some gets their kind as well, so a group that cannot be read can be
+// seen and deleted. The other kinds never touch a group.
+TEST_F(ShiftRulesPage, OffersEquivalentShiftsOnlyWhereTheDocumentHoldsThem)
 {
-    // Groups the roster model reads, stored by other means; one never saved.
+    open();
+    EXPECT_EQ(captions(page->pum_Type()), QStringList({"Minimum Seniority", "Allow Together"}));
+
+    // Groups the roster model reads, stored by other means; one never saved, one spoiled.
     const QString group = QString(R"({"Shift1":%1,"Shift2":%2,"Shift3":%3})").arg(weekdayA).arg(weekend).arg(holiday);
     const std::int64_t stored1 = doc.addRule("EquivalentShifts", group);
     const std::int64_t stored2 = doc.addRule("EquivalentShifts", QString());
+    const QString broken = QString(R"({"Shift1":%1,"Shift2":null})").arg(weekdayB);
+    const std::int64_t stored3 = doc.addRule("equivalentshifts", broken);
     const std::int64_t together = doc.addAllowTogetherRule(session, weekdayA);
     const std::int64_t minimum = doc.addMinSumLevelRule(holiday, night, 3);
+    page = std::make_unique<Page>();
+    page->show();
     open();
 
-    EXPECT_EQ(captions(page->pum_Type()), QStringList({"Minimum Seniority", "Allow Together"}));
+    EXPECT_EQ(captions(page->pum_Type()), QStringList({"Minimum Seniority", "Allow Together", "Equivalent Shifts"}));
     EXPECT_EQ(page->pum_Type()->RowTag(0).toString(), "MinSumLevel");
     EXPECT_EQ(page->pum_Type()->RowTag(1).toString(), "AllowTogether");
+    EXPECT_EQ(page->pum_Type()->RowTag(2).toString(), "EquivalentShifts");
 
     // Each kind lists its own rules only; New, Save and trash touch no group.
     for (const int kind : {Together, MinSeniority}) {
@@ -232,6 +243,25 @@ TEST_F(ShiftRulesPage, OffersTwoKindsAndLeavesStoredEquivalentShiftsAsTheyAre)
     EXPECT_EQ(count("SELECT count(*) FROM ShiftRules WHERE Type = 'EquivalentShifts'"), 2);
     EXPECT_EQ(stored(stored1).rule, group);
     EXPECT_TRUE(stored(stored2).isNull);
+
+    showKind(2);
+    EXPECT_EQ(page->lbl_RuleExplanation()->text(), "Group equivalent weekday, weekend and pub hol shifts together");
+    ASSERT_EQ(page->lb_List()->rowCount(), 3);
+    EXPECT_EQ(page->listHeader()->caption(1), "W/day");
+    EXPECT_EQ((QStringList{cell(0, 1), cell(0, 2), cell(0, 3)}),
+              (QStringList{shown("Alpha Weekday"), shown("Weekend"), shown("Zed Holiday")}));
+    EXPECT_EQ((QStringList{cell(2, 1), cell(2, 2), cell(2, 3)}),
+              (QStringList{shown("Beta Weekday"), "", Page::kUnreadableValue}));
+    EXPECT_EQ(page->SelectedID(), stored3);
+    EXPECT_TRUE(page->pum_Shift3()->isVisibleTo(page.get()));
+    EXPECT_EQ(chosen(page->pum_Shift1()), weekdayB);
+    EXPECT_EQ(stored(stored3).rule, broken);
+    ASSERT_EQ(Roster::SpoiledRuleNotice().size(), 1);
+
+    services.dialogs->buttons = {Platform::DialogButton::Action};
+    clickTrash(2);
+    EXPECT_EQ(count("SELECT count(*) FROM ShiftRules WHERE Type LIKE 'EquivalentShifts'"), 2);
+    EXPECT_TRUE(Roster::SpoiledRuleNotice().isEmpty());
     ASSERT_EQ(Roster::ShiftRuleDict().EquivalentShifts.size(), 1u);
     EXPECT_EQ(Roster::ShiftRuleDict().EquivalentShifts[0].Shift3, holiday);
     EXPECT_TRUE(unhandled.messages().isEmpty()) << unhandled.messages().join("\n").toStdString();
@@ -404,25 +434,40 @@ TEST_F(ShiftRulesPage, ListsTheKindInKeyOrderAndLoadsTheSelectedRule)
     EXPECT_EQ(chosen(page->pum_Shift2()), weekdayA);
 }
 
+// Rules stored in shapes the page never writes, of either letter case: each
+// is listed with what can be read of it, numbered as the Rosters page names
+// it, chosen without a fault, written over with a sound rule or deleted.
 TEST_F(ShiftRulesPage, ShowsARuleItCannotReadWithoutLosingIt)
 {
     struct Broken {
+        QString type;
         QString rule;
         QString cell1, cell2, cell3;
+        // What the form shows of it; 0 for no choice.
+        std::int64_t shift1, shift2, level;
     };
+    const QString unreadable = Page::kUnreadableValue;
     const Broken cases[] = {
-        {"not json", Page::kUnreadableRule, "", ""},
-        {"[1, 2, 3]", Page::kUnreadableRule, "", ""},
-        {R"({"Shift1": 1, "Shift2": 2})", Page::kUnreadableRule, "", ""},
-        {R"({"Shift1": "one", "Shift2": 2, "MinSumLevel": 3})", Page::kUnreadableRule, "", ""},
-        {R"({"Shift1": 1.5, "Shift2": 2, "MinSumLevel": 3})", Page::kUnreadableRule, "", ""},
-        {QString(R"({"Shift1": 99999, "Shift2": %1, "MinSumLevel": 0, "Extra": true})").arg(night), Page::kMissingShift,
-         shown("Night"), ""},
-        {"", "", "", ""},
+        {"MinSumLevel", "not json", Page::kUnreadableRule, "", "", 0, 0, 0},
+        {"MinSumLevel", "[1, 2, 3]", Page::kUnreadableRule, "", "", 0, 0, 0},
+        {"MinSumLevel", QString(R"({"Shift1": %1, "Shift2": %2})").arg(night).arg(weekend), shown("Night"),
+         shown("Weekend"), unreadable, night, weekend, 0},
+        {"MinSumLevel", QString(R"({"Shift1": "one", "Shift2": %1, "MinSumLevel": 3})").arg(weekend), unreadable,
+         shown("Weekend"), "3", 0, weekend, 3},
+        {"MinSumLevel", QString(R"({"Shift1": 1.5, "Shift2": %1, "MinSumLevel": 3})").arg(weekend), unreadable,
+         shown("Weekend"), "3", 0, weekend, 3},
+        {"minsumlevel", R"({"Shift1": true, "Shift2": 99999999999999999999, "MinSumLevel": 3})", unreadable, unreadable,
+         "3", 0, 0, 3},
+        {"MINSUMLEVEL", QString(R"({"Shift1": %1, "Shift2": %2, "MinSumLevel": 4})").arg(holiday).arg(night),
+         shown("Zed Holiday"), shown("Night"), "4", holiday, night, 4},
+        {"MinSumLevel", QString(R"({"Shift1": 99999, "Shift2": %1, "MinSumLevel": 0, "Extra": true})").arg(night),
+         Page::kMissingShift, shown("Night"), "", 0, night, 0},
+        {"MinSumLevel", "", "", "", "", 0, 0, 0},
     };
     std::vector<std::int64_t> keys;
     for (const Broken& b : cases)
-        keys.push_back(doc.addRule("MinSumLevel", b.rule));
+        keys.push_back(doc.addRule(b.type, b.rule));
+    doc.addRule("AllowTogether", "not json");
     open();
     EXPECT_TRUE(unhandled.messages().isEmpty()) << unhandled.messages().join("\n").toStdString();
     ASSERT_EQ(page->lb_List()->rowCount(), static_cast<int>(std::size(cases)));
@@ -433,11 +478,25 @@ TEST_F(ShiftRulesPage, ShowsARuleItCannotReadWithoutLosingIt)
         EXPECT_EQ(cell(row, 2), cases[i].cell2);
         EXPECT_EQ(cell(row, 3), cases[i].cell3);
         EXPECT_EQ(page->SourceDict().count(keys[i]), 1u);
-        EXPECT_EQ(stored(keys[i]).rule, cases[i].rule) << "showing a rule never rewrites it";
         page->lb_List()->setSelectedRow(row);
         EXPECT_TRUE(formEnabled());
-        EXPECT_EQ(chosen(page->pum_Shift1()), 0);
+        EXPECT_EQ(chosen(page->pum_Shift1()), cases[i].shift1);
+        EXPECT_EQ(chosen(page->pum_Shift2()), cases[i].shift2);
+        EXPECT_EQ(chosen(page->pum_MinSumLevel()), cases[i].level);
+        EXPECT_EQ(stored(keys[i]).rule, cases[i].rule) << "showing a rule never rewrites it";
     }
+    EXPECT_TRUE(unhandled.messages().isEmpty()) << unhandled.messages().join("\n").toStdString();
+
+    // The number the Rosters page names a spoiled rule by is its row here.
+    const auto spoiled = Roster::ShiftRuleDict().Spoiled;
+    ASSERT_EQ(spoiled.size(), 7u);
+    for (const Roster::SpoiledRule& r : spoiled) {
+        if (r.Kind == Roster::RuleKind::MinSumLevel) {
+            EXPECT_EQ(page->lb_List()->rowTag(r.Number - 1).toLongLong(), r.Rule_ID);
+            EXPECT_EQ(cell(r.Number - 1, 0), QString::number(r.Number));
+        }
+    }
+
     // A broken rule can be written over.
     page->lb_List()->setSelectedRow(0);
     pick(page->pum_Shift1(), weekend);
@@ -446,6 +505,12 @@ TEST_F(ShiftRulesPage, ShowsARuleItCannotReadWithoutLosingIt)
     clickButton(page->btn_Save());
     EXPECT_EQ(stored(keys[0]).rule, QString(R"({"Shift1":%1,"Shift2":%1,"MinSumLevel":2})").arg(weekend));
     EXPECT_EQ(cell(0, 1), shown("Weekend"));
+    // Or deleted, and then named no more.
+    services.dialogs->buttons = {Platform::DialogButton::Action};
+    clickTrash(1);
+    EXPECT_EQ(count(QString("SELECT count(*) FROM ShiftRules WHERE Rule_ID = %1").arg(keys[1])), 0);
+    EXPECT_EQ(Roster::SpoiledRuleNotice().size(), 5);
+    EXPECT_TRUE(unhandled.messages().isEmpty()) << unhandled.messages().join("\n").toStdString();
 }
 
 // ---------------------------------------------------------------- trash

@@ -158,6 +158,32 @@ TEST_F(GridValidation, LaterIssueOfACellShowsAndASecondRunReplacesTheFirst)
     EXPECT_EQ(grid->cellToolTip(1, 0), QString());
 }
 
+// Rules stored in shapes the program never writes: named first, left out of
+// the check (a minimum of "9" raises no conflict), the sound rule still
+// applied and its cells marked as before.
+TEST_F(GridValidation, SpoiledRulesAreNamedFirstAndLeftOutOfTheCheck)
+{
+    seed();
+    doc.addRule(QStringLiteral("MinSumLevel"),
+                QStringLiteral(R"({"Shift1":%1,"Shift2":%2,"MinSumLevel":"9"})").arg(shifts["Night"]).arg(shifts["Backup"]));
+    doc.addRule(QStringLiteral("AllowTogether"), QStringLiteral("{\"Shift1\":"));
+    Roster::setMinSumLevelDict(nullptr);
+    grid->setMode(RosterListBox::Modes::Validation);
+
+    const QStringList lines = grid->ValidateRoster();
+
+    const QString tail = QStringLiteral(" cannot be read, so the roster works without it until it is corrected or "
+                                        "deleted on the Shift Rules page.");
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("The Minimum Seniority rule No 2 (") + I("Night") + QStringLiteral(" and ")
+                            + I("Backup") + QStringLiteral(")") + tail);
+    EXPECT_EQ(lines[1], QStringLiteral("The Allow Together rule No 1") + tail);
+    EXPECT_EQ(lines[3], (QStringLiteral("9/3/2024 Minimum seniority conflict: ") + I("Night") + QStringLiteral(" and ")
+                         + I("Backup") + QStringLiteral(", minimum is 5")));
+    EXPECT_EQ(grid->CellMarkerHighlightDict().count(), 3);
+    EXPECT_EQ(grid->CellMarkerTooltips().size(), 3u);
+}
+
 TEST_F(GridValidation, FullyStaffedRosterGivesNoLinesAndClearsTheMarkers)
 {
     place(0, 1, "Day");

@@ -3,6 +3,9 @@
 #include "core/Module_Database.h"
 #include "platform/Conventions.h"
 
+#include <limits>
+#include <optional>
+
 using namespace Roster;
 
 namespace {
@@ -193,21 +196,98 @@ TEST_F(Shifts, RuleReadersAndTheSeniorityMap)
     EXPECT_EQ(shift(11).EquivalentShiftGroup(), QStringLiteral("Single11"));
 }
 
-TEST_F(Shifts, MalformedRuleFailsTheReadUntilRepaired)
+// Every way a stored rule can be spoiled. None fails the read: each is left
+// out, numbered among the rows of its kind as the Shift Rules page numbers
+// them, and named with the shifts that can be read; the sound rules hold.
+TEST_F(Shifts, SpoiledRulesAreLeftOutAndNamedWhileTheSoundOnesHold)
 {
-    rule(1, "MinSumLevel", "{\"Shift1\":3,\"Shift2\":8,\"MinSumLevel\":4}");
-    rule(2, "AllowTogether", "{\"Shift1\":3");
-    EXPECT_THROW(ShiftRuleDict(), JSONException);
-    EXPECT_THROW(MinSumLevelDict(), JSONException);
-    EXPECT_THROW(MinSumLevelDict(), JSONException);
+    const std::int64_t day = add("Ward Day", 496);
+    const std::int64_t night = add("Night", 510);
+    struct Row {
+        const char* type;
+        QString text;
+        std::optional<SpoiledRule> spoiled;
+    };
+    const auto spoiled = [](RuleKind kind, int number, std::vector<std::int64_t> shifts) {
+        return std::optional<SpoiledRule>(SpoiledRule{0, kind, number, std::move(shifts)});
+    };
+    const auto ids = [](const char* pattern, auto... values) {
+        QString text = QString::fromLatin1(pattern);
+        ((text = text.arg(values)), ...);
+        return text;
+    };
+    const Row rows[] = {
+        {"MinSumLevel", ids(R"({"Shift1":%1,"Shift2":%2,"MinSumLevel":5})", day, night), {}},
+        {"MinSumLevel", "not json", spoiled(RuleKind::MinSumLevel, 2, {})},
+        {"AllowTogether", "[1, 2]", spoiled(RuleKind::AllowTogether, 1, {})},
+        {"minsumlevel", ids(R"({"Shift1":%1,"Shift2":%2})", day, night), spoiled(RuleKind::MinSumLevel, 3, {day, night})},
+        {"MinSumLevel", QString(), {}},
+        {"MinSumLevel", ids(R"({"Shift1":"x","Shift2":%1,"MinSumLevel":4})", night), spoiled(RuleKind::MinSumLevel, 5, {night})},
+        {"MinSumLevel", ids(R"({"Shift1":1.5,"Shift2":%1,"MinSumLevel":4})", night), spoiled(RuleKind::MinSumLevel, 6, {night})},
+        {"MinSumLevel", ids(R"({"Shift1":%1,"Shift2":99999999999999999999,"MinSumLevel":4})", day),
+         spoiled(RuleKind::MinSumLevel, 7, {day})},
+        {"MinSumLevel", ids(R"({"Shift1":%1,"Shift2":%2,"MinSumLevel":true})", day, night),
+         spoiled(RuleKind::MinSumLevel, 8, {day, night})},
+        {"EquivalentShifts", ids(R"({"Shift1":%1,"Shift2":null})", day), spoiled(RuleKind::EquivalentShifts, 1, {day})},
+        {"AllowTogether", ids(R"({"Shift1":%1,"Shift2":%2})", day, night), {}},
+        // The largest 64-bit id and a null minimum are read as stored.
+        {"MinSumLevel", ids(R"({"Shift1":9223372036854775807,"Shift2":%1,"MinSumLevel":null})", night), {}},
+        {"Unknown", "not json", {}},
+        // A shift id the document does not hold is not named.
+        {"EquivalentShifts", R"({"Shift1":77,"Shift2":"y","Shift3":null})", spoiled(RuleKind::EquivalentShifts, 2, {77})},
+    };
+    std::vector<SpoiledRule> expected;
+    std::int64_t id = 0;
+    for (const Row& r : rows) {
+        rule(++id, r.type, r.text.isNull() ? nullptr : r.text.toUtf8().constData());
+        if (r.spoiled) {
+            expected.push_back(*r.spoiled);
+            expected.back().Rule_ID = id;
+        }
+    }
 
-    Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE ShiftRules SET Rule = '[1]' WHERE Rule_ID = 2"));
-    EXPECT_THROW(MinSumLevelDict(), IllegalCastException);
-    Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE ShiftRules SET Rule = '{\"Shift1\":3}' WHERE Rule_ID = 2"));
-    EXPECT_THROW(MinSumLevelDict(), KeyNotFoundException);
+    const ShiftRules read = ShiftRuleDict();
+    ASSERT_EQ(read.Spoiled.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].Rule_ID);
+        EXPECT_EQ(read.Spoiled[i].Rule_ID, expected[i].Rule_ID);
+        EXPECT_EQ(read.Spoiled[i].Kind, expected[i].Kind);
+        EXPECT_EQ(read.Spoiled[i].Number, expected[i].Number);
+        EXPECT_EQ(read.Spoiled[i].Shifts, expected[i].Shifts);
+    }
+    ASSERT_EQ(read.MinSumLevel.size(), 2u);
+    EXPECT_EQ(read.MinSumLevel[0].Rule_ID, 1);
+    EXPECT_EQ(read.MinSumLevel[1].Shift1, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(read.MinSumLevel[1].MinSumLevel, 0);
+    ASSERT_EQ(read.AllowTogether.size(), 1u);
+    EXPECT_EQ(read.AllowTogether[0].Rule_ID, 11);
+    EXPECT_TRUE(read.EquivalentShifts.empty());
 
-    Module_Database::db().ExecuteSQL(QStringLiteral("UPDATE ShiftRules SET Rule = '{\"Shift1\":3,\"Shift2\":5}' WHERE Rule_ID = 2"));
-    EXPECT_EQ(MinSumLevelDict()->PairMinimum(8, 3), 4);
+    const auto map = MinSumLevelDict();
+    EXPECT_EQ(map->PairMinimum(day, night), 5);
+    EXPECT_EQ(map->Partners(day), std::vector<std::int64_t>{night});
+    EXPECT_TRUE(Shift(day).AllowTogether(Shift(night)));
+
+    const QString wardDay = Platform::isolatedName("Ward Day");
+    const QString nightName = Platform::isolatedName("Night");
+    const QString tail = " cannot be read, so the roster works without it until it is corrected or deleted on the "
+                         "Shift Rules page.";
+    const QStringList told = {
+        "The Minimum Seniority rule No 2" + tail,
+        "The Allow Together rule No 1" + tail,
+        "The Minimum Seniority rule No 3 (" + wardDay + " and " + nightName + ")" + tail,
+        "The Minimum Seniority rule No 5 (" + nightName + ")" + tail,
+        "The Minimum Seniority rule No 6 (" + nightName + ")" + tail,
+        "The Minimum Seniority rule No 7 (" + wardDay + ")" + tail,
+        "The Minimum Seniority rule No 8 (" + wardDay + " and " + nightName + ")" + tail,
+        "The Equivalent Shifts rule No 1 (" + wardDay + ")" + tail,
+        "The Equivalent Shifts rule No 2" + tail,
+    };
+    EXPECT_EQ(SpoiledRuleNotice(), told);
+
+    // Mended, it is read like any other and named no more.
+    Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM ShiftRules WHERE Rule_ID <> 1 AND Rule_ID <> 11"));
+    EXPECT_TRUE(SpoiledRuleNotice().isEmpty());
 }
 
 TEST_F(Shifts, ASecondDocumentRebuildsEveryCache)

@@ -13,6 +13,7 @@
 #include "roster/model/Roster.h"
 #include "roster/panel/RosterCsvExport.h"
 #include "roster/panel/ShiftBevelButton.h"
+#include "tests/support/MessageBoxWait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -429,6 +430,79 @@ TEST_F(RosterPageStages, BlockSettingsBeyondTheShiftsPageAreToldOnceWhenTheTermL
                                               "OFF", ""}));
     EXPECT_EQ(column.count("OFF"), 6);
     EXPECT_EQ(services.dialogs->messages.size(), 1);
+    EXPECT_TRUE(unhandled->isEmpty()) << unhandled->join(" / ").toStdString();
+}
+
+// Rules another program stored in shapes this program never writes. Each is
+// named once when the term shows, in a real message box over a page that is
+// already whole; the placements go on without it while the sound rule still
+// refuses, the report names them first, and nothing stored is rewritten.
+TEST_F(RosterPageStages, SpoiledRulesAreNamedWhenTheTermShowsAndThePlacementsGoOnWithoutThem)
+{
+    const QString file = temp.filePath("rules.kvdblite");
+    writeForeignDocument(file, {
+        "INSERT INTO Registrars VALUES (1, 'Ng', 'Ana', 1, 'start', NULL)",
+        "INSERT INTO Registrars VALUES (2, 'Zed', 'Bo', 2, 'start', NULL)",
+        "INSERT INTO Shifts VALUES (4, 'Ward Day', 'WD', 496, '', 0, 1, 0, 0, 31)",
+        "INSERT INTO Shifts VALUES (6, 'Night', 'Ni', 510, '', 0, 1, 0, 0, 31)",
+        R"(INSERT INTO ShiftRules VALUES (1, 'MinSumLevel', '{"Shift1":4,"Shift2":6,"MinSumLevel":4}'))",
+        "INSERT INTO ShiftRules VALUES (2, 'AllowTogether', 'not json')",
+        R"(INSERT INTO ShiftRules VALUES (3, 'MinSumLevel', '{"Shift1":6,"Shift2":"x","MinSumLevel":3}'))",
+        "INSERT INTO Terms VALUES (1, 2024, 1, '2024-02-05', '2024-02-11', NULL, NULL, NULL, NULL)",
+    });
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
+    const QString rulesSql = "SELECT group_concat(Rule_ID || '|' || Type || '|' || Rule, '/') AS r FROM ShiftRules";
+    auto rules = [&] { return Module_Database::db().SelectSQL(rulesSql)[0].text("r"); };
+    const QString storedRules = rules();
+    const QString tail = " cannot be read, so the roster works without it until it is corrected or deleted on the "
+                         "Shift Rules page.";
+    const QStringList told = {"The Allow Together rule No 1" + tail,
+                              "The Minimum Seniority rule No 2 (" + Platform::isolatedName("Night") + ")" + tail};
+
+    open();
+    const auto previous = Platform::setDialogService(std::make_shared<Platform::QtDialogService>());
+    QString shown;
+    QStringList cellsWhileShown;
+    const auto answering = TestSupport::whenMessageBoxShows([&](QMessageBox* box) {
+        shown = box->text();
+        // Behind the box the roster is whole, and the pointer over it reads the rules.
+        RosterListBox* grid = page->lb_Roster();
+        cellsWhileShown << QString::number(grid->rowCount()) << QString::number(grid->columnCount());
+        QTest::mouseMove(grid->viewport(), grid->cellRect(2, 1).center());
+        page->grab();
+        box->accept();
+    });
+    createRoster();
+    Platform::setDialogService(previous);
+    EXPECT_EQ(shown.toStdString(), told.join(Platform::kLineEnd).toStdString());
+    EXPECT_EQ(cellsWhileShown, (QStringList{"7", "2"}));
+
+    ASSERT_EQ(page->bb_Shift(0)->ShiftName(), "Ward Day");
+    ASSERT_EQ(page->bb_Shift(1)->ShiftName(), "Night");
+    RosterListBox* grid = page->lb_Roster();
+    clickCell(0, 0);
+    EXPECT_EQ(grid->cellText(0, 0), "WD");
+    // Ng's level 1 and Zed's level 2 fall short of the sound rule's 4.
+    click(page->bb_Shift(1));
+    clickCell(0, 1);
+    EXPECT_EQ(grid->cellText(0, 1), "");
+    clickCell(1, 1);
+    EXPECT_EQ(grid->cellText(1, 1), "Ni");
+
+    click(page->btn_Validate());
+    ASSERT_FALSE(texts.empty());
+    const QStringList report = texts.back().text.split(Platform::kLineEnd);
+    ASSERT_GE(report.size(), 4);
+    EXPECT_EQ(report.mid(2, 2), told);
+    EXPECT_TRUE(services.dialogs->messages.isEmpty()) << services.dialogs->messages.join(" / ").toStdString();
+    EXPECT_TRUE(unhandled->isEmpty()) << unhandled->join(" / ").toStdString();
+    EXPECT_EQ(rules(), storedRules) << "showing a rule never rewrites it";
+
+    // Deleted by other means: the next showing of the term names nothing.
+    Module_Database::db().ExecuteSQL("DELETE FROM ShiftRules WHERE Rule_ID <> 1");
+    open();
+    ASSERT_EQ(page->CurrentStage(), Stages::EditRoster);
+    EXPECT_TRUE(services.dialogs->messages.isEmpty()) << services.dialogs->messages.join(" / ").toStdString();
     EXPECT_TRUE(unhandled->isEmpty()) << unhandled->join(" / ").toStdString();
 }
 
