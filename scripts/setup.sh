@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev nlohmann-json3-dev
-          libssl-dev openssl libzip-dev libgtest-dev googletest libbenchmark-dev fonts-dejavu-core
+          libssl-dev openssl libzip-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev fonts-dejavu-core
           xvfb xauth libdw-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "platform/LastError.h"
 #include "platform/Log.h"
 #include "platform/network/AuthChallenge.h"
+#include "platform/network/BodyDecoder.h"
 #include "platform/network/TlsSettings.h"
 
 #include <QAuthenticator>
@@ -179,6 +180,7 @@ void UrlConnection::startHop()
     mChallengeAnswered = false;
     mSends = 0;
     mBody.clear();
+    mDecoder.reset();
     mReceived = 0;
     mTotal = -1;
     // A redirect's or a challenge's own body must not stay in front of the answer's.
@@ -193,6 +195,11 @@ void UrlConnection::startHop()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Qt would decode these itself, but a coded body cut off by the server
+    // then reads as whole. A caller's own Accept-Encoding gets the body as sent.
+    mDecodesBody = !mHeaders.contains("Accept-Encoding");
+    if (mDecodesBody)
+        request.setRawHeader("Accept-Encoding", "gzip, deflate");
     for (const auto& header : mHeaders.lines())
         request.setRawHeader(header.first, header.second);
     // It replaces one the caller set.
@@ -255,17 +262,27 @@ void UrlConnection::onMetaData()
         }
     }
     mResponseHeaders = HttpHeaders(mReply->rawHeaderPairs());
-    // The answer to a HEAD announces a body it never sends.
-    const QVariant length = mMethod == "HEAD" ? QVariant() : mReply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray coding = mReply->rawHeader("Content-Encoding");
+    bool known = true;
+    const std::optional<BodyDecoder::Coding> decoding = BodyDecoder::codingOf(coding, &known);
+    const bool plain = known && !decoding;
+    if (mDecodesBody && mMethod != "HEAD") {
+        if (!known) {
+            fail(UrlErrorDecode, tr("The answer is coded as \"%1\", which cannot be decoded.")
+                                     .arg(QString::fromLatin1(coding.trimmed().left(40))));
+            return;
+        }
+        if (decoding)
+            mDecoder = std::make_unique<BodyDecoder>(*decoding);
+    }
+    // The answer to a HEAD announces a body it never sends; a coded body's
+    // announced length is that of its coded bytes, not of those we are handed.
+    const QVariant length = mMethod == "HEAD" || !plain ? QVariant() : mReply->header(QNetworkRequest::ContentLengthHeader);
     if (mLimits.maxBodyBytes >= 0 && length.isValid() && length.toLongLong() > mLimits.maxBodyBytes) {
         fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
         return;
     }
-    // A coded body (gzip, deflate) arrives decoded: its announced length says
-    // nothing about the bytes we are handed.
-    const QByteArray coding = mReply->rawHeader("Content-Encoding").trimmed();
-    const bool plain = coding.isEmpty() || coding.compare("identity", Qt::CaseInsensitive) == 0;
-    mTotal = plain && length.isValid() && length.toLongLong() >= 0 ? length.toLongLong() : -1;
+    mTotal = length.isValid() && length.toLongLong() >= 0 ? length.toLongLong() : -1;
     emit headersReceived(mUrl, status);
 }
 
@@ -275,9 +292,19 @@ bool UrlConnection::onReadyRead()
         return false;
     if (mLimits.transferTimeoutMs > 0)
         mSilence.start(mLimits.transferTimeoutMs);
-    const QByteArray chunk = mReply->readAll();
+    QByteArray chunk = mReply->readAll();
     if (passingThrough() || chunk.isEmpty())
         return true;
+    if (mDecoder) {
+        QByteArray decoded;
+        if (!mDecoder->feed(chunk, decoded)) {
+            fail(UrlErrorDecode, mDecoder->error());
+            return false;
+        }
+        chunk = std::move(decoded);
+        if (chunk.isEmpty())
+            return true;
+    }
     mReceived += chunk.size();
     if (mLimits.maxBodyBytes >= 0 && mReceived > mLimits.maxBodyBytes) {
         fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
@@ -321,6 +348,12 @@ void UrlConnection::onFinished()
     // be decoded) leaves the body incomplete or wrong.
     const QNetworkReply::NetworkError error = mReply->error();
     if (status > 0 && (error == QNetworkReply::NoError || error == statusError(status))) {
+        // A coded body carries its own end; a server that closed before it
+        // sent part of the answer.
+        if (mDecoder && !mDecoder->isComplete()) {
+            fail(UrlErrorDecode, tr("The answer broke off before its end."));
+            return;
+        }
         answer(status);
         return;
     }

@@ -22,6 +22,8 @@ class QNetworkReply;
 
 namespace Platform {
 
+class BodyDecoder;
+
 // Error numbers of the failures the connection decides itself; every other
 // error number is a QNetworkReply::NetworkError.
 enum UrlConnectionError : int {
@@ -30,6 +32,7 @@ enum UrlConnectionError : int {
     UrlErrorTimeout = 1003,
     UrlErrorRedirect = 1004,
     UrlErrorFile = 1005,
+    UrlErrorDecode = 1006,   // a coded body that is damaged, broke off or expands too far
 };
 
 struct UrlLimits {
@@ -166,6 +169,10 @@ private:
     bool mChallengeAnswered = false;
     // How often Qt sent the request of the reply at hand.
     int mSends = 0;
+    // Asks for gzip and deflate itself and decodes them, so that a coded
+    // body that broke off is told from a whole one.
+    bool mDecodesBody = false;
+    std::unique_ptr<BodyDecoder> mDecoder;
     QByteArray mBody;
     qint64 mReceived = 0;
     qint64 mTotal = -1;

@@ -83,7 +83,7 @@ HttpResponse dropped()
     return r;
 }
 
-// The body as a gzip stream, which Qt decodes itself.
+// The body as a gzip stream, which the connection decodes.
 HttpResponse gzipped(const QByteArray& body, bool cut = false)
 {
     HttpResponse r;
@@ -341,11 +341,11 @@ TEST_F(HolidayDownload, EveryFailedAnswerIsExplainedAndNothingIsStored)
          QStringLiteral("An error occured. Error Code: %1. GetLastError: 0. *").arg(Platform::UrlErrorRedirect), first},
         {"national dropped", dropped(), good, "An error occured. Error Code: 2. GetLastError: 0. *", first},
         {"local dropped", good, dropped(), "An error occured. Error Code: 2. GetLastError: 0. *", both},
-        // Qt decodes gzip itself; what it cannot decode is an error, not a list.
+        // A gzip answer that cannot be decoded whole is an error, not a list.
         {"national 50 MiB of zeros", gzipped(QByteArray(50 * 1024 * 1024, '\0')), good,
-         "An error occured. Error Code: 299. GetLastError: 0. *", first},
+         "An error occured. Error Code: 1006. GetLastError: 0. *", first},
         {"local 50 MiB of zeros cut off", good, gzipped(QByteArray(50 * 1024 * 1024, '\0'), true),
-         "An error occured. Error Code: 299. GetLastError: 0. *", both},
+         "An error occured. Error Code: 1006. GetLastError: 0. *", both},
     };
     EditorTesting::UnhandledRecorder unhandled;
     for (const Case& c : cases) {

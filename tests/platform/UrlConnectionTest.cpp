@@ -593,17 +593,29 @@ TEST_F(UrlConnectionTest, ASchemeOtherThanBasicIsLeftToQt)
 
 TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
 {
-    // Qt asks for gzip itself and decodes it; what it cannot decode is no body.
-    const auto coded = [](const QByteArray& stream, bool cut = false) {
+    // A coded body is whole only where its stream ends; what broke off, is
+    // damaged or expands like a bomb is no body.
+    const auto coded = [](const QByteArray& stream, bool cut = false, const QByteArray& coding = "gzip") {
         HttpResponse response;
-        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        response.headers.append({QByteArray("Content-Encoding"), coding});
         response.body = stream;
         response.cutBody = cut;
         return response;
     };
+    const auto unannounced = [](HttpResponse response) {
+        response.noLength = true;
+        return response;
+    };
     const QByteArray zeros = gzip(QByteArray(50 * 1024 * 1024, '\0'));
     const QByteArray small = R"({"response":{"holidays":[]}})";
+    QByteArray larger;
+    for (int i = 0; i < 20000; ++i)
+        larger += QByteArray::number(i * 7919) + ',';
     const QByteArray fiveMiB(5 * 1024 * 1024, 'k');
+    QByteArray damaged = gzip(larger);
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    const QByteArray wrapped = qCompress(larger).mid(4);  // zlib's own form
+    const QByteArray bare = wrapped.mid(2, wrapped.size() - 6);
     struct Case {
         const char* name;
         HttpResponse response;
@@ -613,7 +625,17 @@ TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
     const QList<Case> cases = {
         {"50 MiB of zeros", coded(zeros), true, {}},
         {"that stream cut off half-way", coded(zeros, true), true, {}},
+        {"a small stream cut off half-way", coded(gzip(larger), true), true, {}},
+        {"a small stream cut off, its length unannounced", unannounced(coded(gzip(larger).chopped(40))), true, {}},
+        {"a damaged stream", coded(damaged), true, {}},
+        {"a coding never asked for", coded(larger, false, "br"), true, {}},
+        {"gzip with something after it", coded(gzip(small) + "garbage"), true, {}},
         {"a small answer", coded(gzip(small)), false, small},
+        {"its length unannounced", unannounced(coded(gzip(larger))), false, larger},
+        {"two gzip members", coded(gzip(small) + gzip(larger)), false, small + larger},
+        {"deflate in zlib's form", coded(wrapped, false, "deflate"), false, larger},
+        {"deflate bare", coded(bare, false, "deflate"), false, larger},
+        {"identity", coded(larger, false, "identity"), false, larger},
         {"5 MiB", coded(gzip(fiveMiB)), false, fiveMiB},
     };
     Platform::UrlLimits limits;

@@ -351,8 +351,9 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
             return;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        if (!response.keepAlive)
+        if (!response.noLength)
+            head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        if (!response.keepAlive || response.noLength)
             head += "Connection: close\r\n";
         for (const auto& h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
@@ -366,7 +367,7 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
         // A HEAD answer announces its body and sends none.
         if (method != "HEAD")
             target->write(response.cutBody ? response.body.left(response.body.size() / 2) : response.body);
-        if (response.keepAlive && !response.cutBody) {
+        if (response.keepAlive && !response.cutBody && !response.noLength) {
             // A request that came in behind this one is read now.
             target->setProperty("kvAnswered", false);
             if (!target->property("kvBuffer").toByteArray().isEmpty() || target->bytesAvailable() > 0)

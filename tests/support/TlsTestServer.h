@@ -83,6 +83,7 @@ struct HttpResponse {
     bool cutBody = false;       // promise the whole body, send half of it, close
     qint64 stallAfter = -1;     // promise the whole body, send this many bytes of it, then go silent
     bool keepAlive = false;     // keep the connection open for the client's next request
+    bool noLength = false;      // announce no length: the body ends where the connection closes
 
     static HttpResponse redirect(int status, const QByteArray& location);
     // A plain 200 answer with this body.

@@ -598,7 +598,7 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
     cut.cutBody = true;
     server.route(QStringLiteral("/cut.exe"), cut);
     server.route(QStringLiteral("/partial.exe"), answer(206, kInstaller));
-    // Qt decodes a gzip answer itself; one it cannot decode is no installer.
+    // A gzip answer that cannot be decoded whole is no installer.
     HttpResponse bomb = answer(200, TestSupport::gzip(QByteArray(50 * 1024 * 1024, '\0')));
     bomb.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
     server.route(QStringLiteral("/bomb.exe"), bomb);
