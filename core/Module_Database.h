@@ -64,6 +64,8 @@ QString FailedWriteMessage(const DatabaseException& e);
 // Copies the open document into `file` with the online backup. The copy is
 // made under a passing name in the same folder and moved into place only when
 // complete, so a failure leaves no half file and an existing file as it was.
+// The old file's leftover journal or WAL is settled first, so it is never
+// applied to the copy; a file open in another program is not replaced.
 // False, with a message, when the copy could not be made; false and no
 // message for an empty name.
 bool ExportDatabase(const QString& file);
