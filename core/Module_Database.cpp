@@ -240,9 +240,14 @@ QString MainDatabaseFile()
 QString FailedWriteReason(const DatabaseException& e)
 {
     const QString file = state().file;
-    if (state().db && state().openElsewhere && e.ErrorNumber() == SQLITE_READONLY)
-        return QStringLiteral("The document is open in another window of Kestrovane, so no change made in this "
-                              "window is saved.");
+    if (state().db && state().openElsewhere && e.ErrorNumber() == SQLITE_READONLY) {
+        if (MainDatabaseIsOpenElsewhere())
+            return QStringLiteral("The document is open in another window of Kestrovane, so no change made in this "
+                                  "window is saved.");
+        // The other program has ended since (or was killed): its lock is gone.
+        return QStringLiteral("This window opened the document read-only, so no change made in it is saved; open "
+                              "the document again from the File menu to make it writable.");
+    }
     // SQLite keeps writing into a file it still holds open; once the file is
     // gone it answers "attempt to write a readonly database", which misleads.
     if (state().db && !file.isEmpty() && !QFileInfo::exists(file))
@@ -254,7 +259,9 @@ QString FailedWriteReason(const DatabaseException& e)
 
 QString FailedWriteMessage(const DatabaseException& e)
 {
-    return QStringLiteral("An error occurred. ") + FailedWriteReason(e);
+    const QString message = QStringLiteral("An error occurred. ") + FailedWriteReason(e);
+    qCInfo(lcDatabase).noquote() << "Write refused:" << message;
+    return message;
 }
 
 // The keys that other rows and term rosters name (registrars, shifts, terms,
@@ -402,7 +409,8 @@ bool MainDatabaseIsReadOnly()
 
 bool MainDatabaseIsOpenElsewhere()
 {
-    return state().db && state().openElsewhere;
+    const State& s = state();
+    return s.db && s.openElsewhere && (!s.db->lock() || s.db->lock()->isHeldElsewhere());
 }
 
 namespace {

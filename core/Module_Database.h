@@ -47,7 +47,8 @@ void UseMainDatabase(ConnectedDocument document);
 bool OpenMainDatabase(const QString& file, QString* refusal = nullptr);
 // True while the open document is a file that cannot be written from here.
 bool MainDatabaseIsReadOnly();
-// True while the open document is read-only because another program has it open.
+// True while the open document is read-only because another program has it
+// open: it was so when opened, and that program holds it still.
 bool MainDatabaseIsOpenElsewhere();
 // The six CREATE statements, in order, on `target` (the open document by default).
 bool CreateMainDatabaseSchema();

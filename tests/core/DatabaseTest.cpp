@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 using namespace TestSupport;
@@ -593,20 +595,44 @@ TEST_F(DatabaseTest, ADocumentOpenInAnotherProgramOpensOnlyForReading)
 
     ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
     EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
-    EXPECT_TRUE(Module_Database::MainDatabaseIsOpenElsewhere());
     EXPECT_EQ(rowCount(Module_Database::db(), "Terms"), 1) << "it reads";
-    try {
-        Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
-        ADD_FAILURE() << "a write went through";
-    } catch (const DatabaseException& e) {
-        EXPECT_EQ(Module_Database::FailedWriteMessage(e).toStdString(),
-                  "An error occurred. The document is open in another window of Kestrovane, so no change made in "
-                  "this window is saved.");
+    const auto refusedWrite = [] {
+        try {
+            Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
+        } catch (const DatabaseException& e) {
+            return Module_Database::FailedWriteMessage(e).toStdString();
+        }
+        return std::string("a write went through");
+    };
+    const std::string openElsewhere =
+        "An error occurred. The document is open in another window of Kestrovane, so no change made in this window "
+        "is saved.";
+    const std::string openedReadOnly =
+        "An error occurred. This window opened the document read-only, so no change made in it is saved; open the "
+        "document again from the File menu to make it writable.";
+    // What a refused write says follows who holds the document at the time.
+    struct Step {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool elsewhere;
+    };
+    std::unique_ptr<DocumentLock> thirdProgram;
+    const Step steps[] = {
+        {"the other program holds it", [] {}, true},
+        {"the other program has ended", [&] { otherProgram.reset(); }, false},
+        {"a third program has opened it since", [&] { thirdProgram = std::make_unique<DocumentLock>(file); }, true},
+        {"the third has ended too", [&] { thirdProgram.reset(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.meanwhile();
+        EXPECT_EQ(Module_Database::MainDatabaseIsOpenElsewhere(), step.elsewhere);
+        EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+        EXPECT_EQ(refusedWrite(), step.elsewhere ? openElsewhere : openedReadOnly);
     }
     EXPECT_EQ(readFile(file), before);
 
-    // Once the other program has gone, opening it again takes the lock.
-    otherProgram.reset();
+    // Opening it again takes the lock.
     ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
     EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly());
     EXPECT_FALSE(Module_Database::MainDatabaseIsOpenElsewhere());
