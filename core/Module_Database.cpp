@@ -240,9 +240,14 @@ QString MainDatabaseFile()
 QString FailedWriteReason(const DatabaseException& e)
 {
     const QString file = state().file;
-    if (state().db && state().openElsewhere && e.ErrorNumber() == SQLITE_READONLY)
-        return QStringLiteral("The document is open in another window of Kestrovane, so no change made in this "
-                              "window is saved.");
+    if (state().db && state().openElsewhere && e.ErrorNumber() == SQLITE_READONLY) {
+        if (MainDatabaseIsOpenElsewhere())
+            return QStringLiteral("The document is open in another window of Kestrovane, so no change made in this "
+                                  "window is saved.");
+        // The other program has ended since (or was killed): its lock is gone.
+        return QStringLiteral("This window opened the document read-only, so no change made in it is saved; open "
+                              "the document again from the File menu to make it writable.");
+    }
     // SQLite keeps writing into a file it still holds open; once the file is
     // gone it answers "attempt to write a readonly database", which misleads.
     if (state().db && !file.isEmpty() && !QFileInfo::exists(file))
@@ -254,7 +259,9 @@ QString FailedWriteReason(const DatabaseException& e)
 
 QString FailedWriteMessage(const DatabaseException& e)
 {
-    return QStringLiteral("An error occurred. ") + FailedWriteReason(e);
+    const QString message = QStringLiteral("An error occurred. ") + FailedWriteReason(e);
+    qCInfo(lcDatabase).noquote() << "Write refused:" << message;
+    return message;
 }
 
 // The keys that other rows and term rosters name (registrars, shifts, terms,
@@ -402,23 +409,35 @@ bool MainDatabaseIsReadOnly()
 
 bool MainDatabaseIsOpenElsewhere()
 {
-    return state().db && state().openElsewhere;
+    const State& s = state();
+    return s.db && s.openElsewhere && (!s.db->lock() || s.db->lock()->isHeldElsewhere());
 }
 
 namespace {
 
-// An empty file of a new name beside `target`, made so that no one else's
-// file is taken; empty, with `error` set, when none can be made.
-QString makeStagingFile(const QString& target, QString* error)
+// SQLite's own files beside a database. It applies a journal or a WAL to
+// whatever file next has the database's name, whether it belongs to it or not.
+QStringList sideFilesOf(const QString& file)
 {
-    const QFileInfo info(target);
+    QStringList present;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (QFileInfo::exists(file + QLatin1String(suffix)))
+            present << file + QLatin1String(suffix);
+    return present;
+}
+
+// An empty file of a new name in `folder`, made so that no one else's file is
+// taken. Its name is as short for a long target as for a short one, so that
+// SQLite's "-journal" beside it fits wherever the target's own name does.
+QString makeStagingFile(const QString& folder, QString* error)
+{
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString suffix;
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-        const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + suffix;
-        if (QFileInfo::exists(name))
+        const QString name = folder + QStringLiteral("/.kestrovane-save-") + suffix;
+        if (QFileInfo::exists(name) || !sideFilesOf(name).isEmpty())
             continue;
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -434,8 +453,70 @@ QString makeStagingFile(const QString& target, QString* error)
 
 void removeStagingFile(const QString& staging)
 {
-    QFile::remove(staging + QStringLiteral("-journal"));
+    for (const QString& side : sideFilesOf(staging))
+        QFile::remove(side);
     QFile::remove(staging);
+}
+
+// A rollback journal SQLite would play back: one that an open transaction
+// still writes, or one left by a crash. A journal kept after a commit
+// (journal_mode PERSIST or TRUNCATE) is empty or begins with a zero.
+bool isLiveJournal(const QString& journal)
+{
+    QFile file(journal);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    char first = 0;
+    return file.read(&first, 1) == 1 && first != 0;
+}
+
+// Leaves none of the target's side files to be applied to the copy moved
+// into its place. A database's own are settled by SQLite first (a hot journal
+// rolled back, a WAL checkpointed into the file and removed), so a crash at
+// any step leaves the old file whole; those of no database (the file is gone,
+// or SQLite cannot read it) hold nothing of anything and are removed.
+QString clearSideFiles(const QString& target)
+{
+    if (sideFilesOf(target).isEmpty())
+        return {};
+    const QString inUse = Platform::isolatedName(QDir::toNativeSeparators(target))
+        + QStringLiteral(" is open in another program, so it cannot be replaced.");
+    if (QFileInfo(target).isFile()) {
+        bool database = true;
+        try {
+            SQLiteDatabase old(target);
+            old.Connect();
+            // The first read rolls a hot journal back or takes the WAL in; the
+            // close of the last connection checkpoints the WAL and removes it.
+            old.SelectSQL(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const DatabaseException& e) {
+            switch (e.ErrorNumber()) {
+            case SQLITE_NOTADB:
+            case SQLITE_CORRUPT:
+                database = false;
+                break;
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return inUse;
+            default:
+                return e.Message();
+            }
+        }
+        // Left after that close: another connection still uses them, and
+        // would go on writing them beside the new file.
+        if (database
+            && (QFileInfo::exists(target + QStringLiteral("-wal")) || isLiveJournal(target + QStringLiteral("-journal"))))
+            return inUse;
+    }
+    for (const QString& side : sideFilesOf(target)) {
+        QFile file(side);
+        if (!file.remove() && file.exists())
+            return Platform::isolatedName(QDir::toNativeSeparators(side)) + QStringLiteral(" could not be removed: ")
+                + file.errorString();
+    }
+    return {};
 }
 
 // The copy into `file`, or why it was not made.
@@ -445,18 +526,22 @@ QString exportInto(const QString& file)
     // A link is followed: the file it names gets the copy, and the link stays.
     const QString target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     info = QFileInfo(target);
+    // Held until the copy is in place, so no other window of Kestrovane starts
+    // writing the old file, and leaving its journal beside the new one, meanwhile.
+    std::optional<DocumentLock> guard;
     if (info.exists()) {
         if (!info.isWritable())
             return Platform::isolatedName(QDir::toNativeSeparators(target)) + QStringLiteral(" may not be written.");
         const std::shared_ptr<SQLiteDatabase>& current = state().db;
         const bool openHere = current && current->lock() && current->lock()->isOn(target);
+        guard.emplace(target);
         // Moved over, the other program would go on writing into a file no longer there.
-        if (openHere || DocumentLock(target).outcome() == DocumentLock::Outcome::HeldElsewhere)
+        if (openHere || guard->outcome() == DocumentLock::Outcome::HeldElsewhere)
             return Platform::isolatedName(QDir::toNativeSeparators(target))
                 + QStringLiteral(" is open in a window of Kestrovane, so it cannot be replaced.");
     }
     QString error;
-    const QString staging = makeStagingFile(target, &error);
+    const QString staging = makeStagingFile(info.absolutePath(), &error);
     if (staging.isEmpty())
         return error;
     try {
@@ -465,14 +550,17 @@ QString exportInto(const QString& file)
             copy.Connect();
             db().BackupTo(copy);
         }
-        if (info.exists())
-            QFile::setPermissions(staging, QFile::permissions(target));
-        std::error_code failure;
-        std::filesystem::rename(std::filesystem::path(staging.toStdU16String()),
-                                std::filesystem::path(target.toStdU16String()), failure);
-        if (!failure)
-            return {};
-        error = QString::fromLocal8Bit(failure.message());
+        error = clearSideFiles(target);
+        if (error.isEmpty()) {
+            if (info.exists())
+                QFile::setPermissions(staging, QFile::permissions(target));
+            std::error_code failure;
+            std::filesystem::rename(std::filesystem::path(staging.toStdU16String()),
+                                    std::filesystem::path(target.toStdU16String()), failure);
+            if (!failure)
+                return {};
+            error = QString::fromLocal8Bit(failure.message());
+        }
     } catch (const RuntimeException& e) {
         error = e.Message();
     }

@@ -47,7 +47,8 @@ void UseMainDatabase(ConnectedDocument document);
 bool OpenMainDatabase(const QString& file, QString* refusal = nullptr);
 // True while the open document is a file that cannot be written from here.
 bool MainDatabaseIsReadOnly();
-// True while the open document is read-only because another program has it open.
+// True while the open document is read-only because another program has it
+// open: it was so when opened, and that program holds it still.
 bool MainDatabaseIsOpenElsewhere();
 // The six CREATE statements, in order, on `target` (the open document by default).
 bool CreateMainDatabaseSchema();
@@ -64,6 +65,8 @@ QString FailedWriteMessage(const DatabaseException& e);
 // Copies the open document into `file` with the online backup. The copy is
 // made under a passing name in the same folder and moved into place only when
 // complete, so a failure leaves no half file and an existing file as it was.
+// The old file's leftover journal or WAL is settled first, so it is never
+// applied to the copy; a file open in another program is not replaced.
 // False, with a message, when the copy could not be made; false and no
 // message for an empty name.
 bool ExportDatabase(const QString& file);

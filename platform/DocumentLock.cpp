@@ -6,6 +6,8 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,7 @@ OVERLAPPED lockRange()
 } // namespace
 
 DocumentLock::DocumentLock(const QString& file)
+    : mPath(file)
 {
     HANDLE handle = openShared(file, GENERIC_READ | GENERIC_WRITE);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -92,6 +95,29 @@ void DocumentLock::release()
     mOutcome = Outcome::Released;
 }
 
+bool DocumentLock::isHeldElsewhere() const
+{
+    if (mOutcome == Outcome::Held || mOutcome == Outcome::Released)
+        return false;
+    if (!mIdentified || mPath.isEmpty())
+        return true;
+    // Windows drops no lock when another handle closes: a shared try tells.
+    HANDLE query = openShared(mPath, GENERIC_READ);
+    if (query == INVALID_HANDLE_VALUE)
+        return true;
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    bool held = true;
+    OVERLAPPED range = lockRange();
+    if (identify(query, device, node) && device == mDevice && node == mNode
+        && LockFileEx(query, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) {
+        UnlockFileEx(query, 0, 1, 0, &range);
+        held = false;
+    }
+    CloseHandle(query);
+    return held;
+}
+
 bool DocumentLock::isOn(const QString& file) const
 {
     if (!mIdentified)
@@ -119,6 +145,19 @@ struct flock lockRange(short type)
     range.l_len = 1;
     range.l_pid = 0; // must be 0 for an open-file-description lock
     return range;
+}
+
+// The holder of a lock that would keep `fd` from the byte, asked without taking it.
+int askLock(int fd, struct flock* range)
+{
+#ifdef F_OFD_GETLK
+    const struct flock asked = *range;
+    const int rc = fcntl(fd, F_OFD_GETLK, range);
+    if (rc == 0 || errno != EINVAL)
+        return rc;
+    *range = asked;
+#endif
+    return fcntl(fd, F_GETLK, range);
 }
 
 int setLock(int fd, short type)
@@ -183,6 +222,43 @@ void DocumentLock::release()
         return;
     setLock(mFd, F_UNLCK);
     mOutcome = Outcome::Released;
+}
+
+bool DocumentLock::isHeldElsewhere() const
+{
+    if (mOutcome == Outcome::Held || mOutcome == Outcome::Released)
+        return false;
+    if (!mIdentified)
+        return true;
+    // Asked through a descriptor this process has on the file already (the
+    // document's connection's): one opened here for the question would drop
+    // SQLite's locks on the file when closed (see the header).
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (!descriptors)
+        return true;
+    bool asked = false;
+    bool held = false;
+    while (const dirent* entry = readdir(descriptors)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == dirfd(descriptors))
+            continue;
+        struct stat info = {};
+        if (::fstat(static_cast<int>(fd), &info) != 0 || static_cast<std::uint64_t>(info.st_dev) != mDevice
+            || static_cast<std::uint64_t>(info.st_ino) != mNode)
+            continue;
+        struct flock range = lockRange(F_WRLCK);
+        if (askLock(static_cast<int>(fd), &range) != 0)
+            continue;
+        asked = true;
+        // A lock this descriptor holds itself is no conflict; another one's is.
+        if (range.l_type != F_UNLCK) {
+            held = true;
+            break;
+        }
+    }
+    closedir(descriptors);
+    return held || !asked;
 }
 
 bool DocumentLock::isOn(const QString& file) const

@@ -37,12 +37,16 @@ public:
     bool isHeld() const { return mOutcome == Outcome::Held; }
     // True when `file` is the file this lock was tried on, under any name.
     bool isOn(const QString& file) const;
+    // Whether another holder has the lock now (it may have ended since the
+    // try), asked without taking it; true when the system cannot tell.
+    bool isHeldElsewhere() const;
     // Gives the lock up and keeps the file open (see above).
     void release();
 
 private:
 #ifdef Q_OS_WIN
     void* mHandle = nullptr;
+    QString mPath;
 #else
     int mFd = -1;
 #endif

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev nlohmann-json3-dev
           libssl-dev openssl libzip-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev fonts-dejavu-core
-          xvfb xauth libdw-dev)
+          xvfb xauth libdw-dev sqlite3 xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

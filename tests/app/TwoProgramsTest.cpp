@@ -2,6 +2,7 @@
 #include "core/Module_Database.h"
 #include "platform/DocumentLock.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Sqlite3Shell.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -37,8 +38,11 @@ protected:
         server->start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         QByteArray named;
         QDeadlineTimer deadline(10000);
-        while (!named.contains('\n') && !deadline.hasExpired() && server->waitForReadyRead(200))
+        // A busy machine takes its time to start it.
+        while (!named.contains('\n') && !deadline.hasExpired() && server->state() != QProcess::NotRunning) {
+            server->waitForReadyRead(200);
             named += server->readAllStandardOutput();
+        }
         if (named.trimmed().isEmpty())
             return TearDownTestSuite();
         display = QStringLiteral(":") + QString::fromLatin1(named.trimmed());
@@ -142,6 +146,66 @@ protected:
         return modes;
     }
 
+    // xdotool's answer, run on the virtual X server.
+    static QString xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+        EXPECT_TRUE(tool.waitForFinished(30000)) << arguments.join(' ').toStdString();
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // The program's windows on screen, once there are `count` of them.
+    static QStringList awaitWindows(const QProcess& program, int count)
+    {
+        QStringList windows;
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            windows = xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(program.processId()),
+                               "--name", ""})
+                          .split('\n', Qt::SkipEmptyParts);
+            if (windows.size() == count)
+                return windows;
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << windows.size() << " windows on screen, not " << count;
+        return windows;
+    }
+
+    static int area(const QString& window)
+    {
+        const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+        return shell.section("WIDTH=", 1).section('\n', 0, 0).toInt()
+            * shell.section("HEIGHT=", 1).section('\n', 0, 0).toInt();
+    }
+
+    // Answers the message box over the main window with its default button.
+    static void answerMessage(const QProcess& program, const QString& main)
+    {
+        const QStringList windows = awaitWindows(program, 2);
+        for (const QString& window : windows) {
+            if (window != main) {
+                xdotool({"windowfocus", "--sync", window});
+                xdotool({"key", "Return"});
+            }
+        }
+        awaitWindows(program, 1);
+    }
+
+    // Types at the end of the first registrar's last name, where the
+    // Registrars page puts the list and the field, and leaves the field.
+    static void typeIntoLastName(const QString& main, const QString& text)
+    {
+        xdotool({"mousemove", "--window", main, "100", "153", "click", "1"});
+        xdotool({"mousemove", "--window", main, "600", "132", "click", "1"});
+        xdotool({"key", "End"});
+        xdotool({"type", text});
+        xdotool({"key", "Tab"});
+    }
+
     static inline QProcess* server = nullptr;
     static inline QString display;
     QTemporaryDir temp;
@@ -185,6 +249,55 @@ TEST_F(TwoPrograms, TheSecondOnADocumentOnlyReadsItAndSaysSo)
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(second.state(), QProcess::Running);
     EXPECT_EQ(lockOutcome(document), DocumentLock::Outcome::Held);
+}
+
+// Once the first program has ended, nothing in the second blames another
+// window: an edit says the document was opened read-only here and how to
+// make it writable, and opening it again does.
+TEST_F(TwoPrograms, AfterTheFirstIsKilledTheSecondBlamesNoOtherWindowAndOpensItForWritingAgain)
+{
+    if (display.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "clicking in the program needs Xvfb and xdotool";
+    QProcess& first = start();
+    awaitLog(first, "for writing");
+    QProcess& second = start();
+    awaitLog(second, App::kOpenElsewhereNotice);
+    first.kill(); // SIGKILL
+    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_EQ(lockOutcome(document), DocumentLock::Outcome::Held) << "no program holds the document";
+
+    const QStringList windows = awaitWindows(second, 2); // the main window and its notice
+    ASSERT_EQ(windows.size(), 2);
+    const QString main = area(windows[0]) > area(windows[1]) ? windows[0] : windows[1];
+    answerMessage(second, main);
+    typeIntoLastName(main, "x");
+    QString log = awaitLog(second, "Write refused:");
+    while (!log.section("Write refused: ", 1).contains('\n') && second.waitForReadyRead(10000))
+        log += QString::fromLocal8Bit(second.readAll());
+    const QString refusal = log.section("Write refused: ", 1).section('\n', 0, 0);
+    EXPECT_EQ(refusal.toStdString(),
+              "An error occurred. This window opened the document read-only, so no change made in it is saved; open "
+              "the document again from the File menu to make it writable.");
+    EXPECT_FALSE(refusal.contains("another window"));
+    answerMessage(second, main);
+
+    // File > Open Recent > the document.
+    xdotool({"mousemove", "--window", main, "19", "8", "click", "1"});
+    awaitWindows(second, 2);
+    xdotool({"mousemove", "--window", main, "72", "51"});
+    awaitWindows(second, 3);
+    xdotool({"mousemove", "--window", main, "230", "51", "click", "1"});
+    awaitLog(second, "for writing");
+    EXPECT_EQ(lockOutcome(document), DocumentLock::Outcome::HeldElsewhere);
+
+    typeIntoLastName(main, "x");
+    QString stored;
+    QDeadlineTimer deadline(30000);
+    while (stored != "Ngx" && !deadline.hasExpired()) {
+        QThread::msleep(100);
+        stored = TestSupport::Sqlite3Shell::output(document, "SELECT LastName FROM Registrars;");
+    }
+    EXPECT_EQ(stored.toStdString(), "Ngx");
 }
 
 } // namespace

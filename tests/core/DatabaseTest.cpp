@@ -4,12 +4,18 @@
 #include "platform/DocumentLock.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PrivateMounts.h"
+#include "tests/support/Sqlite3Shell.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 using namespace TestSupport;
 
@@ -261,6 +267,98 @@ TEST_F(DatabaseTest, FailedExportAnswersFalseWithTheMessage)
     EXPECT_TRUE(services.dialogs->messages.isEmpty());
 }
 
+// The old file's journal or WAL stays beside it after a program writing it
+// was killed, and SQLite applies it to whatever file next has that name.
+TEST_F(DatabaseTest, ANewDocumentSavedOverAFileAnotherProgramLeftHalfWrittenOpensWhole)
+{
+    struct Case {
+        const char* name;
+        const char* halfway; // what the other program was doing when it was killed
+        const char* leftover;
+        bool oldFileDeleted; // the user deleted the old file, and only its side files stayed
+    };
+    const char* const kHalfwayWrite = "PRAGMA cache_size = 1; BEGIN; UPDATE Stale SET x = randomblob(3000);";
+    const char* const kUncheckpointed =
+        "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; UPDATE Stale SET x = randomblob(3000); "
+        "CREATE TABLE Later (x INTEGER);";
+    const Case cases[] = {
+        {"a hot journal", kHalfwayWrite, "-journal", false},
+        {"an un-checkpointed WAL", kUncheckpointed, "-wal", false},
+        {"a journal without its file", kHalfwayWrite, "-journal", true},
+        {"a WAL without its file", kUncheckpointed, "-wal", true},
+    };
+    const auto newDocument = Module_Database::MainDatabase();
+    newDocument->ExecuteSQL("INSERT INTO Registrars(LastName, FirstName) VALUES('Nguyen', 'Ana')");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Module_Database::setMainDatabase(newDocument);
+        QDir().mkpath(temp.filePath(c.name));
+        const QString old = makeDocument(temp.filePath(c.name) + "/Roster.kvdblite");
+        Sqlite3Shell::output(old, "CREATE TABLE Stale (x BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                  "SELECT i + 1 FROM n WHERE i < 200) INSERT INTO Stale SELECT randomblob(3000) FROM n;");
+        Sqlite3Shell other(old);
+        other.run(c.halfway);
+        if (!c.oldFileDeleted) {
+            // While it runs, the file is its own: replaced now, its next write would spoil the new one.
+            const QStringList before = listing(temp.filePath(c.name));
+            services.dialogs->messages.clear();
+            EXPECT_FALSE(Module_Database::ExportDatabase(old));
+            EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
+                      ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(old))
+                       + " is open in another program, so it cannot be replaced.")
+                          .toStdString());
+            EXPECT_EQ(listing(temp.filePath(c.name)), before);
+            EXPECT_EQ(other.run("SELECT count(*) FROM Stale;"), "200") << "the other program goes on";
+        }
+        other.kill();
+        ASSERT_GT(QFileInfo(old + c.leftover).size(), 0) << "the killed program left it";
+        if (c.oldFileDeleted) {
+            ASSERT_TRUE(QFile::remove(old));
+        }
+
+        services.dialogs->messages.clear();
+        ASSERT_TRUE(Module_Database::ExportDatabase(old));
+        EXPECT_TRUE(services.dialogs->messages.isEmpty());
+        const QString shellSees = Sqlite3Shell::output(
+            old, "PRAGMA integrity_check(3); SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                 "WHERE name NOT LIKE 'sqlite%' ORDER BY name); SELECT LastName FROM Registrars;");
+        EXPECT_EQ(shellSees.toStdString(), "ok\nLeave PublicHolidays Registrars ShiftRules Shifts Terms\nNguyen");
+        QString told;
+        ASSERT_TRUE(Module_Database::OpenMainDatabase(old, &told)) << told.toStdString();
+        EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly());
+        EXPECT_EQ(Module_Database::db().SelectSQL("SELECT FirstName FROM Registrars").row(0).text("FirstName"), "Ana");
+        EXPECT_EQ(rowCount(Module_Database::db(), "Terms"), 0);
+        Module_Database::setMainDatabase(nullptr);
+        EXPECT_EQ(listing(temp.filePath(c.name)), QStringList{"Roster.kvdblite"}) << "nothing of the old file is left";
+    }
+}
+
+// The passing name is as short for a long target as for a short one.
+TEST_F(DatabaseTest, ALongTargetNameIsSavedAsAShortOneIs)
+{
+    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    for (const int bytes : {240, 247}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::to_string(bytes) + (existing ? " bytes, over an old file" : " bytes"));
+            const QString name = QString(bytes - 9, 'r') + ".kvdblite";
+            ASSERT_EQ(name.toUtf8().size(), bytes);
+            const QString file = temp.filePath(name);
+            if (existing)
+                makeDocument(file);
+            services.dialogs->messages.clear();
+            EXPECT_TRUE(Module_Database::ExportDatabase(file));
+            EXPECT_TRUE(services.dialogs->messages.isEmpty()) << services.dialogs->messages.join('\n').toStdString();
+            SQLiteDatabase check(file);
+            check.Connect();
+            EXPECT_EQ(rowCount(check, "Registrars"), 1);
+            EXPECT_EQ(rowCount(check, "Terms"), 0);
+            check.Close();
+            ASSERT_TRUE(QFile::remove(file));
+            EXPECT_TRUE(listing(temp.path()).isEmpty());
+        }
+    }
+}
+
 TEST_F(DatabaseTest, SaveOntoAFullDiskLeavesNoHalfFileAndTheOldOneAsItWas)
 {
     if (!TestSupport::inPrivateMounts())
@@ -497,20 +595,44 @@ TEST_F(DatabaseTest, ADocumentOpenInAnotherProgramOpensOnlyForReading)
 
     ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
     EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
-    EXPECT_TRUE(Module_Database::MainDatabaseIsOpenElsewhere());
     EXPECT_EQ(rowCount(Module_Database::db(), "Terms"), 1) << "it reads";
-    try {
-        Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
-        ADD_FAILURE() << "a write went through";
-    } catch (const DatabaseException& e) {
-        EXPECT_EQ(Module_Database::FailedWriteMessage(e).toStdString(),
-                  "An error occurred. The document is open in another window of Kestrovane, so no change made in "
-                  "this window is saved.");
+    const auto refusedWrite = [] {
+        try {
+            Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 2)");
+        } catch (const DatabaseException& e) {
+            return Module_Database::FailedWriteMessage(e).toStdString();
+        }
+        return std::string("a write went through");
+    };
+    const std::string openElsewhere =
+        "An error occurred. The document is open in another window of Kestrovane, so no change made in this window "
+        "is saved.";
+    const std::string openedReadOnly =
+        "An error occurred. This window opened the document read-only, so no change made in it is saved; open the "
+        "document again from the File menu to make it writable.";
+    // What a refused write says follows who holds the document at the time.
+    struct Step {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool elsewhere;
+    };
+    std::unique_ptr<DocumentLock> thirdProgram;
+    const Step steps[] = {
+        {"the other program holds it", [] {}, true},
+        {"the other program has ended", [&] { otherProgram.reset(); }, false},
+        {"a third program has opened it since", [&] { thirdProgram = std::make_unique<DocumentLock>(file); }, true},
+        {"the third has ended too", [&] { thirdProgram.reset(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.meanwhile();
+        EXPECT_EQ(Module_Database::MainDatabaseIsOpenElsewhere(), step.elsewhere);
+        EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+        EXPECT_EQ(refusedWrite(), step.elsewhere ? openElsewhere : openedReadOnly);
     }
     EXPECT_EQ(readFile(file), before);
 
-    // Once the other program has gone, opening it again takes the lock.
-    otherProgram.reset();
+    // Opening it again takes the lock.
     ASSERT_TRUE(Module_Database::OpenMainDatabase(file));
     EXPECT_FALSE(Module_Database::MainDatabaseIsReadOnly());
     EXPECT_FALSE(Module_Database::MainDatabaseIsOpenElsewhere());

@@ -1,5 +1,6 @@
 #include "platform/DocumentLock.h"
 #include "platform/SQLiteDatabase.h"
+#include "tests/support/Sqlite3Shell.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,6 +85,38 @@ TEST_F(DocumentLockTest, AConnectionHoldsItsLockUntilItCloses)
     EXPECT_FALSE(watched.expired());
     db.Close();
     EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(DocumentLock(file).outcome(), Outcome::Held);
+}
+
+// A program that opened the document read-only asks, later, whether the
+// holder is still there; the question must not drop SQLite's own locks,
+// which a descriptor of the file closed by this process would.
+TEST_F(DocumentLockTest, AskingWhetherTheHolderIsStillThereTakesNothingAndDropsNoLockOfSQLite)
+{
+    auto holder = std::make_unique<DocumentLock>(file);
+    ASSERT_TRUE(holder->isHeld());
+    auto tried = std::make_shared<DocumentLock>(file);
+    ASSERT_EQ(tried->outcome(), Outcome::HeldElsewhere);
+    SQLiteDatabase reader(file);
+    reader.ConnectReadOnly();
+    reader.holdUntilClosed(tried);
+    const auto anotherProgramWrites = [&] {
+        return !TestSupport::Sqlite3Shell::output(file, "INSERT INTO t VALUES(1);").contains("database is locked");
+    };
+
+    for (const bool holderThere : {true, false}) {
+        SCOPED_TRACE(holderThere ? "the holder is there" : "the holder has ended");
+        // Ended outside a read: this process's holder closing its descriptor would drop SQLite's lock itself.
+        if (!holderThere)
+            holder.reset();
+        reader.ExecuteSQL("BEGIN");
+        reader.SelectSQL("SELECT count(*) FROM t"); // SQLite holds its read lock on the file now
+        EXPECT_EQ(tried->isHeldElsewhere(), holderThere);
+        EXPECT_FALSE(anotherProgramWrites()) << "the reader's lock is still there";
+        EXPECT_EQ(tried->outcome(), Outcome::HeldElsewhere) << "asking took nothing";
+        reader.ExecuteSQL("ROLLBACK");
+    }
+    EXPECT_TRUE(anotherProgramWrites());
     EXPECT_EQ(DocumentLock(file).outcome(), Outcome::Held);
 }
 
