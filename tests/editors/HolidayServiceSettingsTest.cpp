@@ -1,13 +1,11 @@
 #include "editors/HolidayServiceSettings.h"
 #include "platform/Json.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/Fixtures.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -260,22 +258,11 @@ bool ranAsNobody()
         ADD_FAILURE() << "there is no user nobody to run as";
         return true;
     }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kAsNobody), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-                 QStringLiteral("--clear-groups"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=") + name});
-    EXPECT_TRUE(child.waitForStarted(10000)) << "setpriv did not start";
-    EXPECT_TRUE(child.waitForFinished(60000)) << "the child did not finish";
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test."))) << output.toStdString();
+    TestSupport::expectChildPassed(TestSupport::rerunThisTest(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+         QStringLiteral("--clear-groups"), QStringLiteral("--")},
+        kAsNobody, 60000));
     return true;
 }
 

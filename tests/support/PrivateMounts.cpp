@@ -1,10 +1,9 @@
 #include "tests/support/PrivateMounts.h"
 
-#include <QCoreApplication>
+#include "tests/support/ChildTest.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -33,24 +32,13 @@ void runInPrivateMounts()
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name());
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kMarker), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"),
-                {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name});
-    ASSERT_TRUE(child.waitForStarted(10000)) << "unshare did not start";
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the child did not finish";
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (output.contains(QLatin1String("unshare failed")))
-        GTEST_SKIP() << "no mount namespace can be made here: " << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test."))) << output.toStdString();
+    const ChildRun run = rerunThisTest(QStringLiteral("unshare"),
+                                       {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                        QStringLiteral("private"), QStringLiteral("--")},
+                                       kMarker, 120000);
+    if (run.output.contains(QLatin1String("unshare failed")))
+        GTEST_SKIP() << "no mount namespace can be made here: " << run.output.toStdString();
+    expectChildPassed(run);
 }
 
 Tmpfs::Tmpfs(const QString& folder, qint64 bytes)
