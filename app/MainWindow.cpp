@@ -53,6 +53,7 @@ MainWindow::MainWindow()
     mNavigationSegmentedButton = new SegmentedButton(mContent);
     mNavigationSegmentedButton->setObjectName(QStringLiteral("NavigationSegmentedButton"));
     mNavigationSegmentedButton->setGeometry(10, 5, 1070, 24);
+    mNavigationSegmentedButton->setAccessibleName(QStringLiteral("Pages"));
     for (int i = 0; i < Module_Navigation::kLayoutCount; ++i)
         mNavigationSegmentedButton->addSegment(Module_Navigation::Caption(static_cast<Module_Navigation::Layouts>(i)), 178);
     mNavigationSegmentedButton->ResizeSegmentsToFit();

@@ -6,10 +6,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-} // namespace
-
 // A tool window of the main window stays above it.
 win_TextArea::win_TextArea()
     : QWidget(MainWindow::Existing(),
@@ -45,6 +41,8 @@ win_TextArea::~win_TextArea() = default;
 void win_TextArea::Initialize(const QString& title, const QString& text, std::int64_t width, std::int64_t height)
 {
     setWindowTitle(title);
+    // The text is read out by the window's title ("Help", "Validation Report").
+    mInfo->setAccessibleName(title);
     mInfo->setPlainText(text);
     const int w = width != -1 ? static_cast<int>(width) : this->width();
     const int h = height != -1 ? static_cast<int>(height) : this->height();

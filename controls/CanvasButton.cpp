@@ -4,12 +4,53 @@
 #include "core/Module_Global.h"
 #include "platform/Services.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// Read out as the button it draws: named by its accessible name or caption,
+// pressed as a click presses it.
+class CanvasButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit CanvasButtonAccessible(CanvasButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && own.isEmpty() ? button()->CaptionText() : own;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && button()->isEnabled())
+            Platform::guard([&] { emit button()->PostClick(); });
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    CanvasButton* button() const { return static_cast<CanvasButton*>(widget()); }
+};
+
+QAccessibleInterface* canvasButtonFactory(const QString&, QObject* object)
+{
+    if (auto* button = qobject_cast<CanvasButton*>(object))
+        return new CanvasButtonAccessible(button);
+    return nullptr;
+}
+
+} // namespace
+
 CanvasButton::CanvasButton(QWidget* parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&canvasButtonFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::NoFocus);
 }
 

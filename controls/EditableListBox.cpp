@@ -86,6 +86,39 @@ EditableListBox::ButtonKind EditableListBox::ButtonKindAt(int row, int column) c
     return KindOf(entryAt(column));
 }
 
+QString EditableListBox::ButtonName(ButtonKind kind, const QString& entry)
+{
+    switch (kind) {
+    case ButtonKind::Trash: return QStringLiteral("Delete");
+    case ButtonKind::Add: return QStringLiteral("Add");
+    case ButtonKind::Remove: return QStringLiteral("Remove");
+    case ButtonKind::Collection: return QStringLiteral("Collection");
+    case ButtonKind::Caption: return entry;
+    case ButtonKind::None:
+    case ButtonKind::Popup: break;
+    }
+    return {};
+}
+
+std::optional<QString> EditableListBox::Event_CellAccessibleText(int row, int column, int role) const
+{
+    // A button cell draws a picture, not its text: it is read as the button
+    // and the row it acts on. A pop-up cell shows its text.
+    const ButtonKind kind = ButtonKindAt(row, column);
+    if (kind == ButtonKind::None || kind == ButtonKind::Popup)
+        return std::nullopt;
+    if (role == Qt::AccessibleTextRole)
+        return ButtonName(kind, entryAt(column));
+    if (role != Qt::AccessibleDescriptionRole)
+        return std::nullopt;
+    if (RowName)
+        return RowName(row);
+    for (int c = 0; c < columnCount(); ++c)
+        if (ButtonKindAt(row, c) == ButtonKind::None && !cellText(row, c).isEmpty())
+            return cellAccessibleText(row, c);
+    return QString();
+}
+
 // ---------------------------------------------------------------- operations
 
 void EditableListBox::ChangeEventEnabled(bool enabled)

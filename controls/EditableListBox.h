@@ -45,6 +45,12 @@ public:
     void SetBuiltInButtons(const QString& text);
     void SetListIndexOnly(int index);
 
+    // The row's name as a screen reader reads it beside a built-in button of
+    // the row ("Delete" and the name); by default the first cell with a text.
+    std::function<QString(int row)> RowName;
+    // What a screen reader calls a built-in button of this kind.
+    static QString ButtonName(ButtonKind kind, const QString& entry);
+
     // Holder's paint handlers; true keeps the list from drawing its own
     // background (selection) or text there. cell is (0, 0, width, height).
     std::function<bool(QPainter& g, int row, int column, const QRect& cell)> PostCellBackgroundPaint;
@@ -80,6 +86,7 @@ protected:
     void Event_MouseExit() override;
     void Event_MouseMove(const Platform::ListBoxPoint& p) override;
     void Event_MouseUp(const Platform::ListBoxPoint& p) override;
+    std::optional<QString> Event_CellAccessibleText(int row, int column, int role) const override;
 
 private:
     QString entryAt(int column) const;

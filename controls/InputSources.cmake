@@ -16,5 +16,6 @@ kv_add_library(kv_controls_inputs
     ${CMAKE_CURRENT_SOURCE_DIR}/CalendarChooserButton.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/win_DatePicker.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/SegmentedButton.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/MenuToolButton.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/PageAnchors.cpp
   PUBLIC_LIBS kv_core_widgets)

@@ -1,11 +1,13 @@
 #include "controls/ProgramComboBox.h"
 
 #include "controls/QuietGate.h"
+#include "platform/widgets/Accessibility.h"
 
 #include <QScopedValueRollback>
 
 ProgramComboBox::ProgramComboBox(QWidget* parent) : QComboBox(parent)
 {
+    Platform::installAccessibleInterfaces();
     setEditable(true);
     // Typed text is the field's value, not a new row, and is not completed for the user.
     setInsertPolicy(QComboBox::NoInsert);

@@ -2,11 +2,14 @@
 
 #include "controls/QuietGate.h"
 #include "platform/Exceptions.h"
+#include "platform/widgets/Accessibility.h"
 
 #include <QScopedValueRollback>
 
 ProgramPopupMenu::ProgramPopupMenu(QWidget* parent) : QComboBox(parent)
 {
+    // Rows drawn with names isolated are read as the names are stored.
+    Platform::installAccessibleInterfaces();
     setEditable(false);
     connect(this, &QComboBox::currentIndexChanged, this, [this] { Event_Change(); });
 }

@@ -42,10 +42,14 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s;
+        const bool chosen = mBar && mBar->selectedIndex() == mIndex;
         s.checkable = true;
-        s.checked = mBar && mBar->selectedIndex() == mIndex;
+        s.checked = chosen;
         s.disabled = mBar && !mBar->isEnabled();
         s.invisible = mBar && !mBar->isVisible();
+        // The bar's focus is on its chosen segment, as a tab bar's is on its tab.
+        s.focusable = mBar && mBar->focusPolicy() != Qt::NoFocus;
+        s.focused = chosen && mBar->hasFocus();
         return s;
     }
 
@@ -84,6 +88,10 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         return child(bar()->segmentAt(bar()->mapFromGlobal(QPoint(x, y))));
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return bar()->hasFocus() ? child(bar()->selectedIndex()) : nullptr;
     }
 
 private:
@@ -170,8 +178,43 @@ int SegmentedButton::segmentAt(const QPoint& pos) const
 
 void SegmentedButton::setSelectedIndex(int index)
 {
+    const int old = mSelected;
     mSelected = index >= 0 && index < segmentCount() ? index : -1;
     update();
+    announceChoice(old);
+}
+
+void SegmentedButton::announceChoice(int old)
+{
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(this);
+    if (!bar)
+        return;
+    QAccessible::State checked;
+    checked.checked = true;
+    for (int index : {old, mSelected})
+        if (QAccessibleInterface* segment = index >= 0 && old != mSelected ? bar->child(index) : nullptr) {
+            QAccessibleStateChangeEvent change(segment, checked);
+            QAccessible::updateAccessibility(&change);
+        }
+    announceFocus();
+}
+
+void SegmentedButton::announceFocus()
+{
+    // The chosen segment is what a screen reader says the focus is on.
+    if (!hasFocus())
+        return;
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(this);
+    if (QAccessibleInterface* segment = bar ? bar->child(mSelected) : nullptr) {
+        QAccessibleEvent focus(segment, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void SegmentedButton::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    announceFocus();
 }
 
 QSize SegmentedButton::sizeHint() const
@@ -248,7 +291,9 @@ void SegmentedButton::keyPressEvent(QKeyEvent* event)
 
 void SegmentedButton::press(int index)
 {
+    const int old = mSelected;
     mSelected = index;
     update();
+    announceChoice(old);
     emit pressed(index);
 }

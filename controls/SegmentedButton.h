@@ -36,6 +36,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct Segment {
@@ -43,6 +44,9 @@ private:
         int width = 0;
     };
     void press(int index);
+    // Tells a screen reader which segment is chosen now, after `old`.
+    void announceChoice(int old);
+    void announceFocus();
 
     QVector<Segment> mSegments;
     int mSelected = -1;

@@ -8,6 +8,7 @@
 #include "controls/ProgramPopupMenu.h"
 #include "platform/Conventions.h"
 #include "platform/Services.h"
+#include "platform/widgets/Accessibility.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -99,12 +100,14 @@ void win_DatePicker::CreateControls()
     mPreviousMonthButton->setObjectName(QStringLiteral("PreviousMonthButton"));
     mPreviousMonthButton->setFont(namedFont("System", 10));
     mPreviousMonthButton->setToolTip(QStringLiteral("Previous Month"));
+    mPreviousMonthButton->setAccessibleName(mPreviousMonthButton->toolTip());
     wire(mPreviousMonthButton, &win_DatePicker::PreviousMonthButton_Action);
 
     mNextMonthButton = makeButton(mCalPagePanel, QStringLiteral(">"), QRect(147, 205, 26, 16));
     mNextMonthButton->setObjectName(QStringLiteral("NextMonthButton"));
     mNextMonthButton->setFont(namedFont("System", 10));
     mNextMonthButton->setToolTip(QStringLiteral("Next Month"));
+    mNextMonthButton->setAccessibleName(mNextMonthButton->toolTip());
     wire(mNextMonthButton, &win_DatePicker::NextMonthButton_Action);
 
     for (int i = ::win_DatePicker::CalendarDateButton::kCount - 1; i >= 0; --i) {
@@ -132,6 +135,9 @@ void win_DatePicker::CreateControls()
     mMonthPopup->SetListIndexOnly(0);
     connect(mMonthPopup, &ProgramPopupMenu::ChangeTriggered, this,
             [this] { Platform::guard([&] { MonthPopup_ChangeTriggered(); }); });
+    // Neither pop-up has a label on screen.
+    Platform::addUnseenLabel(mMonthPopup, QStringLiteral("Month"));
+    Platform::addUnseenLabel(mYearPopup, QStringLiteral("Year"));
 }
 
 ::win_DatePicker::DayOfWeekLabel* win_DatePicker::DayOfWeekLabel(int index) const
@@ -211,8 +217,12 @@ void win_DatePicker::Update()
         const int day = i - firstColumn + 2;
         if (day >= 1 && day <= days) {
             button->SetCaptionText(QString::number(day));
+            // Read out as the whole date, not the day's number alone.
+            button->setAccessibleName(
+                QLocale().toString(QDate(mSelectedDate.year(), mSelectedDate.month(), day), QLocale::LongFormat));
             button->setVisible(true);
         } else {
+            button->setAccessibleName(QString());
             button->setVisible(false);
         }
         button->SetIsHighlighted(activeShown && day == mActiveDate.day());

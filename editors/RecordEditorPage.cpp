@@ -39,6 +39,11 @@ void RecordEditorPage::buildList(const QRect& rect, const QStringList& headers, 
     mList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mList->BuiltInButtonColumns = buttons;
     mList->ConfirmTrash = true;
+    // Beside its trash button a row is read by the title its record shows.
+    mList->RowName = [this](int row) {
+        const auto it = mSourceDict.find(mList->rowTag(row).toLongLong());
+        return it == mSourceDict.end() ? QString() : RecordTitle(it->second).read();
+    };
     mAnchors.add(mList, rect, PageAnchors::All);
     // After the header swap: the widths are section sizes of the new header.
     mList->setColumnWidths(widths);

@@ -14,6 +14,7 @@
 #include "platform/Conventions.h"
 #include "platform/Exceptions.h"
 #include "platform/Services.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ShownText.h"
 #include "roster/model/Dictionaries.h"
 
@@ -68,6 +69,11 @@ cc_PublicHolidays::cc_PublicHolidays(QWidget* parent) : QWidget(parent)
     mList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mList->BuiltInButtonColumns = QStringLiteral(",,trash");
     mList->ConfirmTrash = true;
+    // A holiday is called by its name, an unnamed one by its date.
+    mList->RowName = [this](int row) {
+        const QString name = mList->cellAccessibleText(row, 1);
+        return name.isEmpty() ? mList->cellAccessibleText(row, 0) : name;
+    };
     mAnchors.add(mList, QRect(20, 74, 400, 424), PageAnchors::All);
     // After the header swap: the widths are section sizes of the new header.
     mList->setColumnWidths(QStringLiteral("140,*,20"));
@@ -117,7 +123,8 @@ cc_PublicHolidays::cc_PublicHolidays(QWidget* parent) : QWidget(parent)
     mLabelField2->setBuddy(mName);
     mDateButton->NameAfterField(mLabelField1->text());
     mList->setAccessibleName(mTitleList->text());
-    mYear->setAccessibleName(QStringLiteral("Year"));
+    // The year pop-up has no label on screen; a screen reader still meets one.
+    Platform::addUnseenLabel(mYear, QStringLiteral("Year"));
 
     setTabOrder(mList, mDate);
     setTabOrder(mDate, mName);

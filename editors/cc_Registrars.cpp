@@ -14,6 +14,7 @@
 #include "platform/Conventions.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/Services.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ShownText.h"
 
 #include <QAbstractItemModel>
@@ -131,6 +132,10 @@ cc_Registrars::cc_Registrars(QWidget* parent) : RecordEditorPage(parent)
     mLeave->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mLeave->BuiltInButtonColumns = QStringLiteral(",,,,trash");
     mLeave->ConfirmTrash = true;
+    mLeave->RowName = [this](int row) {
+        return mLeave->cellAccessibleText(row, 3) + QStringLiteral(", ") + mLeave->cellText(row, 0)
+            + QStringLiteral(" to ") + mLeave->cellText(row, 1);
+    };
     anchors().add(mLeave, QRect(711, 74, 369, 234), PageAnchors::Top | PageAnchors::Right | PageAnchors::Bottom);
     mLeave->setColumnWidths(QStringLiteral("*,*,40,*, 20"));
     mLeave->Open();
@@ -233,7 +238,8 @@ void cc_Registrars::buildLeaveForm()
 
     mLabelStartDate->setBuddy(mStartDate);
     mLabelEndDate->setBuddy(mEndDate);
-    mLabelType->setBuddy(mType);
+    // The box's text part is named by the label too.
+    Platform::labelField(mLabelType, mType);
     mStartButton->NameAfterField(mLabelStartDate->text());
     mEndButton->NameAfterField(mLabelEndDate->text());
 

@@ -7,6 +7,7 @@
 #include "editors/RecordEditorPage.h"
 #include "editors/ShownNames.h"
 #include "platform/Services.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ShownText.h"
 #include "roster/model/Roster.h"
 
@@ -114,6 +115,7 @@ cc_ShiftRules::cc_ShiftRules(QWidget* parent) : QWidget(parent)
     mList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mList->BuiltInButtonColumns = initial.buttons;
     mList->ConfirmTrash = true;
+    mList->RowName = [this](int row) { return QStringLiteral("Rule ") + mList->cellText(row, 0); };
     mAnchors.add(mList, QRect(20, 74, 482, 424), PageAnchors::All);
     mList->setColumnWidths(initial.widths);
     mList->Open();
@@ -145,7 +147,7 @@ cc_ShiftRules::cc_ShiftRules(QWidget* parent) : QWidget(parent)
     mLabelShift3->setBuddy(mShift3);
     mLabelMinSumLevel->setBuddy(mMinSumLevel);
     mList->setAccessibleName(mTitleList->text());
-    mType->setAccessibleName(QStringLiteral("Rule Type"));
+    Platform::addUnseenLabel(mType, QStringLiteral("Rule Type"));
 
     setTabOrder(mList, mNew);
     setTabOrder(mNew, mType);

@@ -125,6 +125,8 @@ void ZUR_winBugReporter::CreateControls()
     mEmail = makeButton(this, QStringLiteral("btnEmail"), QStringLiteral("E-mail Bug Report"));
     mSave = makeButton(this, QStringLiteral("btnSave"), QStringLiteral("Save Text File"));
     mEmail->setDefault(true);
+    // A screen reader reads the description box by the question above it.
+    mNote->setBuddy(mDescription);
 
     connect(mCancel, &QPushButton::clicked, this, [this] { runAction(&ZUR_winBugReporter::btnCancel_Action); });
     connect(mEmail, &QPushButton::clicked, this, [this] { runAction(&ZUR_winBugReporter::btnEmail_Action); });

@@ -191,6 +191,8 @@ void VaneUpdateWindow::CreateControls()
     mPumUpdates->setObjectName(QStringLiteral("pumUpdates"));
     mPumUpdates->setGeometry(20, 86, 161, 30);
     mPumUpdates->setFont(systemFont());
+    // A screen reader reads the pop-up by the label above it.
+    mLblVersions->setBuddy(mPumUpdates);
     connect(mPumUpdates, &QComboBox::currentIndexChanged, this,
             [this](int) { Platform::guard([&] { pumUpdates_Change(); }); });
 

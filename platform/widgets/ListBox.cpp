@@ -3,6 +3,7 @@
 #include "platform/Conventions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ListBoxColumnWidths.h"
 #include "platform/widgets/ListBoxDelegate.h"
 
@@ -36,8 +37,10 @@ ListBox::ListBox(QWidget* parent)
     // section's text for its size hint, which a hidden one never needs.
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    installAccessibleInterfaces();
     setModel(mModel);
     setItemDelegate(mDelegate);
+    mModel->setReading([this](int row, int column, int role) { return Event_CellAccessibleText(row, column, role); });
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -60,7 +63,11 @@ ListBox::ListBox(QWidget* parent)
     applyColumnWidths();
 }
 
-ListBox::~ListBox() = default;
+ListBox::~ListBox()
+{
+    // The model outlives the list by a moment: it must not call back into it.
+    mModel->setReading(nullptr);
+}
 
 void ListBox::Open()
 {
@@ -224,6 +231,13 @@ void ListBox::setCellToolTip(int row, int column, const QString& text)
 {
     checkCell(row, column);
     mModel->setToolTip(row, column, text);
+}
+
+void ListBox::setCellToolTip(int row, int column, const ShownText& text)
+{
+    setCellToolTip(row, column, text.drawn());
+    if (text.readsDifferently())
+        mModel->setToolTipRead(row, column, text.read());
 }
 
 bool ListBox::cellCheck(int row, int column) const
@@ -628,6 +642,18 @@ bool ListBox::Event_MouseWheel(const ListBoxPoint&, int, int)
     return false;
 }
 
+std::optional<QString> ListBox::Event_CellAccessibleText(int, int, int) const
+{
+    return std::nullopt;
+}
+
+QRect ListBox::visualRect(const QModelIndex& index) const
+{
+    if (!isVisible())
+        return {};
+    return QTableView::visualRect(index);
+}
+
 void ListBox::mousePressEvent(QMouseEvent* e)
 {
     guard([&] {
@@ -720,11 +746,15 @@ bool ListBox::viewportEvent(QEvent* e)
         auto* help = static_cast<QHelpEvent*>(e);
         guard([&] {
             const ListBoxPoint p = pointAt(help->pos());
-            const QString tip = mModel->isCell(p.row, p.column) ? mModel->toolTip(p.row, p.column) : QString();
-            if (tip.isEmpty())
+            const bool cell = mModel->isCell(p.row, p.column);
+            const QString tip = cell ? mModel->toolTip(p.row, p.column) : QString();
+            if (tip.isEmpty()) {
                 QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), shortenedName(tip), viewport(), cellRect(p.row, p.column));
+            } else {
+                const QString read = mModel->toolTipRead(p.row, p.column);
+                showToolTip(help->globalPos(), ShownText(shortenedName(tip), shortenedName(read.isNull() ? tip : read)),
+                            viewport(), cellRect(p.row, p.column));
+            }
         });
         return true;
     }

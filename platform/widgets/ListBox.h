@@ -112,6 +112,8 @@ public:
     void setRowTag(int row, const QVariant& tag);
     QString cellToolTip(int row, int column) const;
     void setCellToolTip(int row, int column, const QString& text);
+    // A tooltip with names in it: a screen reader reads them as stored.
+    void setCellToolTip(int row, int column, const ShownText& text);
     bool cellCheck(int row, int column) const;
     void setCellCheck(int row, int column, bool checked);
     // The cell's own alignment, or its column's when it has none.
@@ -176,6 +178,10 @@ public:
     // Paints one cell at `rect` (viewport coordinates) through the hooks.
     void paintCell(QPainter& painter, int row, int column, const QRect& rect);
 
+    // No rectangle while the list is not on screen, so a screen reader finds
+    // none of its cells showing.
+    QRect visualRect(const QModelIndex& index) const override;
+
 signals:
     void selectedRowChanged(int row);
     // A check box toggled or an edit that changed the text, by the user.
@@ -204,6 +210,11 @@ protected:
     virtual void Event_MouseExit() {}
     // True stops the list's own scrolling.
     virtual bool Event_MouseWheel(const ListBoxPoint& p, int deltaX, int deltaY);
+    // What a screen reader reads of an existing cell: its name
+    // (Qt::AccessibleTextRole) or its description
+    // (Qt::AccessibleDescriptionRole). Nothing leaves the cell's own: its
+    // accessible text or text, and no description.
+    virtual std::optional<QString> Event_CellAccessibleText(int row, int column, int role) const;
 
     ListBoxModel& model() const { return *mModel; }
 

@@ -29,9 +29,17 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole: return text(r, c);
     case Qt::ToolTipRole: return shortenedName(toolTip(r, c));
     case Qt::AccessibleTextRole: {
+        if (mReading)
+            if (const std::optional<QString> read = mReading(r, c, role))
+                return *read;
         const QString own = accessibleText(r, c);
         return own.isNull() ? shortenedName(text(r, c)) : own;
     }
+    case Qt::AccessibleDescriptionRole:
+        if (mReading)
+            if (const std::optional<QString> read = mReading(r, c, role))
+                return *read;
+        return {};
     case Qt::CheckStateRole:
         if (columnType(c) == ListBoxColumnType::CheckBox)
             return static_cast<int>(check(r, c));
@@ -135,6 +143,7 @@ void ListBoxModel::setColumns(int count)
     relayout(mCellTags, count, true);
     relayout(mToolTips, count, true);
     relayout(mAccessibleTexts, count, true);
+    relayout(mToolTipReads, count, true);
     relayout(mChecks, count, true);
     relayout(mCellAlign, count, true);
     mColumnTypes.resize(static_cast<std::size_t>(count), ListBoxColumnType::Default);
@@ -151,6 +160,7 @@ void ListBoxModel::insertRowAt(int row, const QStringList& texts)
     insertSlice(mCellTags, row, true);
     insertSlice(mToolTips, row, true);
     insertSlice(mAccessibleTexts, row, true);
+    insertSlice(mToolTipReads, row, true);
     insertSlice(mChecks, row, true);
     insertSlice(mCellAlign, row, true);
     mRowTags.insert(mRowTags.begin() + row, QVariant());
@@ -167,6 +177,7 @@ void ListBoxModel::removeRowAt(int row)
     removeSlice(mCellTags, row, true);
     removeSlice(mToolTips, row, true);
     removeSlice(mAccessibleTexts, row, true);
+    removeSlice(mToolTipReads, row, true);
     removeSlice(mChecks, row, true);
     removeSlice(mCellAlign, row, true);
     mRowTags.erase(mRowTags.begin() + row);
@@ -188,6 +199,8 @@ void ListBoxModel::setRows(int count)
         mToolTips.resize(cells);
     if (!mAccessibleTexts.empty())
         mAccessibleTexts.resize(cells);
+    if (!mToolTipReads.empty())
+        mToolTipReads.resize(cells);
     if (!mChecks.empty())
         mChecks.resize(cells, 0);
     if (!mCellAlign.empty())
@@ -204,6 +217,7 @@ void ListBoxModel::clearRows()
     mCellTags.clear();
     mToolTips.clear();
     mAccessibleTexts.clear();
+    mToolTipReads.clear();
     mChecks.clear();
     mCellAlign.clear();
     mRowTags.clear();
@@ -239,6 +253,23 @@ void ListBoxModel::setToolTip(int row, int column, const QString& text)
         mToolTips.resize(mText.size());
     }
     mToolTips[at(row, column)] = text;
+    if (!mToolTipReads.empty())
+        mToolTipReads[at(row, column)] = QString();
+}
+
+QString ListBoxModel::toolTipRead(int row, int column) const
+{
+    return mToolTipReads.empty() ? QString() : mToolTipReads[at(row, column)];
+}
+
+void ListBoxModel::setToolTipRead(int row, int column, const QString& text)
+{
+    if (mToolTipReads.empty()) {
+        if (text.isNull())
+            return;
+        mToolTipReads.resize(mText.size());
+    }
+    mToolTipReads[at(row, column)] = text;
 }
 
 void ListBoxModel::setText(int row, int column, const QString& text)

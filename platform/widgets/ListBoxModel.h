@@ -6,6 +6,8 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace Platform {
@@ -59,7 +61,15 @@ public:
     QVariant cellTag(int row, int column) const;
     void setCellTag(int row, int column, const QVariant& tag);
     QString toolTip(int row, int column) const;
+    // A new tooltip drops the read form the cell's old one had.
     void setToolTip(int row, int column, const QString& text);
+    // The tooltip as a screen reader reads it; a null text reads as shown.
+    QString toolTipRead(int row, int column) const;
+    void setToolTipRead(int row, int column, const QString& text);
+    // Asked first for what a screen reader reads of a cell (its name or its
+    // description, by role); no answer leaves the cell's own.
+    using Reading = std::function<std::optional<QString>(int row, int column, int role)>;
+    void setReading(Reading reading) { mReading = std::move(reading); }
     Qt::CheckState check(int row, int column) const;
     void setCheck(int row, int column, Qt::CheckState state);
     // 0 when the cell follows its column.
@@ -90,12 +100,14 @@ private:
     std::vector<QVariant> mCellTags;
     std::vector<QString> mToolTips;
     std::vector<QString> mAccessibleTexts;
+    std::vector<QString> mToolTipReads;
     std::vector<std::int8_t> mChecks;
     std::vector<std::uint16_t> mCellAlign;
     std::vector<QVariant> mRowTags;
     std::vector<ListBoxColumnType> mColumnTypes{ListBoxColumnType::Default};
     std::vector<Qt::Alignment> mColumnAlign{Qt::AlignLeft};
     std::vector<QVariant> mColumnCaptions;
+    Reading mReading;
 };
 
 } // namespace Platform

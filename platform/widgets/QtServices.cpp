@@ -1,11 +1,26 @@
 #include "platform/widgets/QtServices.h"
 
+#include "platform/widgets/Accessibility.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace Platform {
+
+namespace {
+
+// A message may quote names, drawn isolated; a screen reader reads it without the marks.
+void nameTexts(QMessageBox& box)
+{
+    for (const char* label : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+        if (auto* text = box.findChild<QLabel*>(QLatin1String(label)))
+            text->setAccessibleName(withoutIsolates(text->text()));
+}
+
+} // namespace
 
 DialogButton QtDialogService::showMessageDialog(const MessageDialogSpec& request)
 {
@@ -21,6 +36,7 @@ DialogButton QtDialogService::showMessageDialog(const MessageDialogSpec& request
     }
     box.setText(request.message);
     box.setInformativeText(request.explanation);
+    nameTexts(box);
     QPushButton* action = box.addButton(request.actionCaption, QMessageBox::AcceptRole);
     QPushButton* alternate = request.alternateVisible
         ? box.addButton(request.alternateCaption, QMessageBox::DestructiveRole) : nullptr;
@@ -46,6 +62,7 @@ void QtDialogService::messageBox(const QString& text, QWidget* parent)
     QMessageBox box(parent);
     box.setWindowTitle(QApplication::applicationName());
     box.setText(text);
+    nameTexts(box);
     box.addButton(QMessageBox::Ok);
     box.exec();
 }

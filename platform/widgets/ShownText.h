@@ -15,6 +15,8 @@ public:
     ShownText() = default;
     // The program's own text: drawn and read alike.
     ShownText(const QString& text) : mDrawn(text), mRead(text) {}
+    // A text made of names elsewhere, in both its forms.
+    ShownText(const QString& drawn, const QString& read) : mDrawn(drawn), mRead(read) {}
 
     // A name from the document or the web.
     static ShownText name(const QString& stored);

@@ -207,6 +207,8 @@ protected:
     void Event_MouseExit() override;
     bool Event_MouseWheel(const Platform::ListBoxPoint& p, int deltaX, int deltaY) override;
     void focusInEvent(QFocusEvent* e) override;
+    // The grid keeps no focused cell once the focus is elsewhere.
+    void focusOutEvent(QFocusEvent* e) override;
 
     // Shows a refused assignment's reason near the pointer (global position).
     virtual void showRefusalTooltip(const QPoint& globalPos, const QString& text);

@@ -271,3 +271,11 @@ void RosterListBox::clearClick(int row, int column, bool markOff)
         emit ShiftsCleared(removed);
     SetRowFocus(row, column);
 }
+
+void RosterListBox::focusOutEvent(QFocusEvent* e)
+{
+    Platform::ListBox::focusOutEvent(e);
+    // Qt reports the current cell as focused while its view has not the
+    // focus; a screen reader would then hear two focused controls.
+    selectionModel()->clearCurrentIndex();
+}

@@ -2,6 +2,8 @@
 
 #include "core/Module_Global.h"
 #include "platform/Conventions.h"
+#include "platform/Log.h"
+#include "platform/widgets/ShownText.h"
 #include "roster/grid/GridPainting.h"
 #include "roster/model/Dictionaries.h"
 
@@ -82,6 +84,29 @@ RosterHeaderDatesListBox::Mark RosterHeaderDatesListBox::markFor(int row) const
     return roster->ShiftAssignment(day, *mActiveShift) ? Mark::Tick : Mark::Cross;
 }
 
+std::optional<QString> RosterHeaderDatesListBox::Event_CellAccessibleText(int row, int, int role) const
+{
+    if (role != Qt::AccessibleDescriptionRole)
+        return std::nullopt;
+    const QDate day = rowDate(row);
+    if (!day.isValid())
+        return QString();
+    QStringList said;
+    try {
+        if (const QString* name = Roster::PublicHolidayDict()->find(Platform::toSQLDate(day)))
+            said << (name->isEmpty() ? QStringLiteral("Public Holiday") : Platform::shortenedName(*name));
+    } catch (const RuntimeException& e) {
+        // A screen reader's question must not fail; the day is read without it.
+        qCWarning(lcGrid) << "reading the holidays for the dates column:" << e.Message();
+    } catch (const std::exception& e) {
+        qCWarning(lcGrid) << "reading the holidays for the dates column:" << e.what();
+    }
+    const int weekday = Platform::weekdayNumber(day);
+    if (weekday == 1 || weekday == 7)
+        said << QStringLiteral("Weekend");
+    return said.join(QStringLiteral(", "));
+}
+
 void RosterHeaderDatesListBox::paintHeaderBackground(QPainter& g, int row, int column, const QRect& cell)
 {
     emit CellBackgroundPaint(&g, row, column);
@@ -90,15 +115,15 @@ void RosterHeaderDatesListBox::paintHeaderBackground(QPainter& g, int row, int c
     const QDate day = rowDate(row);
     g.fillRect(QRect(0, 0, cell.width(), cell.height()), Platform::toQColor(Roster::DayBackgroundColor(day)));
 
-    QString holiday;
+    Platform::ShownText holiday;
     if (day.isValid()) {
         // A holiday without a name has nothing to say: no tooltip, not an empty one.
         const QString* name = Roster::PublicHolidayDict()->find(Platform::toSQLDate(day));
         if (name && !name->isEmpty())
-            holiday = Platform::isolatedName(*name);
+            holiday = Platform::ShownText::name(*name);
     }
     // Only on a change: a new tooltip repaints the cell.
-    if (cellToolTip(row, column) != holiday)
+    if (cellToolTip(row, column) != holiday.drawn())
         setCellToolTip(row, column, holiday);
 
     const Mark mark = markFor(row);

@@ -39,6 +39,8 @@ protected:
     void Event_Open() override;
     // Raises CellBackgroundPaint first, then fills the day colour and draws the mark.
     void paintHeaderBackground(QPainter& g, int row, int column, const QRect& cell) override;
+    // A screen reader hears what the tint shows: the holiday's name, "Weekend".
+    std::optional<QString> Event_CellAccessibleText(int row, int column, int role) const override;
 
 private:
     void setUpColumn();

@@ -177,7 +177,7 @@ void RosterHeaderListBox::PopulateRegistrars()
         const QString notes = reg->Notes();
         QString mark;
         if (!notes.isEmpty()) {
-            setCellToolTip(0, i, Platform::isolatedName(notes));
+            setCellToolTip(0, i, Platform::ShownText::name(notes));
             mark = QStringLiteral("*");
         }
         const std::int64_t level = reg->Level();

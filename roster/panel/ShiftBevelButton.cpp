@@ -79,7 +79,10 @@ bool ShiftBevelButton::isCaptionElided() const
 
 void ShiftBevelButton::refreshToolTip()
 {
-    setToolTip(isCaptionElided() ? text() : QString());
+    const bool elided = isCaptionElided();
+    setToolTip(elided ? text() : QString());
+    // A screen reader would read the tooltip, isolate marks and all.
+    setAccessibleDescription(elided ? Platform::shortenedName(mShiftName) : QString());
 }
 
 void ShiftBevelButton::resizeEvent(QResizeEvent* event)

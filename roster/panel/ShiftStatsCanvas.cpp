@@ -43,6 +43,8 @@ void ShiftStatsCanvas::UpdateStats()
 void ShiftStatsCanvas::setAllocatedShifts(std::int64_t n)
 {
     mAllocatedShifts = n;
+    // Read out as it is drawn.
+    setAccessibleName(text());
     update();
 }
 

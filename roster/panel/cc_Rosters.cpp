@@ -2,6 +2,7 @@
 
 #include "controls/CaptionHeaderView.h"
 #include "controls/EditableListBox.h"
+#include "controls/MenuToolButton.h"
 #include "controls/ModifierKeyTimer.h"
 #include "controls/ProgramCheckBox.h"
 #include "controls/ProgramPopupMenu.h"
@@ -112,6 +113,8 @@ cc_Rosters::cc_Rosters(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cc_Rosters"));
     setFocusPolicy(Qt::ClickFocus);
+    // The page takes the focus (its keys drive the palette): it is read by its name.
+    setAccessibleName(QStringLiteral("Rosters"));
     resize(kPageWidth, kPageHeight);
     CreateControls();
     connectControls();
@@ -134,13 +137,15 @@ void cc_Rosters::CreateControls()
     mAnchors.add(mTerm, QRect(90, 18, 112, 20), LT);
     mRosterFor->setBuddy(mTerm);
 
-    mAction = new QToolButton(this);
+    mAction = new MenuToolButton(this);
     mAction->setObjectName(QStringLiteral("btn_Action"));
+    mAction->setFocusPolicy(Qt::NoFocus);
     mAction->setText(QStringLiteral("Create"));
     mAction->setToolButtonStyle(Qt::ToolButtonTextOnly);
     mAnchors.add(mAction, QRect(122, 50, 80, 20), LT);
     mExportMenu = new QMenu(mAction);
     mExportMenu->setObjectName(QStringLiteral("ExportMenu"));
+    mExportMenu->setAccessibleName(QStringLiteral("Export"));
     mExportMenu->addAction(QStringLiteral("By Registrar"))->setObjectName(QStringLiteral("ExportByRegistrar"));
     mExportMenu->addAction(QStringLiteral("By Shift"))->setObjectName(QStringLiteral("ExportByShift"));
 
@@ -176,6 +181,7 @@ void cc_Rosters::CreateControls()
 
     for (QWidget* w : findChildren<QWidget*>())
         watchKeys(w);
+    orderTabs();
 }
 
 void cc_Rosters::createToolPanel()
@@ -259,6 +265,8 @@ void cc_Rosters::createToolPanel()
     mPaletteArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mPaletteArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mPaletteArea->setWidgetResizable(false);
+    // Its buttons take the focus, the area itself is no stop of its own.
+    mPaletteArea->setFocusPolicy(Qt::NoFocus);
     mPalette = new QWidget;
     mPalette->setObjectName(QStringLiteral("Palette"));
     mPaletteArea->setWidget(mPalette);
@@ -300,6 +308,18 @@ void cc_Rosters::createToolPanel()
     mExitValidation->setDefault(false);
 
     mControls->setCurrentIndex(0);
+}
+
+void cc_Rosters::orderTabs()
+{
+    // The layout's Tab order, not the order the controls were made in; the
+    // panel shows one of its pages at a time, and Tab passes hidden controls.
+    std::vector<QWidget*> chain{mTerm, mSelectAll, mParticipants};
+    chain.insert(chain.end(), mShiftButtons.begin(), mShiftButtons.end());
+    chain.insert(chain.end(), {mAllocationType, mRuleValidation, mHelp, mResetTerm, mColumnWidth, mExitValidation,
+                               mRoster, mValidate});
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void cc_Rosters::createGrids()

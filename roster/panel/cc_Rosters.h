@@ -178,6 +178,8 @@ private:
     void createGrids();
     void connectControls();
     void watchKeys(QWidget* w);
+    // Puts every control that takes the focus in the layout's Tab order.
+    void orderTabs();
     void placeTitle();
 
     // Lays the page out for the stage; entering the editing stage after the

@@ -59,6 +59,7 @@ void cc_Rosters::PopulateShiftBButtons()
         mShiftButtons[i]->Initialize(*shifts[i]);
     }
     mShiftButtonUbound = static_cast<std::int64_t>(shifts.size()) - 1;
+    orderTabs();
     // A term without shifts has nothing to assign: the palette says so, and
     // no shift of another term becomes active.
     const bool empty = shifts.empty();

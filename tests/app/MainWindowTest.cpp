@@ -11,8 +11,10 @@
 #include "platform/Conventions.h"
 #include "roster/panel/cc_Rosters.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QTextEdit>
+#include "tests/support/AccessibleWalk.h"
 #include "tests/support/Fixtures.h"
 
 #include <QDir>
@@ -107,6 +109,34 @@ TEST_F(ShellTest, GoToPageClosesTheOldPageBeforeBuildingTheNext)
     events().clear();
     window.NavigationSegmentedButton_Pressed(9);
     EXPECT_EQ(events(), (QStringList{"close 5", "destroyed 5", "build 0", "open 0 at 29"}));
+}
+
+// What a screen reader meets on every page of the window; the page bar says
+// which page is chosen, and says it again when the keys choose another.
+TEST_F(ShellTest, EveryPageIsReadByNameAndThePageBarSaysWhichIsChosen)
+{
+    ASSERT_TRUE(startWith());
+    MainWindow& window = *MainWindow::Existing();
+    SegmentedButton* bar = window.NavigationSegmentedButton();
+    QAccessibleInterface* barReading = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(barReading, nullptr);
+    EXPECT_EQ(barReading->text(QAccessible::Name), "Pages");
+    for (int i = 0; i < Module_Navigation::kLayoutCount; ++i) {
+        pressSegment(bar, i);
+        EXPECT_EQ(TestSupport::faultsOf(&window), "") << bar->segmentCaption(i).toStdString();
+    }
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pressSegment(bar, 0);
+    bar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(window.SelectedLayout(), Module_Navigation::Layouts::Terms);
+    // The focus is on the chosen page's segment.
+    ASSERT_NE(barReading->focusChild(), nullptr);
+    EXPECT_EQ(barReading->focusChild()->text(QAccessible::Name), "Terms");
+    EXPECT_TRUE(barReading->focusChild()->state().checked);
+    EXPECT_TRUE(barReading->focusChild()->state().focused);
 }
 
 TEST_F(ShellTest, TheRostersSegmentShowsTheRosterPageWithTheShellsSeams)

@@ -8,6 +8,7 @@
 #include "app/win_TextArea.h"
 #include "platform/Conventions.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -118,6 +119,8 @@ TEST_F(ShellTest, TextWindowInitializeReplacesTitleTextAndSize)
         (void)QTest::qWaitFor([&] { return same.size() == c.expected; }, 2000);
         EXPECT_EQ(same.windowTitle(), c.title);
         EXPECT_EQ(same.ta_Info()->toPlainText(), c.text);
+        // A screen reader reads the text by the window's title.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(same.ta_Info())->text(QAccessible::Name), c.title);
         EXPECT_EQ(same.size(), c.expected);
         EXPECT_EQ(same.ta_Info()->geometry(), QRect(QPoint(20, 20), c.expected - QSize(40, 40)));
     }

@@ -4,9 +4,12 @@
 #include "controls/ProgramPopupMenu.h"
 #include "controls/win_DatePicker.h"
 #include "platform/widgets/QtServices.h"
+#include "tests/support/AccessibleWalk.h"
 #include "tests/support/FakeServices.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -210,6 +213,38 @@ TEST_F(DatePickerTest, DayClickSendsTheShownMonthWithThatDayOnceAndCloses)
     EXPECT_FALSE(p->isVisible());
     flushDeletes();
     EXPECT_EQ(button->DatePicker(), nullptr);
+}
+
+// Read out, each day button is its date, pressed as a click presses it; Tab
+// passes the day buttons, as they take no focus, and the calendar button too.
+TEST_F(DatePickerTest, IsReadOutDayByDayAndTabPassesTheDays)
+{
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    Picker* p = open(QDate(2026, 4, 9));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+    for (int i = 0; i < 37; ++i) {
+        auto* day = p->CalendarDateButton(i);
+        EXPECT_EQ(day->focusPolicy(), Qt::NoFocus);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(day);
+        ASSERT_NE(read, nullptr);
+        if (day->isHidden()) {
+            EXPECT_TRUE(read->state().invisible) << i;
+            continue;
+        }
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_EQ(read->text(QAccessible::Name),
+                  QLocale().toString(QDate(2026, 4, day->CaptionText().toInt()), QLocale::LongFormat));
+    }
+    EXPECT_EQ(TestSupport::faultsOf(p), "");
+    EXPECT_EQ(TestSupport::tabChain(p->CancelButton()),
+              QStringList({"ClearButton", "CurrentMonthButton", "PreviousMonthButton", "NextMonthButton", "YearPopup",
+                           "MonthPopup"}));
+
+    auto* day9 = p->CalendarDateButton(2 + 8);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(day9);
+    ASSERT_NE(read->actionInterface(), nullptr);
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(received, QList<QDate>{QDate(2026, 4, 9)});
 }
 
 TEST_F(DatePickerTest, ClearIsSentOnceAndCancellingSendsNothing)

@@ -8,11 +8,14 @@
 #include "editors/cc_Shifts.h"
 #include "editors/cc_Terms.h"
 #include "tests/editors/EditorTestSupport.h"
+#include "tests/support/AccessibleWalk.h"
 #include "tests/support/SampleDocument.h"
 
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -271,6 +274,208 @@ TEST_F(StoredNames, ShiftRuleAndHolidayNamesReadAsStored)
         holidays.lb_List()->setSelectedRow(0);
         EXPECT_EQ(cellName(holidays.lb_List(), 0, 1), last);
         EXPECT_EQ(accessible(holidays.lbl_TitleSingle())->text(QAccessible::Name), last);
+    }
+}
+
+// ---------------------------------------------------------------- every page, walked
+
+// A document whose names carry a right-to-left override, each page opened
+// on its first row as a user leaves it: what a screen reader meets there.
+class PageWalk : public TestSupport::DocumentTest {
+public:
+    const QChar rlo{0x202E};
+    const QString last = QStringLiteral("Ray") + rlo;
+    const QString duty = QStringLiteral("Day ") + rlo + QStringLiteral("Duty");
+    const QString holiday = QStringLiteral("Labour ") + rlo + QStringLiteral("Day");
+    const QString leaveType = QStringLiteral("Stu") + rlo + QStringLiteral("dy");
+
+    void SetUp() override
+    {
+        TestSupport::DocumentTest::SetUp();
+        const auto reg = doc.addRegistrar(last, QStringLiteral("Cy"), 2, QStringLiteral("start"),
+                                          QStringLiteral("mind ") + rlo + QStringLiteral("the gap"));
+        doc.addLeave(reg, leaveType, QStringLiteral("2026-03-03"), QStringLiteral("2026-03-04"));
+        const auto a = doc.addShift({duty, QStringLiteral("D") + rlo, 496, 0, 1, 0, 0, 31, QStringLiteral("8-5")});
+        const auto b = doc.addShift({QStringLiteral("Clinic"), QStringLiteral("CL"), 497, 0, 1, 0, 0, 31, QString()});
+        doc.addMinSumLevelRule(a, b, 4);
+        doc.addHoliday(QStringLiteral("2026-03-09"), holiday);
+        doc.addTerm(2026, 1, QStringLiteral("2026-03-02"), QStringLiteral("2026-03-15"));
+    }
+
+    template <typename P> std::unique_ptr<P> openOnFirstRow()
+    {
+        auto page = std::make_unique<P>();
+        page->show();
+        page->Opened();
+        auto* list = page->template findChild<EditableListBox*>();
+        if (list && list->rowCount() > 0)
+            list->setSelectedRow(0);
+        page->activateWindow();
+        return page;
+    }
+
+    TestSupport::SampleDocument doc;
+};
+
+TEST_F(PageWalk, NoPageOffersAScreenReaderAnIsolateMarkAnUnnamedControlOrAnUnlabelledBox)
+{
+    auto registrars = openOnFirstRow<cc_Registrars::cc_Registrars>();
+    registrars->btn_NewLeave()->click();
+    ASSERT_TRUE(registrars->cb_Type()->isVisible());
+    EXPECT_EQ(TestSupport::faultsOf(registrars.get()), "") << "Registrars";
+    registrars.reset();
+
+    auto terms = openOnFirstRow<cc_Terms::cc_Terms>();
+    EXPECT_EQ(TestSupport::faultsOf(terms.get()), "") << "Terms";
+    terms.reset();
+
+    auto holidays = openOnFirstRow<cc_PublicHolidays::cc_PublicHolidays>();
+    EXPECT_EQ(TestSupport::faultsOf(holidays.get()), "") << "Public Holidays";
+    holidays.reset();
+
+    auto shifts = openOnFirstRow<cc_Shifts::cc_Shifts>();
+    EXPECT_EQ(TestSupport::faultsOf(shifts.get()), "") << "Shifts";
+    shifts.reset();
+
+    // The rule's shifts are chosen in its pop-ups, named as stored.
+    auto rules = openOnFirstRow<cc_ShiftRules::cc_ShiftRules>();
+    auto* shift1 = rules->findChild<ProgramPopupMenu*>(QStringLiteral("pum_Shift1"));
+    ASSERT_NE(shift1, nullptr);
+    ASSERT_GE(shift1->currentIndex(), 0);
+    EXPECT_EQ(accessible(shift1)->text(QAccessible::Name), duty);
+    EXPECT_EQ(accessible(shift1)->text(QAccessible::Value), duty);
+    EXPECT_EQ(TestSupport::faultsOf(rules.get()), "") << "Shift Rules";
+}
+
+TEST_F(PageWalk, AComboBoxWithoutALabelOnScreenIsStillReadByOne)
+{
+    auto holidays = openOnFirstRow<cc_PublicHolidays::cc_PublicHolidays>();
+    auto* year = holidays->findChild<ProgramPopupMenu*>(QStringLiteral("pum_Year"));
+    ASSERT_NE(year, nullptr);
+    ASSERT_EQ(year->currentText(), QStringLiteral("2026"));
+    EXPECT_EQ(accessible(year)->text(QAccessible::Name), QStringLiteral("2026")) << "named by its value, as Qt does";
+    EXPECT_EQ(labelRelation(year), QStringLiteral("Year"));
+    holidays.reset();
+
+    auto rules = openOnFirstRow<cc_ShiftRules::cc_ShiftRules>();
+    EXPECT_EQ(labelRelation(rules->findChild<ProgramPopupMenu*>(QStringLiteral("pum_Type"))), QStringLiteral("Rule Type"));
+    // The label is for the reader only: nothing new shows on the page.
+    for (QLabel* label : rules->findChildren<QLabel*>()) {
+        if (label->buddy() == rules->findChild<ProgramPopupMenu*>(QStringLiteral("pum_Type"))) {
+            EXPECT_FALSE(label->isVisible());
+        }
+    }
+}
+
+TEST_F(PageWalk, TheLeaveTypeBoxAndItsTextPartAreNamedByTheirLabel)
+{
+    auto page = openOnFirstRow<cc_Registrars::cc_Registrars>();
+    page->btn_NewLeave()->click();
+    QLineEdit* text = page->cb_Type()->lineEdit();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(accessible(text)->text(QAccessible::Name), QStringLiteral("Leave Type"));
+    EXPECT_EQ(labelRelation(page->cb_Type()), QStringLiteral("Leave Type"));
+    EXPECT_EQ(accessible(page->cb_Type())->text(QAccessible::Value), QStringLiteral("Annual"));
+}
+
+struct TrashCase {
+    const char* page;
+    std::function<std::unique_ptr<QWidget>(PageWalk&)> open;
+    const char* list;
+    int column;
+    std::function<QString(const PageWalk&)> rowName;
+};
+
+class TrashCells : public PageWalk, public ::testing::WithParamInterface<int> {
+public:
+    static const std::vector<TrashCase>& cases();
+};
+
+const std::vector<TrashCase>& TrashCells::cases()
+{
+    static const std::vector<TrashCase> all{
+        {"Registrars", [](PageWalk& t) -> std::unique_ptr<QWidget> { return t.openOnFirstRow<cc_Registrars::cc_Registrars>(); },
+         "lb_Registrars", 4, [](const PageWalk& t) { return t.last + QStringLiteral(", Cy"); }},
+        {"Leave", [](PageWalk& t) -> std::unique_ptr<QWidget> { return t.openOnFirstRow<cc_Registrars::cc_Registrars>(); },
+         "lb_Leave", 4,
+         [](const PageWalk& t) {
+             return t.leaveType + QStringLiteral(", ") + Platform::displayDate(QDate(2026, 3, 3)) + QStringLiteral(" to ")
+                 + Platform::displayDate(QDate(2026, 3, 4));
+         }},
+        {"Terms", [](PageWalk& t) -> std::unique_ptr<QWidget> { return t.openOnFirstRow<cc_Terms::cc_Terms>(); },
+         "lb_List", 5, [](const PageWalk&) { return QStringLiteral("2026 Term 1"); }},
+        {"PublicHolidays",
+         [](PageWalk& t) -> std::unique_ptr<QWidget> { return t.openOnFirstRow<cc_PublicHolidays::cc_PublicHolidays>(); },
+         "lb_List", 2, [](const PageWalk& t) { return t.holiday; }},
+        {"Shifts", [](PageWalk& t) -> std::unique_ptr<QWidget> { return t.openOnFirstRow<cc_Shifts::cc_Shifts>(); },
+         "lb_List", 8, [](const PageWalk& t) { return t.duty; }},
+        {"ShiftRules", [](PageWalk& t) -> std::unique_ptr<QWidget> { return t.openOnFirstRow<cc_ShiftRules::cc_ShiftRules>(); },
+         "lb_List", 4, [](const PageWalk&) { return QStringLiteral("Rule 1"); }},
+    };
+    return all;
+}
+
+// A trash cell draws a picture: read out, it is "Delete" and the row it deletes.
+TEST_P(TrashCells, AreReadAsDeleteAndTheRowsName)
+{
+    const TrashCase& c = cases()[static_cast<std::size_t>(GetParam())];
+    const std::unique_ptr<QWidget> page = c.open(*this);
+    auto* list = page->findChild<EditableListBox*>(QString::fromLatin1(c.list));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->rowCount(), 0);
+    QAccessibleInterface* table = accessible(list);
+    ASSERT_TRUE(table && table->tableInterface());
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(0, c.column);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Delete"));
+    EXPECT_EQ(cell->text(QAccessible::Description), c.rowName(*this));
+    // The cells that show text keep it, with no description.
+    QAccessibleInterface* first = table->tableInterface()->cellAt(0, 0);
+    EXPECT_EQ(first->text(QAccessible::Name), list->cellAccessibleText(0, 0));
+    EXPECT_EQ(first->text(QAccessible::Description), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, TrashCells, ::testing::Range(0, 6),
+                         [](const auto& info) { return std::string(TrashCells::cases()[info.param].page); });
+
+// Tab from the list walks the page in the order of its layout; the calendar
+// buttons are passed over, the lists are not (a keyboard user reaches their rows).
+TEST_F(PageWalk, TabWalksEachPageInTheOrderOfItsLayout)
+{
+    const auto chainOf = [](QWidget* page, const char* from) {
+        return TestSupport::tabChain(page->findChild<QWidget*>(QString::fromLatin1(from)));
+    };
+    {
+        auto page = openOnFirstRow<cc_Registrars::cc_Registrars>();
+        page->btn_NewLeave()->click();
+        EXPECT_EQ(chainOf(page.get(), "lb_Registrars"),
+                  QStringList({"btn_NewRegistrar", "tf_LastName", "tf_FirstName", "pum_level", "ta_Notes",
+                               "pum_Transition", "btn_LevelUp", "tf_StartDate", "tf_EndDate", "cb_Type", "btn_SaveLeave",
+                               "btn_NewLeave", "lb_Leave"}));
+    }
+    {
+        auto page = openOnFirstRow<cc_Terms::cc_Terms>();
+        EXPECT_EQ(chainOf(page.get(), "lb_List"),
+                  QStringList({"tf_StartDate", "tf_EndDate", "pum_Year", "pum_TermNo", "btn_New"}));
+    }
+    {
+        auto page = openOnFirstRow<cc_PublicHolidays::cc_PublicHolidays>();
+        EXPECT_EQ(chainOf(page.get(), "lb_List"),
+                  QStringList({"tf_SQLDate", "tf_Name", "btn_New", "pum_Year", "btn_SearchPubHol"}));
+    }
+    {
+        auto page = openOnFirstRow<cc_Shifts::cc_Shifts>();
+        QStringList expected{"pum_Type", "tf_Name", "tf_ShortName", "tf_ShiftTime", "pum_BlockDaysPre",
+                             "pum_BlockDaysPost", "pum_BlockStartDay", "pum_Duration"};
+        for (int i = 0; i < 6; ++i)
+            expected << page->chk_Participants(i)->objectName();
+        expected << "btn_New";
+        EXPECT_EQ(chainOf(page.get(), "lb_List"), expected);
+    }
+    {
+        auto page = openOnFirstRow<cc_ShiftRules::cc_ShiftRules>();
+        EXPECT_EQ(chainOf(page.get(), "lb_List"),
+                  QStringList({"btn_New", "pum_Type", "pum_Shift1", "pum_Shift2", "pum_MinSumLevel", "btn_Save"}));
     }
 }
 

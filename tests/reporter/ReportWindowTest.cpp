@@ -5,6 +5,7 @@
 #include "tests/reporter/ReporterTestSupport.h"
 #include "tests/support/Fixtures.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -322,6 +323,18 @@ TEST_F(ReportWindowTest, ClosingTheWindowDeliversNothing)
         EXPECT_TRUE(services.dialogs->saveRequests.isEmpty());
         EXPECT_FALSE(w.isVisible());
     }
+}
+
+// A screen reader reads the description box by the question above it.
+TEST_F(ReportWindowTest, TheDescriptionBoxIsReadByTheQuestionAboveIt)
+{
+    Window w;
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.userDescription());
+    ASSERT_NE(box, nullptr);
+    const auto labels = box->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), w.stNote());
+    EXPECT_EQ(box->text(QAccessible::Name), w.stNote()->text());
 }
 
 TEST_F(ReportWindowTest, FillsItsTextsLaysOutAndFollowsResizing)

@@ -17,6 +17,7 @@
 #include "update/VaneFiles.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -266,6 +267,10 @@ TEST_F(UpdateWindowTest, OffersTheVersionsNewestFirst)
               QStringLiteral("You have version 1.1.3 and there are multiple updates available. Install one?"));
     EXPECT_TRUE(control<Vane::NotesBrowser>("hvNotes")->toPlainText().contains(QStringLiteral("Ten")));
     EXPECT_TRUE(control<QComboBox>("pumUpdates")->isVisible());
+    // Read out, the versions pop-up is linked to its label.
+    const auto labels = QAccessible::queryAccessibleInterface(control<QComboBox>("pumUpdates"))->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), control<QLabel>("lblVersions"));
 
     control<QComboBox>("pumUpdates")->setCurrentIndex(1);
     EXPECT_EQ(window.CurrentUpdate()->Version, QStringLiteral("1.3"));

@@ -7,4 +7,5 @@ kv_add_gtest(test_roster_page
     ${CMAKE_CURRENT_SOURCE_DIR}/PageStagesTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/PageStoredRosterTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/PageToolsTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/PageAccessibilityTest.cpp
   LIBS kv_roster_panel)
