@@ -1,6 +1,7 @@
 #include "app/win_TextArea.h"
 
 #include "app/MainWindow.h"
+#include "platform/widgets/Accessibility.h"
 
 #include <QPointer>
 #include <QTextEdit>
@@ -25,6 +26,8 @@ win_TextArea::win_TextArea()
     mInfo->setLineWrapMode(QTextEdit::WidgetWidth);
     mInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The validation report draws registrars' and shifts' names as isolated runs.
+    Platform::readWithoutIsolates(mInfo);
     QPalette colours = mInfo->palette();
     colours.setColor(QPalette::Text, Qt::black);
     colours.setColor(QPalette::Base, Qt::white);

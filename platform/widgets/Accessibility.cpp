@@ -7,7 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocument>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolTip>
+
+#include <algorithm>
+#include <vector>
 
 namespace Platform {
 
@@ -130,8 +136,167 @@ public:
     }
 };
 
+constexpr char kReadWithoutIsolates[] = "kvReadWithoutIsolates";
+
+bool isIsolate(QChar c)
+{
+    return c.unicode() >= 0x2066 && c.unicode() <= 0x2069;
+}
+
+// A read-only text view read as its text is stored: offsets count the text
+// without the isolate marks, and are turned into the document's positions
+// (one for each character of its plain text) where the view is asked.
+class ReadTextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ReadTextAccessible(QTextEdit* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return read();
+        return QAccessibleWidget::text(t);
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        const QTextCursor cursor = view()->textCursor();
+        if (selectionIndex != 0 || !cursor.hasSelection())
+            return;
+        *startOffset = toRead(cursor.selectionStart());
+        *endOffset = toRead(cursor.selectionEnd());
+    }
+    int selectionCount() const override { return view()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor cursor = view()->textCursor();
+        cursor.clearSelection();
+        view()->setTextCursor(cursor);
+    }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        QTextCursor cursor = view()->textCursor();
+        cursor.setPosition(toDrawn(startOffset));
+        cursor.setPosition(toDrawn(endOffset), QTextCursor::KeepAnchor);
+        view()->setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return toRead(view()->textCursor().position()); }
+    void setCursorPosition(int position) override
+    {
+        QTextCursor cursor = view()->textCursor();
+        cursor.setPosition(toDrawn(position));
+        view()->setTextCursor(cursor);
+    }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = read();
+        startOffset = qBound(0, startOffset, int(all.size()));
+        endOffset = qBound(startOffset, endOffset, int(all.size()));
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(read().size()); }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor cursor(view()->document());
+        cursor.setPosition(toDrawn(offset));
+        QRect r = view()->cursorRect(cursor);
+        const QString all = read();
+        const QChar c = offset >= 0 && offset < all.size() ? all.at(offset) : QLatin1Char(' ');
+        r.setWidth(qMax(1, view()->fontMetrics().horizontalAdvance(c)));
+        r.moveTopLeft(view()->viewport()->mapToGlobal(r.topLeft()));
+        return r;
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint local = view()->viewport()->mapFromGlobal(point);
+        if (!view()->viewport()->rect().contains(local))
+            return -1;
+        return toRead(view()->cursorForPosition(local).position());
+    }
+    void scrollToSubstring(int startIndex, int) override
+    {
+        QTextCursor cursor(view()->document());
+        cursor.setPosition(toDrawn(startIndex));
+        const QRect r = view()->cursorRect(cursor);
+        QScrollBar* bar = view()->verticalScrollBar();
+        if (r.top() < 0 || r.bottom() > view()->viewport()->height())
+            bar->setValue(bar->value() + r.top());
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    QTextEdit* view() const { return static_cast<QTextEdit*>(widget()); }
+
+    // The plain text, and the document position of each of its characters
+    // that is no mark, for the document's present revision.
+    struct Reading {
+        int revision = -1;
+        QString text;
+        std::vector<int> positions;
+    };
+    const Reading& reading() const
+    {
+        const int revision = view()->document()->revision();
+        if (mReading.revision != revision || mReading.positions.empty()) {
+            const QString drawn = view()->toPlainText();
+            mReading = Reading{revision, {}, {}};
+            mReading.text.reserve(drawn.size());
+            for (int i = 0; i < drawn.size(); ++i) {
+                if (isIsolate(drawn.at(i)))
+                    continue;
+                mReading.text += drawn.at(i);
+                mReading.positions.push_back(i);
+            }
+            mReading.positions.push_back(int(drawn.size()));  // the end
+        }
+        return mReading;
+    }
+    QString read() const { return reading().text; }
+    int toDrawn(int offset) const
+    {
+        const std::vector<int>& positions = reading().positions;
+        return positions[static_cast<size_t>(qBound(0, offset, int(positions.size()) - 1))];
+    }
+    int toRead(int position) const
+    {
+        const std::vector<int>& positions = reading().positions;
+        return int(std::lower_bound(positions.begin(), positions.end(), position) - positions.begin());
+    }
+
+    mutable Reading mReading;
+};
+
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("QTextEdit")) {
+        auto* view = qobject_cast<QTextEdit*>(object);
+        if (view && view->property(kReadWithoutIsolates).toBool())
+            return new ReadTextAccessible(view);
+        return nullptr;
+    }
     if (className == QLatin1String("QTipLabel")) {
         if (auto* label = qobject_cast<QLabel*>(object))
             return new ToolTipAccessible(label);
@@ -148,8 +313,14 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 QString withoutIsolates(QString drawn)
 {
-    drawn.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    drawn.removeIf(isIsolate);
     return drawn;
+}
+
+void readWithoutIsolates(QTextEdit* view)
+{
+    installAccessibleInterfaces();
+    view->setProperty(kReadWithoutIsolates, true);
 }
 
 void installAccessibleInterfaces()

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPoint;
+class QTextEdit;
 class QWidget;
 
 namespace Platform {
@@ -24,6 +25,11 @@ void labelField(QLabel* label, QWidget* field);
 // The same for a field that has no label on screen: a label no one sees,
 // beside the field, that only a screen reader meets.
 QLabel* addUnseenLabel(QWidget* field, const QString& text);
+
+// A read-only text view whose text holds names drawn as isolated runs: a
+// screen reader reads its text, and counts its offsets, without the marks.
+// Called before anything asks for the view's accessible interface.
+void readWithoutIsolates(QTextEdit* view);
 
 // A drawn text read out where the read forms of the names in it are not at
 // hand: the same text without the isolate marks (U+2066 to U+2069).

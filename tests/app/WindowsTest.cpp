@@ -7,6 +7,7 @@
 #include "app/win_About.h"
 #include "app/win_TextArea.h"
 #include "platform/Conventions.h"
+#include "platform/widgets/Accessibility.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -124,6 +125,34 @@ TEST_F(ShellTest, TextWindowInitializeReplacesTitleTextAndSize)
         EXPECT_EQ(same.size(), c.expected);
         EXPECT_EQ(same.ta_Info()->geometry(), QRect(QPoint(20, 20), c.expected - QSize(40, 40)));
     }
+
+    // The names of the validation report are drawn isolated and read as stored,
+    // and a screen reader's offsets count the text it reads.
+    const QString name = QString::fromUtf8("Ann \u202EMarsh");
+    const QString drawn = Platform::isolatedName(name) + QStringLiteral(" works Night on ") +
+                          Platform::isolatedName(QStringLiteral("Ward B")) + QStringLiteral(".\nNext line");
+    const QString read = name + QStringLiteral(" works Night on Ward B.\nNext line");
+    window.Initialize(QStringLiteral("Validation Report"), drawn, -1, -1);
+    QAccessibleInterface* report = QAccessible::queryAccessibleInterface(window.ta_Info());
+    ASSERT_NE(report, nullptr);
+    QAccessibleTextInterface* text = report->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), read.size());
+    EXPECT_EQ(text->text(0, text->characterCount()), read);
+    EXPECT_EQ(report->text(QAccessible::Value), read);
+    EXPECT_TRUE(report->state().readOnly);
+    const int ward = int(read.indexOf(QStringLiteral("Ward B")));
+    text->setSelection(0, ward, ward + 6);
+    EXPECT_EQ(Platform::withoutIsolates(window.ta_Info()->textCursor().selectedText()), QStringLiteral("Ward B"));
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, ward);
+    EXPECT_EQ(end, ward + 6);
+    text->setCursorPosition(int(read.indexOf(QLatin1Char('\n'))) + 1);
+    EXPECT_EQ(text->cursorPosition(), read.indexOf(QLatin1Char('\n')) + 1);
+    EXPECT_TRUE(window.ta_Info()->toPlainText().mid(window.ta_Info()->textCursor().position()).startsWith("Next line"));
+    window.Initialize(QStringLiteral("Help"), QStringLiteral("back"), 600, 600);
 
     window.ta_Info()->setFocus();
     QTest::keyClicks(window.ta_Info(), "typed");
