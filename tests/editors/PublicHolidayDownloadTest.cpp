@@ -86,9 +86,7 @@ HttpResponse dropped()
 // The body as a gzip stream, which the connection decodes.
 HttpResponse gzipped(const QByteArray& body, bool cut = false)
 {
-    HttpResponse r;
-    r.body = gzip(body);
-    r.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    HttpResponse r = HttpResponse::gzipped(body);
     r.cutBody = cut;
     return r;
 }

@@ -194,6 +194,13 @@ HttpResponse HttpResponse::ok(const QByteArray& body)
     return response;
 }
 
+HttpResponse HttpResponse::gzipped(const QByteArray& body)
+{
+    HttpResponse response = ok(gzip(body));
+    response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    return response;
+}
+
 TlsTestServer::TlsTestServer(bool foreignCertificate) : mServer(new QSslServer(this))
 {
     const auto& certificates = TestCertificates::instance();

@@ -88,6 +88,8 @@ struct HttpResponse {
     static HttpResponse redirect(int status, const QByteArray& location);
     // A plain 200 answer with this body.
     static HttpResponse ok(const QByteArray& body);
+    // A 200 answer with this body sent as a gzip stream ("Content-Encoding: gzip").
+    static HttpResponse gzipped(const QByteArray& body);
 };
 
 // `data` as a gzip stream (RFC 1952), for answers sent with

@@ -248,13 +248,8 @@ TEST(HTTPSocketAsync, AnAnswerThatCannotBeDecodedIsAnError)
 {
     TestSupport::TrustTestCa trust;
     TestSupport::TlsTestServer server;
-    const auto coded = [](const QByteArray& body) {
-        HttpResponse response = HttpResponse::ok(TestSupport::gzip(body));
-        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
-        return response;
-    };
-    server.route(QStringLiteral("/bomb"), coded(QByteArray(50 * 1024 * 1024, '\0')));
-    server.route(QStringLiteral("/small"), coded("the manifest"));
+    server.route(QStringLiteral("/bomb"), HttpResponse::gzipped(QByteArray(50 * 1024 * 1024, '\0')));
+    server.route(QStringLiteral("/small"), HttpResponse::gzipped("the manifest"));
     QTemporaryDir folder;
     Vane::HTTPSocketAsync socket;
     Outcome outcome;
