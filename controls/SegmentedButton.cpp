@@ -191,11 +191,12 @@ void SegmentedButton::announceChoice(int old)
         return;
     QAccessible::State checked;
     checked.checked = true;
-    for (int index : {old, mSelected})
-        if (QAccessibleInterface* segment = index >= 0 && old != mSelected ? bar->child(index) : nullptr) {
-            QAccessibleStateChangeEvent change(segment, checked);
-            QAccessible::updateAccessibility(&change);
-        }
+    if (old != mSelected)
+        for (int index : {old, mSelected})
+            if (QAccessibleInterface* segment = index >= 0 ? bar->child(index) : nullptr) {
+                QAccessibleStateChangeEvent change(segment, checked);
+                QAccessible::updateAccessibility(&change);
+            }
     announceFocus();
 }
 

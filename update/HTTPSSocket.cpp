@@ -202,6 +202,9 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
     const bool limited = maximumHops >= 1;
     int remaining = maximumHops;
     // Without a count, a chain that comes back to an address it went through ends there.
+    const auto visit = [](const QUrl& u) {
+        return u.adjusted(QUrl::RemoveUserInfo | QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+    };
     QSet<QString> visited;
     QString address = url;
     bool moved = false;
@@ -213,16 +216,13 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
         const QByteArray location = headers->value("Location").trimmed();
         if (location.isEmpty())
             break;
-        visited.insert(mRequested.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded));
+        visited.insert(visit(mRequested));
         const QUrl next = mRequested.resolved(QUrl::fromEncoded(location));
         if (!isHttps(next))
             break;
         address = next.toString();
         moved = true;
-        if (limited && --remaining == 0)
-            break;
-        if (!limited && visited.contains(next.adjusted(QUrl::RemoveUserInfo | QUrl::NormalizePathSegments)
-                                              .toString(QUrl::FullyEncoded)))
+        if (limited ? --remaining == 0 : visited.contains(visit(next)))
             break;
     }
     // Not moved on: the caller's own address, with the credentials that the

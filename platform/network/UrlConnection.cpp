@@ -197,8 +197,7 @@ void UrlConnection::startHop()
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Qt would decode these itself, but a coded body cut off by the server
     // then reads as whole. A caller's own Accept-Encoding gets the body as sent.
-    mDecodesBody = !mHeaders.contains("Accept-Encoding");
-    if (mDecodesBody)
+    if (decodesBody())
         request.setRawHeader("Accept-Encoding", "gzip, deflate");
     for (const auto& header : mHeaders.lines())
         request.setRawHeader(header.first, header.second);
@@ -266,7 +265,7 @@ void UrlConnection::onMetaData()
     bool known = true;
     const std::optional<BodyDecoder::Coding> decoding = BodyDecoder::codingOf(coding, &known);
     const bool plain = known && !decoding;
-    if (mDecodesBody && mMethod != "HEAD") {
+    if (decodesBody() && mMethod != "HEAD") {
         if (!known) {
             fail(UrlErrorDecode, tr("The answer is coded as \"%1\", which cannot be decoded.")
                                      .arg(QString::fromLatin1(coding.trimmed().left(40))));
@@ -357,11 +356,7 @@ void UrlConnection::onFinished()
         answer(status);
         return;
     }
-    // Qt's decoding failure ends in ": " and no detail.
-    QString message = redacted(mReply->errorString()).trimmed();
-    if (message.endsWith(QLatin1Char(':')))
-        message.chop(1);
-    fail(static_cast<int>(error), message);
+    fail(static_cast<int>(error), redacted(mReply->errorString()));
 }
 
 void UrlConnection::onEncrypted()

@@ -136,6 +136,10 @@ private:
     void onEncrypted();
     // The reply at hand is a redirect's or an answered challenge's: its body is skipped.
     bool passingThrough() const { return mRedirecting || mChallengeAnswered; }
+    // The connection asks for gzip and deflate itself and decodes them, so
+    // that a coded body that broke off is told from a whole one; a caller's
+    // own Accept-Encoding gets the body as sent.
+    bool decodesBody() const { return !mHeaders.contains("Accept-Encoding"); }
     void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
     // True when the 401 at hand is answered: the request is sent again.
     bool takeChallenge();
@@ -169,9 +173,6 @@ private:
     bool mChallengeAnswered = false;
     // How often Qt sent the request of the reply at hand.
     int mSends = 0;
-    // Asks for gzip and deflate itself and decodes them, so that a coded
-    // body that broke off is told from a whole one.
-    bool mDecodesBody = false;
     std::unique_ptr<BodyDecoder> mDecoder;
     QByteArray mBody;
     qint64 mReceived = 0;

@@ -13,8 +13,9 @@ namespace Platform {
 
 // The program's own accessible interfaces where Qt's would read a drawn form:
 // combo boxes of the program's classes read their rows as stored, without the
-// isolate marks the rows are drawn in, and a shown tool tip reads as its
-// text is stored. Installed once; the controls that need it call it.
+// isolate marks the rows are drawn in, a shown tool tip reads as its text is
+// stored, and so does a text view marked by readWithoutIsolates. Installed
+// once; the controls that need it call it.
 void installAccessibleInterfaces();
 
 // Links a field to the label that names it on screen, so a screen reader

@@ -3,6 +3,7 @@
 #include "core/Module_Database.h"
 #include "platform/Conventions.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Roster {
@@ -148,21 +149,28 @@ ShiftRules ShiftRuleDict()
     return rules;
 }
 
-QStringList SpoiledRuleNotice()
+QStringList SpoiledRuleNotice(int most)
 {
     QStringList sentences;
-    for (const SpoiledRule& rule : ShiftRuleDict().Spoiled) {
+    const std::vector<SpoiledRule> spoiled = ShiftRuleDict().Spoiled;
+    const qsizetype named = most >= 0 ? std::min<qsizetype>(most, qsizetype(spoiled.size())) : qsizetype(spoiled.size());
+    for (qsizetype i = 0; i < named; ++i) {
+        const SpoiledRule& rule = spoiled[static_cast<size_t>(i)];
         QStringList names;
         for (const std::int64_t id : rule.Shifts) {
             const Shift shift(id);
             if (shift.hasData())
                 names << Platform::isolatedName(shift.Name());
         }
-        const QString named = names.isEmpty() ? QString() : QStringLiteral(" (") + joinedNames(names) + QLatin1Char(')');
+        const QString shifts = names.isEmpty() ? QString() : QStringLiteral(" (") + joinedNames(names) + QLatin1Char(')');
         sentences << QStringLiteral("The %1 rule No %2%3 cannot be read, so the roster works without it until it is "
                                     "corrected or deleted on the Shift Rules page.")
-                         .arg(RuleKindCaption(rule.Kind), QString::number(rule.Number), named);
+                         .arg(RuleKindCaption(rule.Kind), QString::number(rule.Number), shifts);
     }
+    if (const qsizetype rest = qsizetype(spoiled.size()) - named; rest > 0)
+        sentences << QStringLiteral("%1 more shift rules cannot be read either; the roster works without them, and the "
+                                    "Shift Rules page lists them.")
+                         .arg(rest);
     return sentences;
 }
 

@@ -67,7 +67,10 @@ struct ShiftRules {
 // rule without a text yet, or of no known kind, is in no list.
 ShiftRules ShiftRuleDict();
 // One sentence for each spoiled rule, naming it; empty when every rule is sound.
-QStringList SpoiledRuleNotice();
+// With `most` (0 or more), only the first that many are named, and one more
+// sentence counts the rest, so a message stays readable however many a
+// document holds.
+QStringList SpoiledRuleNotice(int most = -1);
 
 // The minimum-seniority rules arranged by shift: each shift's partners (one
 // entry per rule naming the pair) and the minimum of each ordered pair, the

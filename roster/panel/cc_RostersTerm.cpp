@@ -31,6 +31,8 @@ namespace cc_Rosters {
 namespace {
 
 const QString kErrorPrefix = QStringLiteral("An error occurred. ");
+// The spoiled rules named one by one in the message shown with a term.
+constexpr int kMostRulesNamed = 10;
 
 } // namespace
 
@@ -438,7 +440,8 @@ void cc_Rosters::tellStoredSettings()
     QStringList notice;
     if (const QString ranges = Roster::TermShiftRangeNotice(); !ranges.isEmpty())
         notice << ranges;
-    notice << Roster::SpoiledRuleNotice();
+    // A message box taller than the screen hides its own button.
+    notice << Roster::SpoiledRuleNotice(kMostRulesNamed);
     if (!notice.isEmpty())
         Platform::dialogs().messageBox(notice.join(Platform::kLineEnd), this);
 }

@@ -284,6 +284,12 @@ TEST_F(Shifts, SpoiledRulesAreLeftOutAndNamedWhileTheSoundOnesHold)
         "The Equivalent Shifts rule No 2" + tail,
     };
     EXPECT_EQ(SpoiledRuleNotice(), told);
+    // A message names only so many, and counts the rest.
+    const QStringList firstThree = {told[0], told[1], told[2],
+                                    "6 more shift rules cannot be read either; the roster works without them, and "
+                                    "the Shift Rules page lists them."};
+    EXPECT_EQ(SpoiledRuleNotice(3), firstThree);
+    EXPECT_EQ(SpoiledRuleNotice(9), told);
 
     // Mended, it is read like any other and named no more.
     Module_Database::db().ExecuteSQL(QStringLiteral("DELETE FROM ShiftRules WHERE Rule_ID <> 1 AND Rule_ID <> 11"));
