@@ -269,6 +269,9 @@ void App::NewDocument()
 
 const QString App::kReadOnlyNotice =
     QStringLiteral("This document is read-only: you can look through it, but no change you make will be saved.");
+const QString App::kNameTooLongNotice = QStringLiteral(
+    "This document is read-only: its file name is too long for SQLite to keep its journal beside it, so no change "
+    "you make will be saved. Give the file a shorter name to edit it.");
 const QString App::kOpenElsewhereNotice = QStringLiteral(
     "This document is open in another window of Kestrovane, so it is read-only here: you can look through it, "
     "but no change you make in this window will be saved.");
@@ -320,6 +323,7 @@ void App::showDocument(Module_Database::ConnectedDocument document)
     // SQLite opens such a file without a word and only the first edit would
     // fail: say it once, up front.
     const QString notice = Module_Database::MainDatabaseIsOpenElsewhere() ? kOpenElsewhereNotice
+        : Module_Database::MainDatabaseNameIsTooLong()                     ? kNameTooLongNotice
         : Module_Database::MainDatabaseIsReadOnly()                        ? kReadOnlyNotice
                                                                            : QString();
     if (!notice.isEmpty()) {

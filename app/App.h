@@ -85,6 +85,8 @@ public:
     static const QString kReadOnlyNotice;
     // Said instead when the document is read-only because another program has it open.
     static const QString kOpenElsewhereNotice;
+    // Said instead when the file's name leaves no room for SQLite's journal.
+    static const QString kNameTooLongNotice;
     // The hand-over to an update installer: the document is closed first, with
     // the save question for a new one; false when the user kept it open.
     bool CloseDocumentForHandOver();

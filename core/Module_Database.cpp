@@ -3,6 +3,7 @@
 #include "core/Module_ErrorHandling.h"
 #include "platform/Conventions.h"
 #include "platform/DocumentLock.h"
+#include "platform/FileNames.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -28,6 +30,7 @@ struct State {
     QString file;
     bool readOnly = false;
     bool openElsewhere = false;
+    bool nameTooLong = false;
     QMap<int, ReplacementListener> listeners;
     int nextListener = 1;
 };
@@ -39,13 +42,14 @@ State& state()
 }
 
 void replace(std::shared_ptr<SQLiteDatabase> db, const QString& file, bool readOnly = false,
-             bool openElsewhere = false)
+             bool openElsewhere = false, bool nameTooLong = false)
 {
     State& s = state();
     s.db = std::move(db);
     s.file = file;
     s.readOnly = readOnly;
     s.openElsewhere = openElsewhere;
+    s.nameTooLong = nameTooLong;
     // Copy first: a listener may remove itself.
     const auto listeners = s.listeners;
     for (const auto& listener : listeners)
@@ -53,8 +57,9 @@ void replace(std::shared_ptr<SQLiteDatabase> db, const QString& file, bool readO
 }
 
 // Only a file, a folder or a file system that takes no writing makes a
-// document read-only; a full disk or a passing fault of the disk does not,
-// and another program's lock is no trouble of the file's at all.
+// document read-only (or a name that leaves the journal beside it no room);
+// a full disk or a passing fault of the disk does not, and another program's
+// lock is no trouble of the file's at all.
 bool refusesWriting(int code, int systemErrno)
 {
     switch (code) {
@@ -69,7 +74,7 @@ bool refusesWriting(int code, int systemErrno)
 #else
     case SQLITE_CANTOPEN: // the journal beside the file
     case SQLITE_IOERR:
-        return systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS;
+        return systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS || systemErrno == ENAMETOOLONG;
 #endif
     default:
         return false;
@@ -78,13 +83,14 @@ bool refusesWriting(int code, int systemErrno)
 
 // SQLite opens a file it may not write read-only without a word, and some
 // files fail only at their first write (a folder that takes no journal):
-// find out now, with one write that is rolled back at once.
-bool canWrite(SQLiteDatabase& db)
+// find out now, with one write that is rolled back at once. `systemErrno`
+// tells what the system refused.
+bool canWrite(SQLiteDatabase& db, int& systemErrno)
 {
+    systemErrno = 0;
     if (sqlite3_db_readonly(db.handle(), "main") == 1)
         return false;
     int code = SQLITE_OK;
-    int systemErrno = 0;
     const auto failed = [&](const DatabaseException& e) {
         // Read at once: the rollback that follows may set its own.
         if (code == SQLITE_OK) {
@@ -220,6 +226,10 @@ std::shared_ptr<DocumentLock> lockFor(const QString& file, bool* shared)
 
 } // namespace
 
+const QString kNameTooLongReason = QStringLiteral(
+    "The document's file name is too long for SQLite to keep its journal beside it, so nothing can be saved into "
+    "it; give the file a shorter name to edit it.");
+
 std::shared_ptr<SQLiteDatabase> MainDatabase()
 {
     return state().db;
@@ -248,6 +258,8 @@ QString FailedWriteReason(const DatabaseException& e)
         return QStringLiteral("This window opened the document read-only, so no change made in it is saved; open "
                               "the document again from the File menu to make it writable.");
     }
+    if (state().db && state().nameTooLong)
+        return kNameTooLongReason;
     // SQLite keeps writing into a file it still holds open; once the file is
     // gone it answers "attempt to write a readonly database", which misleads.
     if (state().db && !file.isEmpty() && !QFileInfo::exists(file))
@@ -373,7 +385,9 @@ std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file, QStrin
                 *refusal = refusalOf(document.file, lacking);
             return std::nullopt;
         }
-        document.readOnly = document.openElsewhere || !canWrite(*document.db);
+        int refused = 0;
+        document.readOnly = document.openElsewhere || !canWrite(*document.db, refused);
+        document.nameTooLong = document.readOnly && !document.openElsewhere && refused == ENAMETOOLONG;
     } catch (const DatabaseException& e) {
         Module_ErrorHandling::LogReport(e, QStringLiteral("Module_Database.OpenMainDatabase"));
         return std::nullopt;
@@ -390,7 +404,7 @@ std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file, QStrin
 
 void UseMainDatabase(ConnectedDocument document)
 {
-    replace(std::move(document.db), document.file, document.readOnly, document.openElsewhere);
+    replace(std::move(document.db), document.file, document.readOnly, document.openElsewhere, document.nameTooLong);
 }
 
 bool OpenMainDatabase(const QString& file, QString* refusal)
@@ -407,6 +421,11 @@ bool MainDatabaseIsReadOnly()
     return state().db && state().readOnly;
 }
 
+bool MainDatabaseNameIsTooLong()
+{
+    return state().db && state().nameTooLong;
+}
+
 bool MainDatabaseIsOpenElsewhere()
 {
     const State& s = state();
@@ -417,85 +436,176 @@ namespace {
 
 // SQLite's own files beside a database. It applies a journal or a WAL to
 // whatever file next has the database's name, whether it belongs to it or not.
+constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+// The longest of them: a document's name leaves room for it.
+constexpr int kLongestSideSuffix = 8;
+
 QStringList sideFilesOf(const QString& file)
 {
     QStringList present;
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const char* suffix : kSideSuffixes)
         if (QFileInfo::exists(file + QLatin1String(suffix)))
             present << file + QLatin1String(suffix);
     return present;
 }
 
+QString shown(const QString& file)
+{
+    return Platform::isolatedName(QDir::toNativeSeparators(file));
+}
+
+// Why `file` cannot be removed, or nothing when it is gone.
+QString removed(const QString& file)
+{
+    QFile entry(file);
+    if (entry.remove() || !QFileInfo(file).exists())
+        return {};
+    return shown(file) + QStringLiteral(" could not be removed: ") + entry.errorString();
+}
+
+// A save's copy is made under this name followed by six letters or digits.
+const QString kStagingPrefix = QStringLiteral(".kestrovane-save-");
+
+// The copy's own name when `name` is a copy's or one of its side files'.
+QString stagingBaseOf(const QString& name)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(kStagingPrefix) + QStringLiteral("[a-z0-9]{6}(?:-journal|-wal|-shm)?")));
+    if (!pattern.match(name).hasMatch())
+        return {};
+    return name.left(kStagingPrefix.size() + 6);
+}
+
+// A save's copy, held through its lock while the save runs, so that another
+// save into the folder leaves it alone.
+struct StagingFile {
+    QString path;
+    std::unique_ptr<DocumentLock> lock;
+};
+
+// Removes what saves killed half-way left in `folder`: the copies no running
+// save holds, and their side files.
+void sweepStagingFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    QSet<QString> bases;
+    for (const QString& name : dir.entryList({kStagingPrefix + QLatin1Char('*')},
+                                             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString base = stagingBaseOf(name);
+        if (!base.isEmpty())
+            bases.insert(base);
+    }
+    for (const QString& base : std::as_const(bases)) {
+        const QString path = dir.filePath(base);
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            continue; // not a copy of ours
+        if (!info.exists()) {
+            // Side files of a copy that is gone hold nothing of anyone's.
+            for (const QString& side : sideFilesOf(path))
+                removed(side);
+            continue;
+        }
+        if (!info.isFile())
+            continue;
+        const DocumentLock lock(path);
+        // A running save holds it, or it cannot be locked (another user's):
+        // left alone. The name is asked again, in case it was replaced meanwhile.
+        if (!lock.isHeld() || !lock.isOn(path))
+            continue;
+        qCInfo(lcDatabase).noquote() << "Removing a copy left by a save that did not end:" << path;
+        for (const QString& side : sideFilesOf(path))
+            removed(side);
+        removed(path);
+    }
+}
+
 // An empty file of a new name in `folder`, made so that no one else's file is
-// taken. Its name is as short for a long target as for a short one, so that
-// SQLite's "-journal" beside it fits wherever the target's own name does.
-QString makeStagingFile(const QString& folder, QString* error)
+// taken, and locked. Its name is as short for a long target as for a short
+// one, so that SQLite's "-journal" beside it fits wherever the target's own
+// name does.
+StagingFile makeStagingFile(const QString& folder, QString* error)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString suffix;
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-        const QString name = folder + QStringLiteral("/.kestrovane-save-") + suffix;
-        if (QFileInfo::exists(name) || !sideFilesOf(name).isEmpty())
+        const QString name = folder + QLatin1Char('/') + kStagingPrefix + suffix;
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink() || !sideFilesOf(name).isEmpty())
             continue;
         QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return name;
-        if (!QFileInfo::exists(name)) {
-            *error = file.errorString();
-            return {};
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!QFileInfo::exists(name)) {
+                *error = file.errorString();
+                return {};
+            }
+            continue;
         }
+        file.close();
+        auto lock = std::make_unique<DocumentLock>(name);
+        // Another save's sweep may have taken the new file before the lock
+        // did; then it removes it, and another name is tried. A file system
+        // without such locks still saves, unheld.
+        if (lock->outcome() != DocumentLock::Outcome::HeldElsewhere && lock->isOn(name))
+            return {name, std::move(lock)};
     }
     *error = QStringLiteral("No unused name for the copy was found in the folder.");
     return {};
 }
 
-void removeStagingFile(const QString& staging)
+void removeStagingFile(const StagingFile& staging)
 {
-    for (const QString& side : sideFilesOf(staging))
+    for (const QString& side : sideFilesOf(staging.path))
         QFile::remove(side);
-    QFile::remove(staging);
+    QFile::remove(staging.path);
 }
 
-// A rollback journal SQLite would play back: one that an open transaction
-// still writes, or one left by a crash. A journal kept after a commit
-// (journal_mode PERSIST or TRUNCATE) is empty or begins with a zero.
-bool isLiveJournal(const QString& journal)
-{
-    QFile file(journal);
-    if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    char first = 0;
-    return file.read(&first, 1) == 1 && first != 0;
-}
+// SQLite's own write lock on the file a copy is to replace, held until the
+// copy is in its place. A program with a transaction open on the file
+// (written or not yet) holds that lock itself, so the file is not taken from
+// under it; one that only has the file open finds its later writes refused by
+// SQLite once the file is replaced.
+class OldFileLock {
+public:
+    // Nothing when the lock is held (or the file is no database, which no
+    // one can be writing) and the file stands alone; else why it cannot be
+    // replaced.
+    QString take(const QString& target);
+    // After a failed replacement: a WAL document goes back to WAL mode.
+    void giveBack();
 
-// Leaves none of the target's side files to be applied to the copy moved
-// into its place. A database's own are settled by SQLite first (a hot journal
-// rolled back, a WAL checkpointed into the file and removed), so a crash at
-// any step leaves the old file whole; those of no database (the file is gone,
-// or SQLite cannot read it) hold nothing of anything and are removed.
-QString clearSideFiles(const QString& target)
+private:
+    std::unique_ptr<SQLiteDatabase> mDb;
+    bool mWasWal = false;
+};
+
+QString OldFileLock::take(const QString& target)
 {
-    if (sideFilesOf(target).isEmpty())
-        return {};
-    const QString inUse = Platform::isolatedName(QDir::toNativeSeparators(target))
-        + QStringLiteral(" is open in another program, so it cannot be replaced.");
+    const QString inUse = shown(target) + QStringLiteral(" is open in another program, so it cannot be replaced.");
     if (QFileInfo(target).isFile()) {
-        bool database = true;
+        auto db = std::make_unique<SQLiteDatabase>(target);
         try {
-            SQLiteDatabase old(target);
-            old.Connect();
-            // The first read rolls a hot journal back or takes the WAL in; the
-            // close of the last connection checkpoints the WAL and removes it.
-            old.SelectSQL(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            db->Connect();
+            // The first read rolls a hot journal back or takes a WAL in.
+            db->SelectSQL(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            const auto mode = [&](const QString& pragma) { return db->SelectSQL(pragma).row(0).at(0).toText().toLower(); };
+            if (mode(QStringLiteral("PRAGMA journal_mode")) == QLatin1String("wal")) {
+                mWasWal = true;
+                // A WAL left beside the new file would be applied to it.
+                // Leaving WAL mode checkpoints the WAL into the old file and
+                // removes it, and only works while no one else has the file open.
+                if (mode(QStringLiteral("PRAGMA journal_mode = DELETE")) != QLatin1String("delete"))
+                    return inUse;
+            }
+            // No busy wait: a writer holds the file now or it is ours.
+            db->ExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+            mDb = std::move(db);
         } catch (const DatabaseException& e) {
             switch (e.ErrorNumber()) {
             case SQLITE_NOTADB:
             case SQLITE_CORRUPT:
-                database = false;
+            case SQLITE_READONLY: // a file that no SQLite program may write
                 break;
             case SQLITE_BUSY:
             case SQLITE_LOCKED:
@@ -504,62 +614,92 @@ QString clearSideFiles(const QString& target)
                 return e.Message();
             }
         }
-        // Left after that close: another connection still uses them, and
-        // would go on writing them beside the new file.
-        if (database
-            && (QFileInfo::exists(target + QStringLiteral("-wal")) || isLiveJournal(target + QStringLiteral("-journal"))))
-            return inUse;
     }
-    for (const QString& side : sideFilesOf(target)) {
-        QFile file(side);
-        if (!file.remove() && file.exists())
-            return Platform::isolatedName(QDir::toNativeSeparators(side)) + QStringLiteral(" could not be removed: ")
-                + file.errorString();
-    }
+    // What is left is no one's: the lock is held, or no database uses them.
+    for (const QString& side : sideFilesOf(target))
+        if (const QString failed = removed(side); !failed.isEmpty())
+            return failed;
     return {};
+}
+
+void OldFileLock::giveBack()
+{
+    if (!mDb)
+        return;
+    try {
+        mDb->ExecuteSQL(QStringLiteral("ROLLBACK"));
+        if (mWasWal)
+            mDb->SelectSQL(QStringLiteral("PRAGMA journal_mode = WAL"));
+    } catch (const DatabaseException& e) {
+        qCInfo(lcDatabase).noquote() << "The old file kept its rollback journal mode:" << e.Message();
+    }
+    mDb.reset();
+}
+
+// Why `target` takes no document's name: SQLite could never make its
+// journal beside it.
+QString nameTooLong(const QString& target)
+{
+    const QFileInfo info(target);
+    const int longest = Platform::longestFileName(info.absolutePath());
+    if (Platform::fileNameBytes(info.fileName()) + kLongestSideSuffix <= longest)
+        return {};
+    return shown(target)
+        + QStringLiteral(" cannot be saved: its name is too long for the file system of its folder, where a "
+                         "document's name may be at most %1 bytes long so that SQLite's journal fits beside it.")
+              .arg(longest - kLongestSideSuffix);
 }
 
 // The copy into `file`, or why it was not made.
 QString exportInto(const QString& file)
 {
-    QFileInfo info(file);
-    // A link is followed: the file it names gets the copy, and the link stays.
-    const QString target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    info = QFileInfo(target);
+    // A link is followed, one to a missing file too: the file it names gets
+    // the copy, and the link stays.
+    const QString target = Platform::linkedFile(file);
+    if (target.isEmpty())
+        return shown(file) + QStringLiteral(" is a link that cannot be followed.");
+    const QFileInfo info(target);
+    if (const QString refused = nameTooLong(target); !refused.isEmpty())
+        return refused;
+    const bool replacing = info.exists();
+    const QString failedTo = shown(target)
+        + (replacing ? QStringLiteral(" could not be replaced: ") : QStringLiteral(" could not be saved: "));
     // Held until the copy is in place, so no other window of Kestrovane starts
     // writing the old file, and leaving its journal beside the new one, meanwhile.
     std::optional<DocumentLock> guard;
-    if (info.exists()) {
+    if (replacing) {
         if (!info.isWritable())
-            return Platform::isolatedName(QDir::toNativeSeparators(target)) + QStringLiteral(" may not be written.");
+            return shown(target) + QStringLiteral(" may not be written.");
         const std::shared_ptr<SQLiteDatabase>& current = state().db;
         const bool openHere = current && current->lock() && current->lock()->isOn(target);
         guard.emplace(target);
         // Moved over, the other program would go on writing into a file no longer there.
         if (openHere || guard->outcome() == DocumentLock::Outcome::HeldElsewhere)
-            return Platform::isolatedName(QDir::toNativeSeparators(target))
-                + QStringLiteral(" is open in a window of Kestrovane, so it cannot be replaced.");
+            return shown(target) + QStringLiteral(" is open in a window of Kestrovane, so it cannot be replaced.");
     }
+    sweepStagingFiles(info.absolutePath());
     QString error;
-    const QString staging = makeStagingFile(info.absolutePath(), &error);
-    if (staging.isEmpty())
-        return error;
+    const StagingFile staging = makeStagingFile(info.absolutePath(), &error);
+    if (staging.path.isEmpty())
+        return failedTo + error + QLatin1Char('.');
     try {
         {
-            SQLiteDatabase copy(staging);
+            SQLiteDatabase copy(staging.path);
             copy.Connect();
             db().BackupTo(copy);
         }
-        error = clearSideFiles(target);
+        OldFileLock old;
+        error = old.take(target);
         if (error.isEmpty()) {
-            if (info.exists())
-                QFile::setPermissions(staging, QFile::permissions(target));
+            if (replacing)
+                QFile::setPermissions(staging.path, QFile::permissions(target));
             std::error_code failure;
-            std::filesystem::rename(std::filesystem::path(staging.toStdU16String()),
+            std::filesystem::rename(std::filesystem::path(staging.path.toStdU16String()),
                                     std::filesystem::path(target.toStdU16String()), failure);
             if (!failure)
                 return {};
-            error = QString::fromLocal8Bit(failure.message());
+            old.giveBack();
+            error = failedTo + QString::fromLocal8Bit(failure.message()) + QLatin1Char('.');
         }
     } catch (const RuntimeException& e) {
         error = e.Message();

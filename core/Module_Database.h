@@ -34,6 +34,9 @@ struct ConnectedDocument {
     // Another program holds the document's lock: it is open in another window
     // of Kestrovane, so this connection only reads.
     bool openElsewhere = false;
+    // The file's name leaves no room for SQLite's journal beside it, so
+    // nothing can be written into it (readOnly is set too).
+    bool nameTooLong = false;
 };
 // Connects the file aside; nothing when it cannot be connected (logged) or is
 // not a document. A file that is not a document (empty, or without the
@@ -47,6 +50,9 @@ void UseMainDatabase(ConnectedDocument document);
 bool OpenMainDatabase(const QString& file, QString* refusal = nullptr);
 // True while the open document is a file that cannot be written from here.
 bool MainDatabaseIsReadOnly();
+// True while the open document is read-only because its name is too long for
+// the journal SQLite keeps beside it.
+bool MainDatabaseNameIsTooLong();
 // True while the open document is read-only because another program has it
 // open: it was so when opened, and that program holds it still.
 bool MainDatabaseIsOpenElsewhere();
@@ -64,11 +70,15 @@ QString FailedWriteMessage(const DatabaseException& e);
 
 // Copies the open document into `file` with the online backup. The copy is
 // made under a passing name in the same folder and moved into place only when
-// complete, so a failure leaves no half file and an existing file as it was.
+// complete, so a failure leaves no half file and an existing file as it was;
+// copies that earlier saves into that folder left behind (killed half-way) are
+// removed first. A link is followed, one to a missing file too. A name with no
+// room for SQLite's journal beside it is refused before anything is written.
 // The old file's leftover journal or WAL is settled first, so it is never
-// applied to the copy; a file open in another program is not replaced.
-// False, with a message, when the copy could not be made; false and no
-// message for an empty name.
+// applied to the copy, and SQLite's write lock on it is held until the copy is
+// in its place: a file that another program (or window) is writing is not
+// replaced. False, with a message, when the copy could not be made; false and
+// no message for an empty name.
 bool ExportDatabase(const QString& file);
 
 // Called after every replacement of MainDatabase, so caches of the old document go.

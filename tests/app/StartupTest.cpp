@@ -280,17 +280,22 @@ TEST_F(ShellTest, ReadOnlyDocumentOpensWithOneNotice)
         file.Connect();
         file.ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Ng')");
     }
+    // SQLite can never make the journal beside a name this long.
+    const QString longName = temp.filePath(QString(250 - 9, 'r') + ".kvdblite");
+    ASSERT_TRUE(QFile::copy(writable, longName));
     struct Case {
         const char* name;
         bool atLaunch;
         QString file;
-        bool notice;
+        QString notice;
     };
     const Case cases[] = {
-        {"read-only at launch", true, readOnly, true},
-        {"read-only through File > Open", false, readOnly, true},
-        {"writable at launch", true, writable, false},
-        {"writable through File > Open", false, writable, false},
+        {"read-only at launch", true, readOnly, App::kReadOnlyNotice},
+        {"read-only through File > Open", false, readOnly, App::kReadOnlyNotice},
+        {"writable at launch", true, writable, {}},
+        {"writable through File > Open", false, writable, {}},
+        {"a name too long for its journal", true, longName, App::kNameTooLongNotice},
+        {"a name too long, through File > Open", false, longName, App::kNameTooLongNotice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,9 +309,9 @@ TEST_F(ShellTest, ReadOnlyDocumentOpensWithOneNotice)
             services.dialogs->openAnswers.push_back(c.file);
             MainMenuBar::Instance().Dispatch("FileOpen");
         }
-        EXPECT_EQ(services.dialogs->messages, c.notice ? QStringList{App::kReadOnlyNotice} : QStringList{});
+        EXPECT_EQ(services.dialogs->messages, c.notice.isEmpty() ? QStringList{} : QStringList{c.notice});
         EXPECT_EQ(Module_Database::MainDatabaseFile(), QFileInfo(c.file).absoluteFilePath());
-        EXPECT_EQ(Module_Database::MainDatabaseIsReadOnly(), c.notice);
+        EXPECT_EQ(Module_Database::MainDatabaseIsReadOnly(), !c.notice.isEmpty());
         EXPECT_EQ(MainWindow::Existing()->SelectedLayout(), Module_Navigation::Layouts::Registrars);
         EXPECT_EQ(Module_Database::db().SelectSQL("SELECT LastName FROM Registrars").row(0).text("LastName"), "Ng");
     }

@@ -4,14 +4,20 @@
 #include "platform/DocumentLock.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PrivateMounts.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/Sqlite3Shell.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <gmock/gmock.h>
 
 #include <functional>
 #include <memory>
@@ -356,6 +362,251 @@ TEST_F(DatabaseTest, ALongTargetNameIsSavedAsAShortOneIs)
             ASSERT_TRUE(QFile::remove(file));
             EXPECT_TRUE(listing(temp.path()).isEmpty());
         }
+    }
+}
+
+// A transaction open in another program holds SQLite's write lock, whether it
+// has written yet or not (an unsynced journal begins with zero bytes; before
+// the first write there is no side file at all). Taken from under it, its
+// COMMIT would fail and its change be lost.
+TEST_F(DatabaseTest, ASaveNeverTakesAFileAnotherProgramIsWriting)
+{
+    struct Case {
+        const char* name;
+        const char* begun; // run by the other program before the save
+    };
+    const Case cases[] = {
+        {"a write whose journal is not yet synced", "BEGIN IMMEDIATE; UPDATE Marker SET x = 'theirs';"},
+        {"BEGIN IMMEDIATE with no write yet", "BEGIN IMMEDIATE;"},
+        {"BEGIN EXCLUSIVE with no write yet", "BEGIN EXCLUSIVE;"},
+        {"a write into a WAL", "PRAGMA journal_mode = WAL; BEGIN IMMEDIATE; UPDATE Marker SET x = 'theirs';"},
+    };
+    const auto newDocument = Module_Database::MainDatabase();
+    newDocument->ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(temp.filePath(c.name));
+        const QString old = makeDocument(temp.filePath(c.name) + "/Roster.kvdblite");
+        Sqlite3Shell::output(old, "CREATE TABLE Marker (x TEXT); INSERT INTO Marker VALUES('before');");
+        Sqlite3Shell other(old);
+        EXPECT_EQ(other.run(c.begun), QString(c.begun).contains("WAL") ? "wal" : "");
+        if (QString(c.name).contains("not yet synced")) {
+            ASSERT_TRUE(QFileInfo::exists(old + "-journal"));
+            EXPECT_EQ(readFile(old + "-journal").left(8), QByteArray(8, '\0')) << "the case the lock must catch";
+        }
+        const QStringList before = listing(temp.filePath(c.name));
+
+        services.dialogs->messages.clear();
+        EXPECT_FALSE(Module_Database::ExportDatabase(old));
+        EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
+                  ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(old))
+                   + " is open in another program, so it cannot be replaced.")
+                      .toStdString());
+        EXPECT_EQ(listing(temp.filePath(c.name)), before) << "nothing is replaced or left behind";
+        EXPECT_EQ(Module_Database::MainDatabase(), newDocument) << "the new document stays open";
+        EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty()) << "and unsaved";
+
+        EXPECT_EQ(other.run("UPDATE Marker SET x = 'theirs'; COMMIT; SELECT x FROM Marker;"), "theirs");
+        other.kill();
+        EXPECT_EQ(Sqlite3Shell::output(old, "PRAGMA integrity_check; SELECT x FROM Marker;"), "ok\ntheirs")
+            << "their change is kept";
+    }
+}
+
+// A program that only has the file open is not writing it: the save replaces
+// the file, and SQLite refuses that program's later writes.
+TEST_F(DatabaseTest, AFileAnotherProgramOnlyHasOpenIsReplacedAndItsLaterWritesRefused)
+{
+    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    const QString old = makeDocument(temp.filePath("Roster.kvdblite"));
+    Sqlite3Shell other(old);
+    EXPECT_EQ(other.run("SELECT count(*) FROM Terms;"), "1");
+
+    services.dialogs->messages.clear();
+    ASSERT_TRUE(Module_Database::ExportDatabase(old));
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    EXPECT_THAT(other.run("INSERT INTO Terms(Year, TermNo) VALUES(2027, 1);").toStdString(),
+                ::testing::HasSubstr("readonly database"));
+    other.kill();
+    EXPECT_EQ(Sqlite3Shell::output(old, "PRAGMA integrity_check; SELECT count(*) FROM Terms; "
+                                        "SELECT LastName FROM Registrars;"),
+              "ok\n0\nNguyen");
+
+    // In WAL mode an open connection shares the WAL beside the file, which
+    // would stay beside the new one: such a file waits until it is closed.
+    const QString wal = makeDocument(temp.filePath("Wal.kvdblite"));
+    Sqlite3Shell reader(wal);
+    EXPECT_EQ(reader.run("PRAGMA journal_mode = WAL; SELECT count(*) FROM Terms;"), "wal\n1");
+    EXPECT_FALSE(Module_Database::ExportDatabase(wal));
+    EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
+              ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(wal))
+               + " is open in another program, so it cannot be replaced.")
+                  .toStdString());
+    EXPECT_EQ(reader.run("SELECT count(*) FROM Terms;"), "1");
+    reader.kill();
+    ASSERT_TRUE(Module_Database::ExportDatabase(wal));
+    EXPECT_EQ(Sqlite3Shell::output(wal, "PRAGMA integrity_check; PRAGMA journal_mode; SELECT LastName FROM Registrars;"),
+              "ok\ndelete\nNguyen");
+}
+
+// A save killed half-way leaves its copy under a hidden name, with a journal.
+// The next save into the folder removes such copies, but never one that a
+// running save holds.
+TEST_F(DatabaseTest, ASaveClearsTheCopiesKilledSavesLeftAndLeavesARunningSavesCopyAlone)
+{
+    const QString folder = temp.filePath("Rosters");
+    QDir().mkpath(folder);
+    const auto hoursAgo = QDateTime::currentDateTime().addSecs(-2 * 3600);
+    const auto leftBehind = [&](const QString& name) {
+        writeFile(folder + '/' + name, QByteArray(4096, 'k'));
+        QFile file(folder + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(hoursAgo, QFileDevice::FileModificationTime));
+    };
+    for (const char* name : {".kestrovane-save-k1ll3d", ".kestrovane-save-k1ll3d-journal", ".kestrovane-save-w4lw4l",
+                             ".kestrovane-save-w4lw4l-wal", ".kestrovane-save-w4lw4l-shm",
+                             ".kestrovane-save-0rphan-journal", ".kestrovane-save-running", ".kestrovane-save-running-journal",
+                             ".kestrovane-save-notes.txt", "Kept.kvdblite"})
+        leftBehind(name);
+    // A running save holds its copy through this lock.
+    const DocumentLock runningSave(folder + "/.kestrovane-save-running");
+    ASSERT_TRUE(runningSave.isHeld());
+
+    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    services.dialogs->messages.clear();
+    ASSERT_TRUE(Module_Database::ExportDatabase(folder + "/Roster.kvdblite"));
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    EXPECT_EQ(listing(folder), QStringList({".kestrovane-save-notes.txt", ".kestrovane-save-running",
+                                            ".kestrovane-save-running-journal", "Kept.kvdblite", "Roster.kvdblite"}));
+    EXPECT_EQ(readFile(folder + "/.kestrovane-save-running"), QByteArray(4096, 'k'));
+    EXPECT_EQ(Sqlite3Shell::output(folder + "/Roster.kvdblite", "PRAGMA integrity_check; SELECT LastName FROM Registrars;"),
+              "ok\nNguyen");
+}
+
+// SQLite makes "<name>-journal" beside a document for every write: a name
+// with no room for that suffix could be saved but never edited.
+TEST_F(DatabaseTest, ANameTooLongForItsJournalIsRefusedAtSaveAndOpensReadOnly)
+{
+    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    const auto newDocument = Module_Database::MainDatabase();
+    for (const int bytes : {248, 250, 255}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        const QString name = QString(bytes - 9, 'r') + ".kvdblite";
+        ASSERT_EQ(name.toUtf8().size(), bytes);
+        const QString file = temp.filePath(name);
+        services.dialogs->messages.clear();
+        EXPECT_FALSE(Module_Database::ExportDatabase(file));
+        EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
+                  ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(file))
+                   + " cannot be saved: its name is too long for the file system of its folder, where a document's "
+                     "name may be at most 247 bytes long so that SQLite's journal fits beside it.")
+                      .toStdString());
+        EXPECT_TRUE(listing(temp.path()).isEmpty()) << "nothing is written";
+        EXPECT_EQ(Module_Database::MainDatabase(), newDocument);
+    }
+    // The program goes on: a shorter name saves.
+    ASSERT_TRUE(Module_Database::ExportDatabase(temp.filePath("Roster.kvdblite")));
+
+    // Stored under such a name by other means, the document opens read-only and says why.
+    const QString longName = temp.filePath(QString(250 - 9, 'r') + ".kvdblite");
+    ASSERT_TRUE(QFile::rename(temp.filePath("Roster.kvdblite"), longName));
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(longName));
+    EXPECT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+    EXPECT_TRUE(Module_Database::MainDatabaseNameIsTooLong());
+    EXPECT_FALSE(Module_Database::MainDatabaseIsOpenElsewhere());
+    EXPECT_EQ(Module_Database::db().SelectSQL("SELECT LastName FROM Registrars").row(0).text("LastName"), "Nguyen");
+    try {
+        Module_Database::db().ExecuteSQL("INSERT INTO Terms(Year, TermNo) VALUES(2026, 3)");
+        ADD_FAILURE() << "a write went through";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(Module_Database::FailedWriteMessage(e).toStdString(),
+                  "An error occurred. The document's file name is too long for SQLite to keep its journal beside it, "
+                  "so nothing can be saved into it; give the file a shorter name to edit it.");
+    }
+    // Nothing else makes a document read-only for that reason.
+    ASSERT_TRUE(Module_Database::OpenMainDatabase(makeDocument(temp.filePath("Short.kvdblite"))));
+    EXPECT_FALSE(Module_Database::MainDatabaseNameIsTooLong());
+}
+
+// A link whose file does not exist yet is followed as one to an existing
+// file is: the copy is made where it points, and the link stays.
+TEST_F(DatabaseTest, ADanglingLinkGetsTheCopyWhereItPoints)
+{
+    QDir().mkpath(temp.filePath("store"));
+    ASSERT_TRUE(QFile::link("store/Roster.kvdblite", temp.filePath("link.kvdblite")));
+    ASSERT_TRUE(QFile::link(temp.filePath("link.kvdblite"), temp.filePath("link to link.kvdblite")));
+    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    ASSERT_TRUE(Module_Database::ExportDatabase(temp.filePath("link to link.kvdblite")));
+    EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    EXPECT_TRUE(QFileInfo(temp.filePath("link.kvdblite")).isSymLink());
+    EXPECT_TRUE(QFileInfo(temp.filePath("link to link.kvdblite")).isSymLink());
+    EXPECT_EQ(Sqlite3Shell::output(temp.filePath("store/Roster.kvdblite"), "SELECT LastName FROM Registrars;"), "Nguyen");
+
+    // Links that go round reach no file.
+    ASSERT_TRUE(QFile::link(temp.filePath("b.kvdblite"), temp.filePath("a.kvdblite")));
+    ASSERT_TRUE(QFile::link(temp.filePath("a.kvdblite"), temp.filePath("b.kvdblite")));
+    EXPECT_FALSE(Module_Database::ExportDatabase(temp.filePath("a.kvdblite")));
+    EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
+              ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(temp.filePath("a.kvdblite")))
+               + " is a link that cannot be followed.")
+                  .toStdString());
+    EXPECT_TRUE(QFileInfo(temp.filePath("a.kvdblite")).isSymLink());
+}
+
+namespace {
+constexpr char kAsNobody[] = "KV_TEST_AS_NOBODY";
+constexpr char kSharedFolders[] = "KV_TEST_SHARED_FOLDERS";
+} // namespace
+
+// Root may rename anything: the save runs again as the user nobody, into
+// folders root made, where the folder refuses to replace the file.
+TEST_F(DatabaseTest, AFolderThatRefusesTheReplacementSaysWhichFileAndWhy)
+{
+    const QString doc = "/Roster.kvdblite";
+    if (geteuid() == 0 && qEnvironmentVariable(kAsNobody) != "1") {
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
+        // Another user's files: one in a shared folder with the sticky bit, one in a folder nobody may not write.
+        const QString shared = temp.filePath("shared");
+        const QString closed = temp.filePath("closed");
+        for (const QString& folder : {shared, closed}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            makeDocument(folder + doc);
+            ASSERT_EQ(chmod(QFile::encodeName(folder + doc).constData(), 0666), 0);
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(temp.path()).constData(), 0755), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(closed).constData(), 0755), 0);
+        qputenv(kSharedFolders, (shared + '\n' + closed).toUtf8());
+        const QByteArray sharedBefore = readFile(shared + doc);
+        TestSupport::expectChildPassed(TestSupport::rerunThisTest(
+            QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+             QStringLiteral("--clear-groups"), QStringLiteral("--")},
+            kAsNobody, 60000));
+        qunsetenv(kSharedFolders);
+        EXPECT_EQ(readFile(shared + doc), sharedBefore);
+        EXPECT_EQ(listing(shared), QStringList{"Roster.kvdblite"}) << "nothing is left behind";
+        EXPECT_EQ(listing(closed), QStringList{"Roster.kvdblite"});
+        return;
+    }
+    const QStringList folders = qEnvironmentVariable(kSharedFolders).split('\n', Qt::SkipEmptyParts);
+    if (folders.size() != 2)
+        GTEST_SKIP() << "needs folders of another user: run as root";
+    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    const struct {
+        QString file;
+        int error;
+    } cases[] = {{folders[0] + doc, EPERM}, {folders[1] + doc, EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        services.dialogs->messages.clear();
+        EXPECT_FALSE(Module_Database::ExportDatabase(c.file));
+        EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
+                  ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(c.file))
+                   + " could not be replaced: " + qt_error_string(c.error) + ".")
+                      .toStdString());
+        EXPECT_EQ(Sqlite3Shell::output(c.file, "PRAGMA integrity_check; SELECT count(*) FROM Terms;"), "ok\n1");
     }
 }
 
