@@ -53,7 +53,7 @@ HTTPSSocket::~HTTPSSocket() = default;
 
 void HTTPSSocket::SetRequestHeader(const QByteArray& name, const QByteArray& value)
 {
-    mNextHeaders.append({name, value});
+    mHeaders.set(name, value);
 }
 
 void HTTPSSocket::SetRequestContent(const QByteArray& body, const QByteArray& mimeType)
@@ -63,10 +63,11 @@ void HTTPSSocket::SetRequestContent(const QByteArray& body, const QByteArray& mi
 
 QUrl HTTPSSocket::SetSecure(const QString& url)
 {
+    // The connection's own copy: what one request's redirect drops (an
+    // Authorization for another host) the socket keeps for the next.
     mConnection.clearRequestHeaders();
-    for (const auto& header : std::as_const(mNextHeaders))
+    for (const auto& header : mHeaders.lines())
         mConnection.setRequestHeader(header.first, header.second);
-    mNextHeaders.clear();
     mConnection.setRequestHeader("Cache-Control", "private, no-cache, max-age=0");
     mConnection.setRequestHeader("Pragma", "no-cache");
     QUrl address = HTTPSocketAsync::SplitCredentials(url, mUsername, mPassword);

@@ -45,7 +45,9 @@ public:
     // answer, and without those the 401 is the answer.
     AuthenticationHandler AuthenticationRequired;
 
-    // Sent with the next request only, beside the socket's own headers.
+    // Sent with every later request of this socket; a header of the same
+    // name is replaced. "Cache-Control" and "Pragma" are the socket's own:
+    // every request replaces them.
     void SetRequestHeader(const QByteArray& name, const QByteArray& value);
     // The body of every later POST or PUT, and its MIME type.
     void SetRequestContent(const QByteArray& body, const QByteArray& mimeType);
@@ -115,7 +117,7 @@ private:
              QByteArray* body);
 
     Platform::UrlConnection mConnection;
-    QList<QPair<QByteArray, QByteArray>> mNextHeaders;
+    Platform::HttpHeaders mHeaders;
     int mStatus = 0;
     int mErrorCode = 0;
     QString mErrorMessage;

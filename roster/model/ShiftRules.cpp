@@ -167,7 +167,10 @@ QStringList SpoiledRuleNotice(int most)
                                     "corrected or deleted on the Shift Rules page.")
                          .arg(RuleKindCaption(rule.Kind), QString::number(rule.Number), shifts);
     }
-    if (const qsizetype rest = qsizetype(spoiled.size()) - named; rest > 0)
+    if (const qsizetype rest = qsizetype(spoiled.size()) - named; rest == 1)
+        sentences << QStringLiteral("1 more shift rule cannot be read either; the roster works without it, and the "
+                                    "Shift Rules page lists it.");
+    else if (rest > 1)
         sentences << QStringLiteral("%1 more shift rules cannot be read either; the roster works without them, and the "
                                     "Shift Rules page lists them.")
                          .arg(rest);

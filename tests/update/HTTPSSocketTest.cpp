@@ -306,6 +306,41 @@ TEST(HTTPSSocket, EveryRequestFormSendsItsMethodAndDeliversItsAnswer)
     }
 }
 
+// A header set on the socket stays for every later request of it; the
+// socket's own two are set again each time, never doubled.
+TEST(HTTPSSocket, RequestHeadersStayOnTheSocket)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    server.setHandler([](const TestSupport::HttpRequestRecord&) { return HttpResponse::ok("fine"); });
+    QTemporaryDir folder;
+    Vane::HTTPSSocket socket;
+    socket.SetRequestHeader("X-Kv-Client", "roster");
+    socket.SetRequestHeader("Cache-Control", "max-age=600");
+    const QString address = server.url("/h").toString();
+    EXPECT_EQ(socket.Get(address, 5), "fine");
+    EXPECT_TRUE(socket.Get(address, folder.filePath("answer"), 5));
+    socket.SetRequestHeader("x-kv-client", "roster 2");
+    EXPECT_EQ(socket.Get(address, 5), "fine");
+    ASSERT_EQ(server.requests().size(), 3);
+    const QList<QByteArray> clients = {"roster", "roster", "roster 2"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& request = server.requests()[i];
+        int named = 0;
+        int cacheControls = 0;
+        for (const auto& header : request.headers) {
+            named += header.first.compare("X-Kv-Client", Qt::CaseInsensitive) == 0;
+            cacheControls += header.first.compare("Cache-Control", Qt::CaseInsensitive) == 0;
+        }
+        EXPECT_EQ(named, 1);
+        EXPECT_EQ(request.header("X-Kv-Client"), clients[i]);
+        EXPECT_EQ(cacheControls, 1);
+        EXPECT_EQ(request.header("Cache-Control"), "private, no-cache, max-age=0");
+        EXPECT_EQ(request.header("Pragma"), "no-cache");
+    }
+}
+
 TEST(HTTPSSocket, TheHeadersOfALargeFileAreNoLargeAnswer)
 {
     TestSupport::TrustTestCa trust;

@@ -289,6 +289,9 @@ TEST_F(Shifts, SpoiledRulesAreLeftOutAndNamedWhileTheSoundOnesHold)
                                     "6 more shift rules cannot be read either; the roster works without them, and "
                                     "the Shift Rules page lists them."};
     EXPECT_EQ(SpoiledRuleNotice(3), firstThree);
+    EXPECT_EQ(SpoiledRuleNotice(8), QStringList(told.mid(0, 8))
+                                        << "1 more shift rule cannot be read either; the roster works without it, and "
+                                           "the Shift Rules page lists it.");
     EXPECT_EQ(SpoiledRuleNotice(9), told);
 
     // Mended, it is read like any other and named no more.
