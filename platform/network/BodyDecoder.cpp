@@ -47,6 +47,7 @@ bool BodyDecoder::refuse(const QString& error)
 {
     mError = error;
     mPending.clear();
+    mPendingAt = 0;
     return false;
 }
 
@@ -65,12 +66,27 @@ bool BodyDecoder::start(bool rawDeflate)
     return true;
 }
 
-bool BodyDecoder::feed(const QByteArray& coded, QByteArray& decoded)
+void BodyDecoder::feed(const QByteArray& coded)
 {
+    if (!mError.isEmpty() || coded.isEmpty())
+        return;
+    if (mPendingAt > 0) {
+        mPending.remove(0, mPendingAt);
+        mPendingAt = 0;
+    }
+    // Shared, not copied, when nothing else waits.
+    if (mPending.isEmpty())
+        mPending = coded;
+    else
+        mPending += coded;
+    mCodedIn += coded.size();
+}
+
+bool BodyDecoder::decode(qsizetype most, QByteArray& decoded)
+{
+    decoded.clear();
     if (!mError.isEmpty())
         return false;
-    mPending += coded;
-    mCodedIn += coded.size();
     if (!mStarted) {
         // "deflate" is meant to be zlib's wrapped form, but some servers send
         // it bare: the first two bytes tell (a zlib header is a multiple of 31).
@@ -82,57 +98,70 @@ bool BodyDecoder::feed(const QByteArray& coded, QByteArray& decoded)
             const bool wrapped = (first & 0x0F) == 8 && ((first << 8) | second) % 31 == 0;
             if (!start(!wrapped))
                 return false;
-        } else if (mPending.isEmpty() || !start(false)) {
-            return mError.isEmpty();
+        } else if (mPending.isEmpty()) {
+            return true;
+        } else if (!start(false)) {
+            return false;
         }
     }
-    return inflatePending(decoded);
-}
-
-bool BodyDecoder::inflatePending(QByteArray& decoded)
-{
-    static constexpr qsizetype kPiece = 64 * 1024;
+    most = std::clamp<qsizetype>(most, 1, 1 << 30);
+    const auto fail = [this, &decoded](const QString& error) {
+        decoded.clear();
+        return refuse(error);
+    };
     z_stream& z = mStream->z;
-    qsizetype offset = 0;
+    decoded.resize(most);
+    qsizetype filled = 0;
     for (;;) {
         if (mEnded) {
-            if (offset == mPending.size())
+            if (mPendingAt == mPending.size())
                 break;
             // Several gzip members may follow one another in one body;
             // anything else after the end is not part of it.
             if (mCoding != Coding::Gzip)
-                return refuse(tr("The answer could not be decoded: it goes on after the end of its data."));
-            if (!start(false))
+                return fail(tr("The answer could not be decoded: it goes on after the end of its data."));
+            if (filled == most)
+                break;
+            if (!start(false)) {
+                decoded.clear();
                 return false;
+            }
         }
-        z.next_in = reinterpret_cast<Bytef*>(mPending.data() + offset);
-        z.avail_in = static_cast<uInt>(std::min<qsizetype>(mPending.size() - offset, 1 << 30));
+        // Full: what zlib still holds comes with the next piece.
+        if (filled == most)
+            break;
+        // zlib only reads its input; constData keeps a shared buffer from being copied.
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(mPending.constData() + mPendingAt));
+        z.avail_in = static_cast<uInt>(std::min<qsizetype>(mPending.size() - mPendingAt, 1 << 30));
         const uInt before = z.avail_in;
-        const qsizetype had = decoded.size();
-        decoded.resize(had + kPiece);
-        z.next_out = reinterpret_cast<Bytef*>(decoded.data() + had);
-        z.avail_out = static_cast<uInt>(kPiece);
+        const qsizetype room = most - filled;
+        z.next_out = reinterpret_cast<Bytef*>(decoded.data() + filled);
+        z.avail_out = static_cast<uInt>(room);
         const int result = inflate(&z, Z_NO_FLUSH);
-        const qsizetype produced = kPiece - static_cast<qsizetype>(z.avail_out);
-        decoded.resize(had + produced);
-        offset += static_cast<qsizetype>(before - z.avail_in);
+        const qsizetype produced = room - static_cast<qsizetype>(z.avail_out);
+        filled += produced;
+        mPendingAt += static_cast<qsizetype>(before - z.avail_in);
         mDecodedOut += produced;
         if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR)
-            return refuse(tr("The answer could not be decoded: its data is damaged."));
+            return fail(tr("The answer could not be decoded: its data is damaged."));
         if (result == Z_MEM_ERROR)
-            return refuse(tr("The answer could not be decoded: no memory for it."));
+            return fail(tr("The answer could not be decoded: no memory for it."));
         if (mDecodedOut > kFreeExpansionBytes && mDecodedOut > kMostExpansion * mCodedIn)
-            return refuse(tr("The answer could not be decoded: it expands more than %1 times its size.")
-                              .arg(kMostExpansion));
+            return fail(tr("The answer could not be decoded: it expands more than %1 times its size.")
+                            .arg(kMostExpansion));
         if (result == Z_STREAM_END) {
             mEnded = true;
             continue;
         }
         // All input taken and nothing more waiting in zlib: wait for more.
-        if (result == Z_BUF_ERROR || (produced < kPiece && offset == mPending.size()))
+        if (result == Z_BUF_ERROR || (filled < most && mPendingAt == mPending.size()))
             break;
     }
-    mPending.remove(0, offset);
+    decoded.truncate(filled);
+    if (mPendingAt == mPending.size()) {
+        mPending.clear();
+        mPendingAt = 0;
+    }
     return true;
 }
 
@@ -142,7 +171,7 @@ bool BodyDecoder::isComplete() const
         return false;
     if (mCodedIn == 0)
         return true;
-    return mEnded && mPending.isEmpty();
+    return mEnded && mPendingAt == mPending.size();
 }
 
 } // namespace Platform

@@ -30,24 +30,29 @@ public:
     BodyDecoder(const BodyDecoder&) = delete;
     BodyDecoder& operator=(const BodyDecoder&) = delete;
 
-    // Appends what `coded` decodes to. False, with error() set, when the data
-    // is damaged, expands beyond the bound, or goes on past the end of its
-    // stream; nothing can be fed after that.
-    bool feed(const QByteArray& coded, QByteArray& decoded);
-    // Whether the bytes fed so far end where a stream ends (true when none
-    // came: an empty body is whole).
+    // Takes the next coded bytes; decode() hands out what they decode to.
+    // Feed more only once decode() hands out nothing, or coded bytes pile up.
+    void feed(const QByteArray& coded);
+    // Replaces `decoded` with at most `most` (> 0) bytes decoded from what
+    // was fed; empty once everything fed is decoded. Handing out bounded
+    // pieces keeps a small coded piece from growing a large buffer at once.
+    // False, with error() set, when the data is damaged, expands beyond the
+    // bound, or goes on past the end of its stream; nothing decodes after that.
+    bool decode(qsizetype most, QByteArray& decoded);
+    // Whether the bytes fed so far end where a stream ends and are all
+    // handed out (true when none came: an empty body is whole).
     bool isComplete() const;
     const QString& error() const { return mError; }
 
 private:
     bool start(bool rawDeflate);
-    bool inflatePending(QByteArray& decoded);
     bool refuse(const QString& error);
 
     struct Stream;
     Coding mCoding;
     std::unique_ptr<Stream> mStream;
-    QByteArray mPending;   // fed but not yet handed to zlib
+    QByteArray mPending;        // fed; zlib has taken the first mPendingAt bytes
+    qsizetype mPendingAt = 0;
     bool mStarted = false;
     bool mEnded = false;    // the last stream reached its end
     qint64 mCodedIn = 0;

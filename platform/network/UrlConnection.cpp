@@ -214,6 +214,9 @@ void UrlConnection::startHop()
     QNetworkReply* reply = mMethod == "HEAD" ? mManager->head(request)
                            : withBody        ? mManager->sendCustomRequest(request, mMethod, mContent)
                                              : mManager->sendCustomRequest(request, mMethod);
+    // Without a bound Qt's network thread buffers whatever the program has
+    // not taken yet: a slow disk would hold most of an installer in memory.
+    reply->setReadBufferSize(kReadBufferBytes);
     mReply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &UrlConnection::onMetaData);
     // Progress follows readyRead, not downloadProgress: Qt holds that one
@@ -278,7 +281,7 @@ void UrlConnection::onMetaData()
     // announced length is that of its coded bytes, not of those we are handed.
     const QVariant length = mMethod == "HEAD" || !plain ? QVariant() : mReply->header(QNetworkRequest::ContentLengthHeader);
     if (mLimits.maxBodyBytes >= 0 && length.isValid() && length.toLongLong() > mLimits.maxBodyBytes) {
-        fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
+        failTooLarge();
         return;
     }
     mTotal = length.isValid() && length.toLongLong() >= 0 ? length.toLongLong() : -1;
@@ -289,40 +292,81 @@ bool UrlConnection::onReadyRead()
 {
     if (!mReply)
         return false;
-    if (mLimits.transferTimeoutMs > 0)
-        mSilence.start(mLimits.transferTimeoutMs);
-    QByteArray chunk = mReply->readAll();
-    if (passingThrough() || chunk.isEmpty())
-        return true;
-    if (mDecoder) {
-        QByteArray decoded;
-        if (!mDecoder->feed(chunk, decoded)) {
-            fail(UrlErrorDecode, mDecoder->error());
-            return false;
+    bool tooLarge = false;
+    // Everything waiting is taken now: Qt reads on from the server only as
+    // its buffer empties, and says readyRead again only when it did.
+    for (;;) {
+        if (mLimits.transferTimeoutMs > 0)
+            mSilence.start(mLimits.transferTimeoutMs);
+        const QByteArray slice = mReply->read(kSliceBytes);
+        if (slice.isEmpty())
+            break;
+        if (passingThrough())
+            continue;
+        if (!mDecoder) {
+            if (!take(slice))
+                return false;
+            continue;
         }
-        chunk = std::move(decoded);
-        if (chunk.isEmpty())
-            return true;
+        mDecoder->feed(slice);
+        for (;;) {
+            QByteArray piece;
+            if (!mDecoder->decode(kSliceBytes, piece)) {
+                // A copy: a handler of the failure may start a request, which drops the decoder.
+                const QString error = mDecoder->error();
+                fail(UrlErrorDecode, error);
+                return false;
+            }
+            if (piece.isEmpty())
+                break;
+            // Past the cap, what has come is still decoded, unkept, so that a
+            // bomb is named as one; the decoder's own bound ends that work.
+            if (tooLarge || exceedsCap(piece.size())) {
+                tooLarge = true;
+                continue;
+            }
+            if (!take(piece))
+                return false;
+        }
     }
-    mReceived += chunk.size();
-    if (mLimits.maxBodyBytes >= 0 && mReceived > mLimits.maxBodyBytes) {
-        fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
+    if (tooLarge) {
+        failTooLarge();
         return false;
     }
+    return true;
+}
+
+bool UrlConnection::exceedsCap(qint64 more) const
+{
+    return mLimits.maxBodyBytes >= 0 && mReceived + more > mLimits.maxBodyBytes;
+}
+
+void UrlConnection::failTooLarge()
+{
+    fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
+}
+
+bool UrlConnection::take(const QByteArray& piece)
+{
+    if (exceedsCap(piece.size())) {
+        failTooLarge();
+        return false;
+    }
+    mReceived += piece.size();
     if (mFile) {
         clearLastErrorCode();
-        if (mFile->write(chunk) != chunk.size()) {
+        if (mFile->write(piece) != piece.size()) {
             const quint32 systemError = lastErrorCode();
             fail(UrlErrorFile, tr("Could not write %1: %2").arg(mFilePath, mFile->errorString()), systemError);
             return false;
         }
     } else {
-        mBody += chunk;
+        mBody += piece;
     }
     const QPointer<UrlConnection> self(this);
     const quint64 generation = mGeneration;
     // A server that sends more than it announced has no total.
-    emit receivingProgressed(mReceived, mTotal >= mReceived ? mTotal : -1, chunk);
+    emit receivingProgressed(mReceived, mTotal >= mReceived ? mTotal : -1, piece);
     return self && generation == mGeneration && mReply;
 }
 

@@ -66,6 +66,12 @@ class UrlConnection : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMostChallenges = 3;
+    // What of a body is held at a time stays small whatever its size and
+    // however slowly it is taken: Qt stops reading from the server while this
+    // much waits in its buffer, and the body is taken from there, decoded and
+    // handed on in slices of at most kSliceBytes.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+    static constexpr qsizetype kSliceBytes = 64 * 1024;
 
     // Answers a server's challenge: true when userName and password (empty
     // on entry) now hold the bytes to send. `challenge` holds the parameters
@@ -112,9 +118,9 @@ signals:
     void headersReceived(const QUrl& url, int status);
     // A redirect about to be followed; the handler must not cancel or delete.
     void redirected(const QUrl& to, int status);
-    // After every piece of the body that arrived, with the piece: `received`
-    // counts the body so far, `total` is the announced size or -1. A handler
-    // may cancel or delete the connection.
+    // After every piece of the body that arrived, with the piece (at most
+    // kSliceBytes): `received` counts the body so far, `total` is the
+    // announced size or -1. A handler may cancel or delete the connection.
     void receivingProgressed(qint64 received, qint64 total, const QByteArray& newData);
     void sendingProgressed(qint64 sent, qint64 total);
     void contentReceived(const QUrl& url, int status, const QByteArray& content);
@@ -131,6 +137,11 @@ private:
     // False when the request ended meanwhile (a limit, a failed write, or a
     // progress handler that cancelled or deleted the connection).
     bool onReadyRead();
+    // Counts, keeps or writes, and reports one piece of the body; false as onReadyRead.
+    bool take(const QByteArray& piece);
+    // Whether `more` bytes of body would break the size cap.
+    bool exceedsCap(qint64 more) const;
+    void failTooLarge();
     void onFinished();
     // A new connection for a request that went out twice already: it ends.
     void onEncrypted();

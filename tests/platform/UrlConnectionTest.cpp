@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -277,6 +279,70 @@ TEST_F(UrlConnectionTest, ABodyGoesIntoTheFileAndAFailedWriteIsAnError)
     connection.send("GET", server.url("/setup.exe"), folder.filePath("missing/setup.exe"));
     ASSERT_TRUE(finished());
     EXPECT_EQ(outcome.errorCode, Platform::UrlErrorFile);
+}
+
+TEST_F(UrlConnectionTest, ABodyFarLargerThanItsBufferArrivesWholeInAFileInBoundedPieces)
+{
+    // Sixteen times what Qt may buffer for the reply, taken by a writer that
+    // stalls once: the buffer fills, the server is held back, and the rest
+    // must still come in pieces no larger than a slice.
+    const QByteArray body = numberText(16 * UrlConnection::kReadBufferBytes);
+    const HttpResponse gzipped = HttpResponse::gzipped(body);
+    HttpResponse unannounced = gzipped;
+    unannounced.noLength = true;
+    struct Case {
+        const char* name;
+        HttpResponse response;
+    };
+    const QList<Case> cases = {
+        {"plain", HttpResponse::ok(body)},
+        {"gzip", gzipped},
+        {"gzip, its length unannounced", unannounced},
+    };
+    Platform::UrlLimits limits;
+    limits.maxBodyBytes = -1;
+    connection.setLimits(limits);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("setup.exe");
+    qint64 received = 0;
+    qsizetype largest = 0;
+    bool stalled = false;
+    QList<qint64> buffers;
+    QObject::connect(&connection, &UrlConnection::headersReceived, [&] {
+        for (const QNetworkReply* reply : connection.findChildren<QNetworkReply*>()) {
+            if (!reply->isFinished())
+                buffers << reply->readBufferSize();
+        }
+    });
+    QObject::connect(&connection, &UrlConnection::receivingProgressed,
+                     [&](qint64 r, qint64, const QByteArray& piece) {
+                         EXPECT_EQ(r, received + piece.size());
+                         received = r;
+                         largest = std::max(largest, piece.size());
+                         if (!stalled) {
+                             stalled = true;
+                             QThread::msleep(200);
+                         }
+                     });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        received = 0;
+        largest = 0;
+        stalled = false;
+        buffers.clear();
+        server.route("/setup.exe", c.response);
+        connection.send("GET", server.url("/setup.exe"), path);
+        ASSERT_TRUE(finished(60000));
+        EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.ends, 1);
+        EXPECT_EQ(received, body.size());
+        EXPECT_TRUE(readFile(path) == body);
+        EXPECT_LE(largest, UrlConnection::kSliceBytes);
+        ASSERT_EQ(buffers.size(), 1);
+        EXPECT_GT(buffers.front(), 0) << "0 lets Qt buffer without bound";
+        EXPECT_LE(buffers.front(), UrlConnection::kReadBufferBytes);
+    }
 }
 
 TEST_F(UrlConnectionTest, NoErrorTextRepeatsTheQuery)

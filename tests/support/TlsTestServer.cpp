@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 namespace TestSupport {
 
@@ -179,6 +180,16 @@ QByteArray gzip(const QByteArray& data)
            littleEndian(static_cast<quint32>(data.size()));
 }
 
+QByteArray numberText(qsizetype size)
+{
+    QByteArray text;
+    text.reserve(size + 16);
+    for (quint32 i = 0; text.size() < size; ++i)
+        text += QByteArray::number(i * 7919u % 1000003u) + (i % 16 ? ',' : '\n');
+    text.truncate(size);
+    return text;
+}
+
 HttpResponse HttpResponse::redirect(int status, const QByteArray& location)
 {
     HttpResponse response;
@@ -335,6 +346,38 @@ void TlsTestServer::readFrom(QSslSocket* socket)
     respond(socket, request);
 }
 
+void TlsTestServer::generateInto(QSslSocket* socket, const std::function<QByteArray(qint64)>& generate)
+{
+    // QSslSocket encrypts whatever it is given into a buffer without bound:
+    // the next piece is made only when little is waiting, plain or encrypted.
+    static constexpr qint64 kMostWaiting = 256 * 1024;
+    struct State {
+        qint64 made = 0;
+        bool busy = false;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    const auto pump = [socket, generate, state] {
+        if (state->busy || state->done)
+            return;
+        state->busy = true;
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < kMostWaiting) {
+            const QByteArray piece = generate(state->made);
+            if (piece.isEmpty()) {
+                state->done = true;
+                socket->disconnectFromHost();
+                break;
+            }
+            state->made += piece.size();
+            socket->write(piece);
+        }
+        state->busy = false;
+    };
+    connect(socket, &QSslSocket::bytesWritten, socket, pump);
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
+}
+
 void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request)
 {
     HttpResponse response;
@@ -358,14 +401,22 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
             return;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
-        if (!response.noLength)
+        if (response.generate) {
+            if (response.generatedLength >= 0)
+                head += "Content-Length: " + QByteArray::number(response.generatedLength) + "\r\n";
+        } else if (!response.noLength) {
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        if (!response.keepAlive || response.noLength)
+        }
+        if (!response.keepAlive || response.noLength || response.generate)
             head += "Connection: close\r\n";
         for (const auto& h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
         head += "\r\n";
         target->write(head);
+        if (response.generate && method != "HEAD") {
+            generateInto(target, response.generate);
+            return;
+        }
         if (response.stallAfter >= 0) {
             // The connection stays open and says nothing more.
             target->write(response.body.left(response.stallAfter));

@@ -84,6 +84,12 @@ struct HttpResponse {
     qint64 stallAfter = -1;     // promise the whole body, send this many bytes of it, then go silent
     bool keepAlive = false;     // keep the connection open for the client's next request
     bool noLength = false;      // announce no length: the body ends where the connection closes
+    // A body made piece by piece as the client takes it, never held whole
+    // (`body` is then unused): called with the bytes made so far, it answers
+    // the next piece, empty at the end. Only `generatedLength` is announced
+    // (below 0: no length, the close ends the body); the connection closes.
+    std::function<QByteArray(qint64 made)> generate = {};
+    qint64 generatedLength = -1;
 
     static HttpResponse redirect(int status, const QByteArray& location);
     // A plain 200 answer with this body.
@@ -95,10 +101,14 @@ struct HttpResponse {
 // `data` as a gzip stream (RFC 1952), for answers sent with
 // "Content-Encoding: gzip".
 QByteArray gzip(const QByteArray& data);
+// `size` bytes of comma-separated numbers: a large body that gzip shrinks
+// only a few times, as it would an installer, far from a bomb.
+QByteArray numberText(qsizetype size);
 
 // A loopback HTTPS server on a free port that answers each request from a
 // script and records what it was sent. One request per connection, unless an
-// answer keeps it alive.
+// answer keeps it alive. Made on a thread with an event loop, it serves from
+// there (the benchmarks keep it off the thread they measure).
 class TlsTestServer : public QObject {
     Q_OBJECT
 public:
@@ -140,6 +150,7 @@ private:
     void accept();
     void readFrom(QSslSocket* socket);
     void respond(QSslSocket* socket, const HttpRequestRecord& request);
+    void generateInto(QSslSocket* socket, const std::function<QByteArray(qint64)>& generate);
 
     QSslServer* mServer;
     std::map<QString, HttpResponse> mRoutes;

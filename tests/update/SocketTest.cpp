@@ -1,14 +1,19 @@
+#include "update/HTTPSSocket.h"
 #include "update/HTTPSocketAsync.h"
 
 #include "tests/support/DebugLog.h"
+#include "tests/support/Fixtures.h"
 #include "tests/update/Utf8Credentials.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -275,6 +280,53 @@ TEST(HTTPSocketAsync, AnAnswerThatCannotBeDecodedIsAnError)
             } else if (decodable) {
                 EXPECT_EQ(outcome.body, "the manifest");
             }
+        }
+    }
+}
+
+TEST(UpdateSockets, AnInstallerFarLargerThanTheBufferArrivesWholeInBoundedPieces)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    const QByteArray body = TestSupport::numberText(16 * Platform::UrlConnection::kReadBufferBytes);
+    server.route(QStringLiteral("/Setup.exe"), HttpResponse::ok(body));
+    server.route(QStringLiteral("/Setup.exe.gz"), HttpResponse::gzipped(body));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Setup.exe"));
+    qsizetype largest = 0;
+    bool stalled = false;
+    // A writer that stalls once lets the buffer fill and hold the server back.
+    const auto progressed = [&](qint64, qint64, const QByteArray& piece) {
+        largest = std::max(largest, piece.size());
+        if (!stalled) {
+            stalled = true;
+            QThread::msleep(200);
+        }
+    };
+    Vane::HTTPSocketAsync async;
+    Outcome outcome;
+    record(async, outcome);
+    async.setLimits(Vane::HTTPSocketAsync::InstallerLimits());
+    QObject::connect(&async, &Vane::HTTPSocketAsync::ReceiveProgress, progressed);
+    Vane::HTTPSSocket blocking;
+    QObject::connect(&blocking, &Vane::HTTPSSocket::receivingProgressed, progressed);
+    for (const bool waits : {false, true}) {
+        for (const QString& name : {QStringLiteral("/Setup.exe"), QStringLiteral("/Setup.exe.gz")}) {
+            SCOPED_TRACE((waits ? "waiting, " : "asynchronous, ") + name.toStdString());
+            largest = 0;
+            stalled = false;
+            outcome = {};
+            const QString url = server.url(name).toString();
+            if (waits) {
+                EXPECT_TRUE(blocking.Get(url, path, 60)) << blocking.ErrorMessage().toStdString();
+            } else {
+                async.Get(url, path);
+                ASSERT_TRUE(TestSupport::waitUntil([&] { return !outcome.pages.isEmpty() || !outcome.errors.isEmpty(); },
+                                                   60000));
+                EXPECT_TRUE(outcome.errors.isEmpty());
+            }
+            EXPECT_TRUE(TestSupport::readFile(path) == body);
+            EXPECT_LE(largest, Platform::UrlConnection::kSliceBytes);
         }
     }
 }
