@@ -89,6 +89,14 @@ QString refusal(const QString& file, const QString& reason)
         + " cannot be opened as a Kestrovane document: " + reason + ".";
 }
 
+// What a refused Save As says of a file another program is writing.
+std::string toldInUse(const QString& file)
+{
+    return ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(file))
+            + " is open in another program, so it cannot be replaced.")
+        .toStdString();
+}
+
 QStringList listing(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -309,10 +317,7 @@ TEST_F(DatabaseTest, ANewDocumentSavedOverAFileAnotherProgramLeftHalfWrittenOpen
             const QStringList before = listing(temp.filePath(c.name));
             services.dialogs->messages.clear();
             EXPECT_FALSE(Module_Database::ExportDatabase(old));
-            EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
-                      ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(old))
-                       + " is open in another program, so it cannot be replaced.")
-                          .toStdString());
+            EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(), toldInUse(old));
             EXPECT_EQ(listing(temp.filePath(c.name)), before);
             EXPECT_EQ(other.run("SELECT count(*) FROM Stale;"), "200") << "the other program goes on";
         }
@@ -398,10 +403,7 @@ TEST_F(DatabaseTest, ASaveNeverTakesAFileAnotherProgramIsWriting)
 
         services.dialogs->messages.clear();
         EXPECT_FALSE(Module_Database::ExportDatabase(old));
-        EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
-                  ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(old))
-                   + " is open in another program, so it cannot be replaced.")
-                      .toStdString());
+        EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(), toldInUse(old));
         EXPECT_EQ(listing(temp.filePath(c.name)), before) << "nothing is replaced or left behind";
         EXPECT_EQ(Module_Database::MainDatabase(), newDocument) << "the new document stays open";
         EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty()) << "and unsaved";
@@ -438,10 +440,7 @@ TEST_F(DatabaseTest, AFileAnotherProgramOnlyHasOpenIsReplacedAndItsLaterWritesRe
     Sqlite3Shell reader(wal);
     EXPECT_EQ(reader.run("PRAGMA journal_mode = WAL; SELECT count(*) FROM Terms;"), "wal\n1");
     EXPECT_FALSE(Module_Database::ExportDatabase(wal));
-    EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
-              ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(wal))
-               + " is open in another program, so it cannot be replaced.")
-                  .toStdString());
+    EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(), toldInUse(wal));
     EXPECT_EQ(reader.run("SELECT count(*) FROM Terms;"), "1");
     reader.kill();
     ASSERT_TRUE(Module_Database::ExportDatabase(wal));
