@@ -224,11 +224,11 @@ std::shared_ptr<DocumentLock> lockFor(const QString& file, bool* shared)
     return std::make_shared<DocumentLock>(file);
 }
 
-} // namespace
-
 const QString kNameTooLongReason = QStringLiteral(
     "The document's file name is too long for SQLite to keep its journal beside it, so nothing can be saved into "
     "it; give the file a shorter name to edit it.");
+
+} // namespace
 
 std::shared_ptr<SQLiteDatabase> MainDatabase()
 {
@@ -463,6 +463,14 @@ QString removed(const QString& file)
     return shown(file) + QStringLiteral(" could not be removed: ") + entry.errorString();
 }
 
+// Side files first: a journal without its file is never applied to anything.
+void removeWithSideFiles(const QString& file)
+{
+    for (const QString& side : sideFilesOf(file))
+        removed(side);
+    removed(file);
+}
+
 // A save's copy is made under this name followed by six letters or digits.
 const QString kStagingPrefix = QStringLiteral(".kestrovane-save-");
 
@@ -514,9 +522,7 @@ void sweepStagingFiles(const QString& folder)
         if (!lock.isHeld() || !lock.isOn(path))
             continue;
         qCInfo(lcDatabase).noquote() << "Removing a copy left by a save that did not end:" << path;
-        for (const QString& side : sideFilesOf(path))
-            removed(side);
-        removed(path);
+        removeWithSideFiles(path);
     }
 }
 
@@ -550,15 +556,8 @@ StagingFile makeStagingFile(const QString& folder, QString* error)
         if (lock->outcome() != DocumentLock::Outcome::HeldElsewhere && lock->isOn(name))
             return {name, std::move(lock)};
     }
-    *error = QStringLiteral("No unused name for the copy was found in the folder.");
+    *error = QStringLiteral("No unused name for the copy was found in the folder");
     return {};
-}
-
-void removeStagingFile(const StagingFile& staging)
-{
-    for (const QString& side : sideFilesOf(staging.path))
-        QFile::remove(side);
-    QFile::remove(staging.path);
 }
 
 // SQLite's own write lock on the file a copy is to replace, held until the
@@ -572,7 +571,8 @@ public:
     // one can be writing) and the file stands alone; else why it cannot be
     // replaced.
     QString take(const QString& target);
-    // After a failed replacement: a WAL document goes back to WAL mode.
+    // After a refusal or a failed replacement: the lock goes, and a WAL
+    // document goes back to WAL mode.
     void giveBack();
 
 private:
@@ -584,7 +584,8 @@ QString OldFileLock::take(const QString& target)
 {
     const QString inUse = shown(target) + QStringLiteral(" is open in another program, so it cannot be replaced.");
     if (QFileInfo(target).isFile()) {
-        auto db = std::make_unique<SQLiteDatabase>(target);
+        mDb = std::make_unique<SQLiteDatabase>(target);
+        SQLiteDatabase* db = mDb.get();
         try {
             db->Connect();
             // The first read rolls a hot journal back or takes a WAL in.
@@ -600,12 +601,12 @@ QString OldFileLock::take(const QString& target)
             }
             // No busy wait: a writer holds the file now or it is ours.
             db->ExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
-            mDb = std::move(db);
         } catch (const DatabaseException& e) {
             switch (e.ErrorNumber()) {
             case SQLITE_NOTADB:
             case SQLITE_CORRUPT:
             case SQLITE_READONLY: // a file that no SQLite program may write
+                mDb.reset();
                 break;
             case SQLITE_BUSY:
             case SQLITE_LOCKED:
@@ -627,7 +628,8 @@ void OldFileLock::giveBack()
     if (!mDb)
         return;
     try {
-        mDb->ExecuteSQL(QStringLiteral("ROLLBACK"));
+        if (mDb->inTransaction())
+            mDb->ExecuteSQL(QStringLiteral("ROLLBACK"));
         if (mWasWal)
             mDb->SelectSQL(QStringLiteral("PRAGMA journal_mode = WAL"));
     } catch (const DatabaseException& e) {
@@ -690,6 +692,8 @@ QString exportInto(const QString& file)
         }
         OldFileLock old;
         error = old.take(target);
+        if (!error.isEmpty())
+            old.giveBack();
         if (error.isEmpty()) {
             if (replacing)
                 QFile::setPermissions(staging.path, QFile::permissions(target));
@@ -704,7 +708,7 @@ QString exportInto(const QString& file)
     } catch (const RuntimeException& e) {
         error = e.Message();
     }
-    removeStagingFile(staging);
+    removeWithSideFiles(staging.path);
     return error;
 }
 
