@@ -15,6 +15,7 @@
 #include "app/win_About.h"
 #include "app/win_TextArea.h"
 #include "platform/DocumentCloser.h"
+#include "platform/FileNames.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -25,7 +26,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 
 #include <cmath>
@@ -446,8 +446,10 @@ void App::AddToRecentFiles(const QString& path, bool updateList)
         std::optional<QString> file;
         const QString local = QDir::fromNativeSeparators(path);
         if (QDir::isAbsolutePath(local)) {
-            const QFileInfo info(local);
-            file = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+            // The file the system opens for that path. One it cannot reach
+            // keeps the path, which then says "Unable to open file".
+            const Platform::LinkedFile linked = Platform::linkedFile(local);
+            file = linked.path.isEmpty() ? local : linked.path;
         }
         auto* item = new OpenRecentMenuItem(path, file, menu);
         const QList<QAction*> now = menu->actions();

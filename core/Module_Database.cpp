@@ -357,7 +357,11 @@ std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file, QStrin
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return std::nullopt;
     ConnectedDocument document;
-    document.file = QFileInfo(file).absoluteFilePath();
+    // The file SQLite opens, named as the system reaches it: a path with ".."
+    // after a folder link is not read as text.
+    document.file = Platform::linkedFile(file).path;
+    if (document.file.isEmpty())
+        return std::nullopt;
     // Refused before anything opens it: SQLite would take an empty file for
     // an empty database and write its first page there at the first edit.
     if (QFileInfo(document.file).size() == 0) {
@@ -655,11 +659,14 @@ QString nameTooLong(const QString& target)
 // The copy into `file`, or why it was not made.
 QString exportInto(const QString& file)
 {
-    // A link is followed, one to a missing file too: the file it names gets
-    // the copy, and the link stays.
-    const QString target = Platform::linkedFile(file);
-    if (target.isEmpty())
+    // A link is followed as the system follows it, one to a missing file
+    // too: the file it reaches gets the copy, and the link stays.
+    const Platform::LinkedFile linked = Platform::linkedFile(file);
+    if (linked.goesRound)
         return shown(file) + QStringLiteral(" is a link that cannot be followed.");
+    if (linked.path.isEmpty())
+        return shown(file) + QStringLiteral(" could not be saved: ") + linked.reason + QLatin1Char('.');
+    const QString target = linked.path;
     const QFileInfo info(target);
     if (const QString refused = nameTooLong(target); !refused.isEmpty())
         return refused;

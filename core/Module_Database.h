@@ -29,7 +29,7 @@ bool OpenMainDatabaseInMemory();
 // caller may still ask the user something before it replaces the open one.
 struct ConnectedDocument {
     std::shared_ptr<SQLiteDatabase> db;
-    QString file;          // absolute path
+    QString file;          // its canonical path
     bool readOnly = false; // nothing can be written into it from here
     // Another program holds the document's lock: it is open in another window
     // of Kestrovane, so this connection only reads.

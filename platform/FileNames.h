@@ -10,9 +10,21 @@ int longestFileName(const QString& folder);
 // `name`'s length as the file system counts it.
 int fileNameBytes(const QString& name);
 
-// The file that writing `path` reaches: every symbolic link followed, one
-// whose target is missing too, so a new file is made where the link points.
-// Empty when the links go round or nest too deep to follow.
-QString linkedFile(const QString& path);
+// The file that the system's own open of `path` reaches.
+struct LinkedFile {
+    // Empty when no file can be reached that way.
+    QString path;
+    // The links go round, or nest deeper than the system follows.
+    bool goesRound = false;
+    // The system's reason, such as a folder on the way that is missing.
+    QString reason;
+};
+// Every symbolic link is followed as the system follows it: a path that
+// resolves gives its canonical path; a link to a missing file gives the file
+// that opening it with O_CREAT would make, each hop's relative text read from
+// the real folder of the link that holds it (never from the path as typed, so
+// ".." after a folder link leads where the system goes). Every path the
+// program opens, writes or remembers is resolved here and nowhere else.
+LinkedFile linkedFile(const QString& path);
 
 } // namespace Platform

@@ -1,12 +1,22 @@
 #include "platform/WholeFile.h"
 
+#include "platform/FileNames.h"
+
 #include <QSaveFile>
 
 namespace Platform {
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
+    // QSaveFile follows a link by its text, which misreads ".." after a
+    // folder link: it is given the file the system would write.
+    const LinkedFile target = linkedFile(path);
+    if (target.path.isEmpty()) {
+        if (error)
+            *error = target.reason;
+        return false;
+    }
+    QSaveFile file(target.path);
     const auto failed = [&] {
         if (error)
             *error = file.errorString();

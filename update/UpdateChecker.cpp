@@ -10,8 +10,6 @@
 #include "update/VaneLocale.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -37,8 +35,10 @@ UpdateChecker::UpdateChecker(const QString& prefFolder, const QString& prefFileN
 {
     if (prefFolder.isEmpty())
         throw NilObjectException(QStringLiteral("The update checker was given no preference folder."));
-    const QFileInfo file(QDir(prefFolder).filePath(prefFileName));
-    mPrefFile = file.isSymLink() ? file.symLinkTarget() : file.absoluteFilePath();
+    // A link in its place is followed by the system when the file is read,
+    // and by the one resolution of links when it is written.
+    mPrefFile = prefFolder.endsWith(QLatin1Char('/')) ? prefFolder + prefFileName
+                                                      : prefFolder + QLatin1Char('/') + prefFileName;
     LoadPrefs();
 }
 

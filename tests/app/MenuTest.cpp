@@ -4,6 +4,7 @@
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
 #include "app/OpenRecentMenuItem.h"
+#include "platform/Conventions.h"
 #include "platform/Json.h"
 #include "tests/support/Fixtures.h"
 
@@ -147,18 +148,6 @@ TEST_F(ShellTest, RecentFilesKeepTheirOrderAcrossRuns)
     const Platform::Json stored = Platform::parseJson(QString::fromUtf8(TestSupport::readFile(prefFile())));
     EXPECT_EQ(stored.at("RecentFiles"), Platform::Json("[]"));
 }
-
-namespace {
-
-OpenRecentMenuItem* recentItem(const QString& caption)
-{
-    for (QAction* a : FileOpenRecent()->actions())
-        if (auto* item = qobject_cast<OpenRecentMenuItem*>(a); item && item->caption() == caption)
-            return item;
-    return nullptr;
-}
-
-} // namespace
 
 TEST_F(ShellTest, OpenRecentOpensTheDocumentHereAfterTheSaveQuestion)
 {

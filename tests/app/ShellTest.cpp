@@ -1,10 +1,13 @@
 #include "tests/app/ShellTest.h"
 
+#include "app/MainMenuBar.h"
+#include "app/OpenRecentMenuItem.h"
 #include "core/Module_Database.h"
 #include "core/Module_Preferences.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 
 void ShellTest::SetUp()
 {
@@ -63,4 +66,12 @@ QString ShellTest::makeReadOnlyDocument(const QString& name)
     EXPECT_TRUE(header.seek(18));
     EXPECT_EQ(header.write(QByteArray(1, '\x03')), 1);
     return path;
+}
+
+OpenRecentMenuItem* ShellTest::recentItem(const QString& caption)
+{
+    for (QAction* a : FileOpenRecent()->actions())
+        if (auto* item = qobject_cast<OpenRecentMenuItem*>(a); item && item->caption() == caption)
+            return item;
+    return nullptr;
 }

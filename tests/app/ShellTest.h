@@ -10,6 +10,8 @@
 
 #include <array>
 
+class OpenRecentMenuItem;
+
 // One run of the program per test: a fresh per-user folder, faked services,
 // and the page table put back afterwards.
 class ShellTest : public ::testing::Test {
@@ -28,6 +30,8 @@ protected:
     // The same with one registrar "Ng", marked in its header as a file SQLite
     // may read but not write (as it treats a file it has no write access to).
     QString makeReadOnlyDocument(const QString& name);
+    // The Open Recent item captioned `caption`, or null.
+    static OpenRecentMenuItem* recentItem(const QString& caption);
 
     TestSupport::ScopedFakeServices services;
     QTemporaryDir temp;

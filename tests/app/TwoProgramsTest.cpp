@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "core/Module_Database.h"
 #include "platform/DocumentLock.h"
+#include "platform/FileNames.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Sqlite3Shell.h"
 
@@ -132,10 +133,10 @@ protected:
     static std::vector<int> accessModes(qint64 pid, const QString& file)
     {
         std::vector<int> modes;
-        const QString canonical = QFileInfo(file).canonicalFilePath();
+        const QString opened = Platform::linkedFile(file).path;
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
         for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            if (QFileInfo(fds.filePath(fd)).symLinkTarget() != canonical)
+            if (Platform::linkedFile(fds.filePath(fd)).path != opened)
                 continue;
             const QString info = QString::fromLatin1(
                 TestSupport::readFile(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd)));

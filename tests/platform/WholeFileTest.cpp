@@ -4,9 +4,12 @@
 #include "tests/support/PrivateMounts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -22,6 +25,29 @@ TEST(WholeFile, ReplacesTheContentWhole)
     QString error;
     EXPECT_FALSE(Platform::writeWholeFile(dir.filePath("no/such/folder/file.txt"), "new", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A link is written where the system writes it (QSaveFile alone reads ".."
+// in the link's text against the path as typed), and links that go round are
+// refused and stay links.
+TEST(WholeFile, ALinkIsWrittenWhereTheSystemWritesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("real/sub")));
+    ASSERT_TRUE(QFile::link("real/sub", dir.filePath("alias")));
+    ASSERT_TRUE(QFile::link("../settings.txt", dir.filePath("real/sub/settings.txt")));
+    TestSupport::writeFile(dir.filePath("settings.txt"), "someone else's");
+    ASSERT_TRUE(Platform::writeWholeFile(dir.filePath("alias/settings.txt"), "new"));
+    EXPECT_EQ(TestSupport::readFile(dir.filePath("real/settings.txt")), "new");
+    EXPECT_EQ(TestSupport::readFile(dir.filePath("settings.txt")), "someone else's");
+    EXPECT_EQ(TestSupport::linkText(dir.filePath("real/sub/settings.txt")), "../settings.txt");
+
+    ASSERT_TRUE(QFile::link("b.txt", dir.filePath("a.txt")));
+    ASSERT_TRUE(QFile::link("a.txt", dir.filePath("b.txt")));
+    QString error;
+    EXPECT_FALSE(Platform::writeWholeFile(dir.filePath("a.txt"), "new", &error));
+    EXPECT_EQ(error, qt_error_string(ELOOP));
+    EXPECT_EQ(TestSupport::linkText(dir.filePath("a.txt")), "b.txt");
 }
 
 // A full disk takes the first bytes into the buffer and fails only when they

@@ -2,7 +2,14 @@
 
 #include "core/Module_Database.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+
+#include <filesystem>
+
+#include <sys/stat.h>
 
 namespace TestSupport {
 
@@ -30,6 +37,47 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QString linkText(const QString& link)
+{
+    std::error_code error;
+    const std::filesystem::path text =
+        std::filesystem::read_symlink(std::filesystem::path(QFile::encodeName(link).toStdString()), error);
+    return error ? QString() : QFile::decodeName(QByteArray::fromStdString(text.native()));
+}
+
+QStringList contentsOf(const QString& root, const std::function<bool(const QString&)>& skip)
+{
+    QStringList entries;
+    const QDir base(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = base.relativeFilePath(path);
+        if (skip && skip(relative))
+            continue;
+        struct stat st {};
+        if (lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            entries << relative + QStringLiteral(" unreadable");
+            continue;
+        }
+        const QString mode = QString::number(st.st_mode & 07777, 8);
+        if (S_ISLNK(st.st_mode)) {
+            entries << relative + QStringLiteral(" link -> ") + linkText(path);
+        } else if (S_ISDIR(st.st_mode)) {
+            entries << relative + QStringLiteral("/ folder ") + mode;
+        } else {
+            QFile file(path);
+            const QByteArray digest = file.open(QIODevice::ReadOnly)
+                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
+                : QByteArray("(cannot be read)");
+            entries << relative + QStringLiteral(" file ") + mode + QLatin1Char(' ') + QString::fromLatin1(digest);
+        }
+    }
+    entries.sort();
+    return entries;
 }
 
 } // namespace TestSupport

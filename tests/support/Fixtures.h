@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace TestSupport {
@@ -22,5 +24,12 @@ protected:
 // Writes bytes to a file; fails the test when it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// The text a symbolic link holds, as written; never followed.
+QString linkText(const QString& link);
+// Every entry under `root`, sorted, each as "<relative path> link -> <text>",
+// "<relative path>/ folder <mode>" or "<relative path> file <mode> <sha-256>".
+// Links are listed as links, never followed; entries for which `skip` (given
+// the relative path) is true are left out.
+QStringList contentsOf(const QString& root, const std::function<bool(const QString&)>& skip = {});
 
 } // namespace TestSupport

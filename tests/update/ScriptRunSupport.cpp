@@ -3,7 +3,6 @@
 #include "tests/support/Fixtures.h"
 #include "update/UpdateInitiater.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -147,35 +146,7 @@ void unmount(const QString& folder)
 QStringList snapshotOf(const QString& root, const QStringList& leaveOut)
 {
     const RootForAMoment asRoot;
-    QStringList entries;
-    const QDir base(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = base.relativeFilePath(path);
-        if (leftOut(relative, leaveOut))
-            continue;
-        struct stat st {};
-        if (lstat(QFile::encodeName(path).constData(), &st) != 0) {
-            entries << relative + QStringLiteral(" unreadable");
-            continue;
-        }
-        const QString mode = QString::number(st.st_mode & 07777, 8);
-        if (S_ISLNK(st.st_mode)) {
-            entries << relative + QStringLiteral(" link -> ") + QFileInfo(path).symLinkTarget();
-        } else if (S_ISDIR(st.st_mode)) {
-            entries << relative + QStringLiteral("/ folder ") + mode;
-        } else {
-            QFile file(path);
-            const QByteArray digest = file.open(QIODevice::ReadOnly)
-                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
-                : QByteArray("(cannot be read)");
-            entries << relative + QStringLiteral(" file ") + mode + QLatin1Char(' ') + QString::fromLatin1(digest);
-        }
-    }
-    entries.sort();
-    return entries;
+    return contentsOf(root, [&](const QString& relative) { return leftOut(relative, leaveOut); });
 }
 
 void makeWritable(const QString& root)
