@@ -17,8 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -33,6 +33,8 @@ struct State {
     bool nameTooLong = false;
     QMap<int, ReplacementListener> listeners;
     int nextListener = 1;
+    // The locks of documents connected to be opened that may not be in use yet.
+    std::vector<std::weak_ptr<DocumentLock>> opening;
 };
 
 State& state()
@@ -224,6 +226,20 @@ std::shared_ptr<DocumentLock> lockFor(const QString& file, bool* shared)
     return std::make_shared<DocumentLock>(file);
 }
 
+void forgetOpened()
+{
+    auto& opening = state().opening;
+    opening.erase(std::remove_if(opening.begin(), opening.end(), [](const auto& lock) { return lock.expired(); }),
+                  opening.end());
+}
+
+// Until it is dropped or made the open document, a save must not replace it.
+void rememberOpening(const std::shared_ptr<DocumentLock>& lock)
+{
+    forgetOpened();
+    state().opening.push_back(lock);
+}
+
 const QString kNameTooLongReason = QStringLiteral(
     "The document's file name is too long for SQLite to keep its journal beside it, so nothing can be saved into "
     "it; give the file a shorter name to edit it.");
@@ -399,6 +415,8 @@ std::optional<ConnectedDocument> ConnectMainDatabase(const QString& file, QStrin
     // A document this program cannot write keeps no one else from writing it.
     if (document.readOnly && !shared)
         lock->release();
+    if (!shared)
+        rememberOpening(lock);
     qCInfo(lcDatabase).noquote() << "Connected" << document.file
                                  << (document.openElsewhere ? "read-only: another program has it open"
                                      : document.readOnly    ? "read-only"
@@ -444,11 +462,25 @@ constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
 // The longest of them: a document's name leaves room for it.
 constexpr int kLongestSideSuffix = 8;
 
+// An entry of that name, whatever it is: a link is an entry of its own.
+bool isThere(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() || info.exists();
+}
+
+// A regular file itself, not a link to one.
+bool isPlainFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.isSymLink() && info.isFile();
+}
+
 QStringList sideFilesOf(const QString& file)
 {
     QStringList present;
     for (const char* suffix : kSideSuffixes)
-        if (QFileInfo::exists(file + QLatin1String(suffix)))
+        if (isThere(file + QLatin1String(suffix)))
             present << file + QLatin1String(suffix);
     return present;
 }
@@ -458,21 +490,25 @@ QString shown(const QString& file)
     return Platform::isolatedName(QDir::toNativeSeparators(file));
 }
 
-// Why `file` cannot be removed, or nothing when it is gone.
-QString removed(const QString& file)
+// The system's reason when `file` could not be removed; empty once it is gone.
+QString removalFailure(const QString& file)
 {
     QFile entry(file);
-    if (entry.remove() || !QFileInfo(file).exists())
+    if (entry.remove() || !isThere(file))
         return {};
-    return shown(file) + QStringLiteral(" could not be removed: ") + entry.errorString();
+    return entry.errorString();
 }
 
 // Side files first: a journal without its file is never applied to anything.
+// Only regular files are removed: a link or a folder of that name is no
+// file of SQLite's.
 void removeWithSideFiles(const QString& file)
 {
     for (const QString& side : sideFilesOf(file))
-        removed(side);
-    removed(file);
+        if (isPlainFile(side))
+            removalFailure(side);
+    if (isPlainFile(file))
+        removalFailure(file);
 }
 
 // A save's copy is made under this name followed by six letters or digits.
@@ -495,8 +531,46 @@ struct StagingFile {
     std::unique_ptr<DocumentLock> lock;
 };
 
+// The file a save writes, as the system reaches the name chosen.
+struct SaveTarget {
+    QString path;
+    QString folder; // the real folder it is in
+    bool replacing = false;
+};
+
+// "<file> could not be replaced: <reason>.", or "saved" for a new file.
+QString notSaved(const SaveTarget& target, const QString& reason)
+{
+    return shown(target.path)
+        + (target.replacing ? QStringLiteral(" could not be replaced: ") : QStringLiteral(" could not be saved: "))
+        + reason + QLatin1Char('.');
+}
+
+// What the system refused while the copy was written into the target's folder.
+QString writeFailure(const SaveTarget& target, const std::error_code& error)
+{
+    if (error == std::errc::no_space_on_device)
+        return QStringLiteral("the disk is full");
+    if (error == std::errc::permission_denied || error == std::errc::read_only_file_system)
+        return QStringLiteral("the folder ") + shown(target.folder) + QStringLiteral(" may not be written");
+    if (error == std::errc::operation_not_permitted && Platform::isSharedFolder(target.folder))
+        return QStringLiteral("it belongs to another user in a shared folder");
+    return QString::fromLocal8Bit(error.message());
+}
+
+// What SQLite refused while writing into `db`, a connection on the target's folder.
+QString writeFailure(const SaveTarget& target, const DatabaseException& e, SQLiteDatabase& db)
+{
+    if (e.ErrorNumber() == SQLITE_FULL)
+        return QStringLiteral("the disk is full");
+    const int systemErrno = db.isConnected() ? sqlite3_system_errno(db.handle()) : 0;
+    if (systemErrno != 0 && (e.ErrorNumber() == SQLITE_IOERR || e.ErrorNumber() == SQLITE_CANTOPEN))
+        return writeFailure(target, std::error_code(systemErrno, std::system_category()));
+    return e.Message();
+}
+
 // Removes what saves killed half-way left in `folder`: the copies no running
-// save holds, and their side files.
+// save holds, and their side files. Links are never followed or removed.
 void sweepStagingFiles(const QString& folder)
 {
     const QDir dir(folder);
@@ -509,17 +583,13 @@ void sweepStagingFiles(const QString& folder)
     }
     for (const QString& base : std::as_const(bases)) {
         const QString path = dir.filePath(base);
-        const QFileInfo info(path);
-        if (info.isSymLink())
-            continue; // not a copy of ours
-        if (!info.exists()) {
+        if (!isThere(path)) {
             // Side files of a copy that is gone hold nothing of anyone's.
-            for (const QString& side : sideFilesOf(path))
-                removed(side);
+            removeWithSideFiles(path);
             continue;
         }
-        if (!info.isFile())
-            continue;
+        if (!isPlainFile(path))
+            continue; // not a copy of ours
         const DocumentLock lock(path);
         // A running save holds it, or it cannot be locked (another user's):
         // left alone. The name is asked again, in case it was replaced meanwhile.
@@ -534,7 +604,7 @@ void sweepStagingFiles(const QString& folder)
 // taken, and locked. Its name is as short for a long target as for a short
 // one, so that SQLite's "-journal" beside it fits wherever the target's own
 // name does.
-StagingFile makeStagingFile(const QString& folder, QString* error)
+StagingFile makeStagingFile(const QString& folder, std::error_code* error)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -542,17 +612,14 @@ StagingFile makeStagingFile(const QString& folder, QString* error)
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
         const QString name = folder + QLatin1Char('/') + kStagingPrefix + suffix;
-        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink() || !sideFilesOf(name).isEmpty())
+        if (isThere(name) || !sideFilesOf(name).isEmpty())
             continue;
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (!QFileInfo::exists(name)) {
-                *error = file.errorString();
-                return {};
-            }
-            continue;
+        if (const std::error_code made = Platform::createNewFile(name)) {
+            if (made == std::errc::file_exists)
+                continue;
+            *error = made;
+            return {};
         }
-        file.close();
         auto lock = std::make_unique<DocumentLock>(name);
         // Another save's sweep may have taken the new file before the lock
         // did; then it removes it, and another name is tried. A file system
@@ -560,7 +627,7 @@ StagingFile makeStagingFile(const QString& folder, QString* error)
         if (lock->outcome() != DocumentLock::Outcome::HeldElsewhere && lock->isOn(name))
             return {name, std::move(lock)};
     }
-    *error = QStringLiteral("No unused name for the copy was found in the folder");
+    *error = std::make_error_code(std::errc::file_exists);
     return {};
 }
 
@@ -573,22 +640,42 @@ class OldFileLock {
 public:
     // Nothing when the lock is held (or the file is no database, which no
     // one can be writing) and the file stands alone; else why it cannot be
-    // replaced.
-    QString take(const QString& target);
+    // replaced, and the lock is given back.
+    QString take(const SaveTarget& target);
     // After a refusal or a failed replacement: the lock goes, and a WAL
-    // document goes back to WAL mode.
+    // document goes back to WAL mode. Never once the copy is in place: the
+    // WAL would be made beside the new file.
     void giveBack();
 
 private:
+    QString settle(const SaveTarget& target);
+
     std::unique_ptr<SQLiteDatabase> mDb;
     bool mWasWal = false;
 };
 
-QString OldFileLock::take(const QString& target)
+QString OldFileLock::take(const SaveTarget& target)
 {
-    const QString inUse = shown(target) + QStringLiteral(" is open in another program, so it cannot be replaced.");
-    if (QFileInfo(target).isFile()) {
-        mDb = std::make_unique<SQLiteDatabase>(target);
+    const QString failed = settle(target);
+    if (!failed.isEmpty())
+        giveBack();
+    return failed;
+}
+
+QString OldFileLock::settle(const SaveTarget& target)
+{
+    const QString inUse = shown(target.path) + QStringLiteral(" is open in another program, so it cannot be replaced.");
+    const bool oldFile = QFileInfo(target.path).isFile();
+    // Looked at before SQLite opens the file, which would take them for its
+    // own and fail with no word of which one.
+    for (const QString& side : sideFilesOf(target.path)) {
+        if (!isPlainFile(side))
+            return notSaved(target, shown(side) + QStringLiteral(" beside it is in the way"));
+        if (oldFile && !QFileInfo(side).isReadable())
+            return notSaved(target, shown(side) + QStringLiteral(" beside it cannot be read"));
+    }
+    if (oldFile) {
+        mDb = std::make_unique<SQLiteDatabase>(target.path);
         SQLiteDatabase* db = mDb.get();
         try {
             db->Connect();
@@ -616,14 +703,15 @@ QString OldFileLock::take(const QString& target)
             case SQLITE_LOCKED:
                 return inUse;
             default:
-                return e.Message();
+                return notSaved(target, writeFailure(target, e, *db));
             }
         }
     }
     // What is left is no one's: the lock is held, or no database uses them.
-    for (const QString& side : sideFilesOf(target))
-        if (const QString failed = removed(side); !failed.isEmpty())
-            return failed;
+    for (const QString& side : sideFilesOf(target.path))
+        if (const QString reason = removalFailure(side); !reason.isEmpty())
+            return notSaved(target, shown(side) + QStringLiteral(" beside it could not be removed (") + reason
+                                        + QLatin1Char(')'));
     return {};
 }
 
@@ -642,81 +730,141 @@ void OldFileLock::giveBack()
     mDb.reset();
 }
 
-// Why `target` takes no document's name: SQLite could never make its
-// journal beside it.
-QString nameTooLong(const QString& target)
+// The target the chosen name reaches: a link is followed as the system
+// follows it, one to a missing file too, and the link stays.
+QString resolveTarget(const QString& file, SaveTarget& target)
 {
-    const QFileInfo info(target);
-    const int longest = Platform::longestFileName(info.absolutePath());
-    if (Platform::fileNameBytes(info.fileName()) + kLongestSideSuffix <= longest)
-        return {};
-    return shown(target)
-        + QStringLiteral(" cannot be saved: its name is too long for the file system of its folder, where a "
-                         "document's name may be at most %1 bytes long so that SQLite's journal fits beside it.")
-              .arg(longest - kLongestSideSuffix);
-}
-
-// The copy into `file`, or why it was not made.
-QString exportInto(const QString& file)
-{
-    // A link is followed as the system follows it, one to a missing file
-    // too: the file it reaches gets the copy, and the link stays.
     const Platform::LinkedFile linked = Platform::linkedFile(file);
     if (linked.goesRound)
         return shown(file) + QStringLiteral(" is a link that cannot be followed.");
     if (linked.path.isEmpty())
         return shown(file) + QStringLiteral(" could not be saved: ") + linked.reason + QLatin1Char('.');
-    const QString target = linked.path;
-    const QFileInfo info(target);
-    if (const QString refused = nameTooLong(target); !refused.isEmpty())
-        return refused;
-    const bool replacing = info.exists();
-    const QString failedTo = shown(target)
-        + (replacing ? QStringLiteral(" could not be replaced: ") : QStringLiteral(" could not be saved: "));
-    // Held until the copy is in place, so no other window of Kestrovane starts
-    // writing the old file, and leaving its journal beside the new one, meanwhile.
-    std::optional<DocumentLock> guard;
-    if (replacing) {
-        if (!info.isWritable())
-            return shown(target) + QStringLiteral(" may not be written.");
-        const std::shared_ptr<SQLiteDatabase>& current = state().db;
-        const bool openHere = current && current->lock() && current->lock()->isOn(target);
-        guard.emplace(target);
-        // Moved over, the other program would go on writing into a file no longer there.
-        if (openHere || guard->outcome() == DocumentLock::Outcome::HeldElsewhere)
-            return shown(target) + QStringLiteral(" is open in a window of Kestrovane, so it cannot be replaced.");
-    }
-    sweepStagingFiles(info.absolutePath());
-    QString error;
-    const StagingFile staging = makeStagingFile(info.absolutePath(), &error);
+    target.path = linked.path;
+    target.folder = QFileInfo(linked.path).absolutePath();
+    target.replacing = isThere(linked.path);
+    return {};
+}
+
+// Why the target takes no document's name: SQLite could never make its
+// journal beside it.
+QString checkName(const SaveTarget& target)
+{
+    const int longest = Platform::longestFileName(target.folder);
+    if (Platform::fileNameBytes(QFileInfo(target.path).fileName()) + kLongestSideSuffix <= longest)
+        return {};
+    return shown(target.path)
+        + QStringLiteral(" cannot be saved: its name is too long for the file system of its folder, where a "
+                         "document's name may be at most %1 bytes long so that SQLite's journal fits beside it.")
+              .arg(longest - kLongestSideSuffix);
+}
+
+// A document connected to be opened, not yet the open one, has `file`: the
+// question whether to save the open one first may be up.
+bool isBeingOpened(const QString& file)
+{
+    forgetOpened();
+    const auto& opening = state().opening;
+    const std::shared_ptr<DocumentLock> current = state().db ? state().db->lock() : nullptr;
+    return std::any_of(opening.begin(), opening.end(), [&](const auto& weak) {
+        const std::shared_ptr<DocumentLock> lock = weak.lock();
+        return lock && lock != current && lock->isOn(file);
+    });
+}
+
+// Held from here until the copy is in place, so that no other window of
+// Kestrovane starts writing the old file, and leaves its journal beside the
+// new one, meanwhile. Only the window that may write a file holds it.
+QString holdTarget(const SaveTarget& target, std::optional<DocumentLock>& guard)
+{
+    if (!target.replacing)
+        return {};
+    if (!QFileInfo(target.path).isWritable())
+        return shown(target.path) + QStringLiteral(" may not be written.");
+    if (isBeingOpened(target.path))
+        return shown(target.path) + QStringLiteral(" is the document being opened, so it cannot be replaced.");
+    const std::shared_ptr<SQLiteDatabase>& current = state().db;
+    const bool openHere = current && current->lock() && current->lock()->isOn(target.path);
+    guard.emplace(target.path);
+    // Moved over, the other program would go on writing into a file no longer there.
+    if (openHere || guard->outcome() == DocumentLock::Outcome::HeldElsewhere)
+        return shown(target.path) + QStringLiteral(" is open in a window of Kestrovane, so it cannot be replaced.");
+    return {};
+}
+
+// The open document, copied whole into a new file beside the target.
+QString copyInto(const SaveTarget& target, StagingFile& staging)
+{
+    std::error_code made;
+    staging = makeStagingFile(target.folder, &made);
     if (staging.path.isEmpty())
-        return failedTo + error + QLatin1Char('.');
+        return notSaved(target, made == std::errc::file_exists
+                                    ? QStringLiteral("no unused name for the copy was found in its folder")
+                                    : writeFailure(target, made));
+    SQLiteDatabase copy(staging.path);
     try {
-        {
-            SQLiteDatabase copy(staging.path);
-            copy.Connect();
-            db().BackupTo(copy);
-        }
-        OldFileLock old;
-        error = old.take(target);
-        if (!error.isEmpty())
-            old.giveBack();
-        if (error.isEmpty()) {
-            if (replacing)
-                QFile::setPermissions(staging.path, QFile::permissions(target));
-            std::error_code failure;
-            std::filesystem::rename(std::filesystem::path(staging.path.toStdU16String()),
-                                    std::filesystem::path(target.toStdU16String()), failure);
-            if (!failure)
-                return {};
-            old.giveBack();
-            error = failedTo + QString::fromLocal8Bit(failure.message()) + QLatin1Char('.');
+        copy.Connect();
+        db().BackupTo(copy);
+    } catch (const DatabaseException& e) {
+        return notSaved(target, writeFailure(target, e, copy));
+    }
+    return {};
+}
+
+// The copy takes the target's place. Its data is on the disk before the
+// rename (SQLite's commit of the backup syncs it too, but only as its
+// synchronous setting says), and the folder's new entry before the save is
+// reported, so that a power cut just after "saved" does not give back the
+// old file.
+QString replaceAndSync(const SaveTarget& target, const StagingFile& staging, OldFileLock& old)
+{
+    const auto refused = [&](const QString& reason) {
+        old.giveBack();
+        return notSaved(target, reason);
+    };
+    if (target.replacing && !QFile::setPermissions(staging.path, QFile::permissions(target.path)))
+        return refused(QStringLiteral("the copy could not be given the file's permissions"));
+    if (const std::error_code failed = Platform::syncToDisk(staging.path))
+        return refused(writeFailure(target, failed));
+    qCDebug(lcDatabase).noquote() << "Synced the copy" << staging.path;
+    if (const std::error_code failed = Platform::replaceFile(staging.path, target.path))
+        return refused(writeFailure(target, failed));
+    qCDebug(lcDatabase).noquote() << "Moved the copy to" << target.path;
+    if (const std::error_code failed = Platform::syncToDisk(target.folder))
+        return shown(target.path) + QStringLiteral(" was written, but the disk did not confirm it: ")
+            + QString::fromLocal8Bit(failed.message()) + QLatin1Char('.');
+    qCDebug(lcDatabase).noquote() << "Synced the folder" << target.folder;
+    return {};
+}
+
+// The copy into `file`, or why it was not made.
+QString exportInto(const QString& file)
+{
+    SaveTarget target;
+    if (QString failed = resolveTarget(file, target); !failed.isEmpty())
+        return failed;
+    if (QString failed = checkName(target); !failed.isEmpty())
+        return failed;
+    std::optional<DocumentLock> guard;
+    if (QString failed = holdTarget(target, guard); !failed.isEmpty())
+        return failed;
+    sweepStagingFiles(target.folder);
+    StagingFile staging;
+    QString failed;
+    try {
+        failed = copyInto(target, staging);
+        if (failed.isEmpty()) {
+            OldFileLock old;
+            failed = old.take(target);
+            if (failed.isEmpty())
+                failed = replaceAndSync(target, staging, old);
         }
     } catch (const RuntimeException& e) {
-        error = e.Message();
+        failed = notSaved(target, e.Message());
     }
-    removeWithSideFiles(staging.path);
-    return error;
+    // Left only by a failure; after a replacement nothing has its name.
+    if (!failed.isEmpty() && !staging.path.isEmpty())
+        removeWithSideFiles(staging.path);
+    return failed;
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -109,6 +114,70 @@ LinkedFile linkedFile(const QString& path)
         current = text.is_absolute() ? text : folder / text;
     }
     return unreachable(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+std::error_code createNewFile(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), GENERIC_WRITE,
+                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    CloseHandle(handle);
+    return {};
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return std::error_code(errno, std::system_category());
+    ::close(fd);
+    return {};
+#endif
+}
+
+std::error_code replaceFile(const QString& from, const QString& to)
+{
+    std::error_code error;
+    fs::rename(native(from), native(to), error);
+    return error;
+}
+
+std::error_code syncToDisk(const QString& path)
+{
+#ifdef Q_OS_WIN
+    // Windows keeps a folder's entries itself; only a file is flushed.
+    if (QFileInfo(path).isDir())
+        return {};
+    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
+                                      GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) {
+        const std::error_code error(static_cast<int>(GetLastError()), std::system_category());
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        return error;
+    }
+    CloseHandle(handle);
+    return {};
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int failure = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0)
+            failure = errno;
+        ::close(fd);
+    }
+    // Some file systems take no sync of a folder: nothing more can be done there.
+    if (failure == EINVAL || failure == ENOTSUP)
+        failure = 0;
+    return std::error_code(failure, std::system_category());
+#endif
+}
+
+bool isSharedFolder(const QString& folder)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(native(folder), error);
+    return !error && (status.permissions() & fs::perms::sticky_bit) != fs::perms::none;
 }
 
 } // namespace Platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <system_error>
+
 namespace Platform {
 
 // The longest file name, in bytes of the system's own encoding, that the file
@@ -26,5 +28,16 @@ struct LinkedFile {
 // ".." after a folder link leads where the system goes). Every path the
 // program opens, writes or remembers is resolved here and nowhere else.
 LinkedFile linkedFile(const QString& path);
+
+// Makes `path` as a new, empty file; fails when any entry has that name.
+std::error_code createNewFile(const QString& path);
+// Moves `from` over `to` in one step, as the system's rename does.
+std::error_code replaceFile(const QString& from, const QString& to);
+// Flushes `path` (a file or a folder) to the disk. A file system that cannot
+// sync a folder gives no error.
+std::error_code syncToDisk(const QString& path);
+// A shared folder such as /tmp (the sticky bit): only a file's owner may
+// remove or replace it there.
+bool isSharedFolder(const QString& folder);
 
 } // namespace Platform

@@ -180,6 +180,31 @@ TEST_F(ShellTest, OpenRecentOpensTheDocumentHereAfterTheSaveQuestion)
     EXPECT_EQ(recentMenu(), (QStringList{a, gone, "UntitledSeparator", "OpenRecentClear"}));
 }
 
+// Saving the new document first, over the very file being opened, would
+// take that file from under the open that asked.
+TEST_F(ShellTest, SavingOverTheDocumentBeingOpenedIsRefusedAndSaysSo)
+{
+    ASSERT_TRUE(startWith());
+    const QString file = makeDocument("Roster.kvdblite");
+    const QByteArray bytes = TestSupport::readFile(file);
+    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    const auto unsaved = Module_Database::MainDatabase();
+    services.dialogs->openAnswers.push_back(file);
+    services.dialogs->buttons = {Platform::DialogButton::Action}; // Save
+    services.dialogs->saveAnswers.push_back(file);
+
+    MainMenuBar::Instance().Dispatch("FileOpen");
+    ASSERT_EQ(services.dialogs->dialogs.size(), 1);
+    EXPECT_EQ(services.dialogs->dialogs[0].message, "This document has not been saved. Save before closing?");
+    EXPECT_EQ(services.dialogs->messages,
+              QStringList{"An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(file))
+                          + " is the document being opened, so it cannot be replaced."});
+    EXPECT_EQ(Module_Database::MainDatabase(), unsaved) << "the new document stays open, unsaved";
+    EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
+    EXPECT_EQ(TestSupport::readFile(file), bytes);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Roster.kvdblite"});
+}
+
 namespace {
 
 // The real message boxes, in their own modal loops; file choosers stay fake.

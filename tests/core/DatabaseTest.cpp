@@ -5,6 +5,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/PrivateMounts.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/DebugLog.h"
 #include "tests/support/Sqlite3Shell.h"
 
 #include <QDateTime>
@@ -194,8 +195,16 @@ TEST_F(DatabaseTest, ExportThenReopenGivesEveryRowAndThePageSize)
     db.ExecuteSQL("INSERT INTO Registrars(LastName, FirstName) VALUES(?, ?)", {QString("Nguyen"), QString("Ana")});
     db.ExecuteSQL("INSERT INTO PublicHolidays(SQLDate, Name) VALUES('2026-01-26', 'Australia Day')");
     const QString file = temp.filePath("March.kvdblite");
+    TestSupport::DebugLog log;
     ASSERT_TRUE(Module_Database::ExportDatabase(file));
     EXPECT_TRUE(services.dialogs->messages.isEmpty());
+    // The copy is on the disk before it takes the name, and the folder's new
+    // entry before the save is reported.
+    QStringList steps;
+    for (const QString& line : log.lines())
+        if (line.startsWith("Synced") || line.startsWith("Moved"))
+            steps << line.section(' ', 0, 2);
+    EXPECT_EQ(steps, QStringList({"Synced the copy", "Moved the copy", "Synced the folder"}));
     // The open document stays the in-memory one.
     EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
 
@@ -450,7 +459,7 @@ TEST_F(DatabaseTest, AFileAnotherProgramOnlyHasOpenIsReplacedAndItsLaterWritesRe
 
 // A save killed half-way leaves its copy under a hidden name, with a journal.
 // The next save into the folder removes such copies, but never one that a
-// running save holds.
+// running save holds, and never a link, whatever its name.
 TEST_F(DatabaseTest, ASaveClearsTheCopiesKilledSavesLeftAndLeavesARunningSavesCopyAlone)
 {
     const QString folder = temp.filePath("Rosters");
@@ -464,20 +473,30 @@ TEST_F(DatabaseTest, ASaveClearsTheCopiesKilledSavesLeftAndLeavesARunningSavesCo
     };
     for (const char* name : {".kestrovane-save-k1ll3d", ".kestrovane-save-k1ll3d-journal", ".kestrovane-save-w4lw4l",
                              ".kestrovane-save-w4lw4l-wal", ".kestrovane-save-w4lw4l-shm",
-                             ".kestrovane-save-0rphan-journal", ".kestrovane-save-running", ".kestrovane-save-running-journal",
+                             ".kestrovane-save-0rphan-journal", ".kestrovane-save-active", ".kestrovane-save-active-journal",
                              ".kestrovane-save-notes.txt", "Kept.kvdblite"})
         leftBehind(name);
+    // Links named like a copy's journal (with no copy beside it) and like a
+    // copy, to documents elsewhere.
+    const QString elsewhere = makeDocument(temp.filePath("Elsewhere.kvdblite"));
+    const QByteArray elsewhereBytes = readFile(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, folder + "/.kestrovane-save-lnk002-journal"));
+    ASSERT_TRUE(QFile::link(elsewhere, folder + "/.kestrovane-save-lnk003"));
     // A running save holds its copy through this lock.
-    const DocumentLock runningSave(folder + "/.kestrovane-save-running");
+    const DocumentLock runningSave(folder + "/.kestrovane-save-active");
     ASSERT_TRUE(runningSave.isHeld());
 
     Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
     services.dialogs->messages.clear();
     ASSERT_TRUE(Module_Database::ExportDatabase(folder + "/Roster.kvdblite"));
     EXPECT_TRUE(services.dialogs->messages.isEmpty());
-    EXPECT_EQ(listing(folder), QStringList({".kestrovane-save-notes.txt", ".kestrovane-save-running",
-                                            ".kestrovane-save-running-journal", "Kept.kvdblite", "Roster.kvdblite"}));
-    EXPECT_EQ(readFile(folder + "/.kestrovane-save-running"), QByteArray(4096, 'k'));
+    EXPECT_EQ(listing(folder), QStringList({".kestrovane-save-active", ".kestrovane-save-active-journal",
+                                            ".kestrovane-save-lnk002-journal", ".kestrovane-save-lnk003",
+                                            ".kestrovane-save-notes.txt", "Kept.kvdblite", "Roster.kvdblite"}));
+    EXPECT_EQ(readFile(folder + "/.kestrovane-save-active"), QByteArray(4096, 'k'));
+    for (const char* link : {"/.kestrovane-save-lnk002-journal", "/.kestrovane-save-lnk003"})
+        EXPECT_EQ(linkText(folder + link), elsewhere);
+    EXPECT_EQ(readFile(elsewhere), elsewhereBytes);
     EXPECT_EQ(Sqlite3Shell::output(folder + "/Roster.kvdblite", "PRAGMA integrity_check; SELECT LastName FROM Registrars;"),
               "ok\nNguyen");
 }
@@ -553,90 +572,151 @@ TEST_F(DatabaseTest, ADanglingLinkGetsTheCopyWhereItPoints)
 }
 
 namespace {
-constexpr char kAsNobody[] = "KV_TEST_AS_NOBODY";
-constexpr char kSharedFolders[] = "KV_TEST_SHARED_FOLDERS";
-} // namespace
 
-// Root may rename anything: the save runs again as the user nobody, into
-// folders root made, where the folder refuses to replace the file.
-TEST_F(DatabaseTest, AFolderThatRefusesTheReplacementSaysWhichFileAndWhy)
+constexpr char kAsNobody[] = "KV_TEST_AS_NOBODY";
+constexpr char kOthersFolder[] = "KV_TEST_OTHERS_FOLDER";
+
+// `text` with every "[path]" written as a refused save names a file in `base`.
+std::string spelled(const QString& base, const QString& text)
 {
-    const QString doc = "/Roster.kvdblite";
-    if (geteuid() == 0 && qEnvironmentVariable(kAsNobody) != "1") {
-        const passwd* nobody = getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
-        // Another user's files: one in a shared folder with the sticky bit, one in a folder nobody may not write.
-        const QString shared = temp.filePath("shared");
-        const QString closed = temp.filePath("closed");
-        for (const QString& folder : {shared, closed}) {
-            ASSERT_TRUE(QDir().mkpath(folder));
-            makeDocument(folder + doc);
-            ASSERT_EQ(chmod(QFile::encodeName(folder + doc).constData(), 0666), 0);
-        }
-        ASSERT_EQ(chmod(QFile::encodeName(temp.path()).constData(), 0755), 0);
-        ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
-        ASSERT_EQ(chmod(QFile::encodeName(closed).constData(), 0755), 0);
-        qputenv(kSharedFolders, (shared + '\n' + closed).toUtf8());
-        const QByteArray sharedBefore = readFile(shared + doc);
-        TestSupport::expectChildPassed(TestSupport::rerunThisTest(
-            QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-             QStringLiteral("--clear-groups"), QStringLiteral("--")},
-            kAsNobody, 60000));
-        qunsetenv(kSharedFolders);
-        EXPECT_EQ(readFile(shared + doc), sharedBefore);
-        EXPECT_EQ(listing(shared), QStringList{"Roster.kvdblite"}) << "nothing is left behind";
-        EXPECT_EQ(listing(closed), QStringList{"Roster.kvdblite"});
-        return;
+    QString out;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype open = text.indexOf('[', at);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(']', open);
+        out += text.mid(at, open - at)
+            + Platform::isolatedName(QDir::toNativeSeparators(base + '/' + text.mid(open + 1, close - open - 1)));
+        at = close + 1;
     }
-    const QStringList folders = qEnvironmentVariable(kSharedFolders).split('\n', Qt::SkipEmptyParts);
-    if (folders.size() != 2)
-        GTEST_SKIP() << "needs folders of another user: run as root";
-    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
-    const struct {
-        QString file;
-        int error;
-    } cases[] = {{folders[0] + doc, EPERM}, {folders[1] + doc, EACCES}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file.toStdString());
-        services.dialogs->messages.clear();
-        EXPECT_FALSE(Module_Database::ExportDatabase(c.file));
-        EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
-                  ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(c.file))
-                   + " could not be replaced: " + qt_error_string(c.error) + ".")
-                      .toStdString());
-        EXPECT_EQ(Sqlite3Shell::output(c.file, "PRAGMA integrity_check; SELECT count(*) FROM Terms;"), "ok\n1");
-    }
+    return ("An error occurred. Error: " + out + text.mid(at)).toStdString();
 }
 
-TEST_F(DatabaseTest, SaveOntoAFullDiskLeavesNoHalfFileAndTheOldOneAsItWas)
+void changeMode(const QString& path, mode_t mode)
 {
-    if (!TestSupport::inPrivateMounts())
-        return TestSupport::runInPrivateMounts();
-    TestSupport::Tmpfs disk(temp.filePath("disk"), 512 * 1024);
-    ASSERT_TRUE(disk.isMounted());
-    const QString kept = makeDocument(disk.path() + "/Kept.kvdblite");
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+} // namespace
+
+// Every refused save names the file and what failed, keeps the old file whole
+// and leaves nothing behind. Root may write and read anything: the files of
+// another user are tried as the user nobody, in folders root made, and a full
+// disk on a small file system of the test's own.
+TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
+{
+    enum class Stage { AsUser, AsNobody, OnAFullDisk };
+    struct Case {
+        Stage stage;
+        const char* name;
+        QString chosen; // in the stage's folder
+        QString told;   // "[path]" names a file in the stage's folder
+    };
+    const Case cases[] = {
+        {Stage::AsUser, "a folder named like the old file's journal", "inway/T.kvdblite",
+         "[inway/T.kvdblite] could not be replaced: [inway/T.kvdblite-journal] beside it is in the way."},
+        {Stage::AsUser, "the document being opened", "opening/T.kvdblite",
+         "[opening/T.kvdblite] is the document being opened, so it cannot be replaced."},
+        {Stage::AsNobody, "a folder that may not be written, holding a writable file", "closed/T.kvdblite",
+         "[closed/T.kvdblite] could not be replaced: the folder [closed] may not be written."},
+        {Stage::AsNobody, "a new file in a folder that may not be written", "closed/New.kvdblite",
+         "[closed/New.kvdblite] could not be saved: the folder [closed] may not be written."},
+        {Stage::AsNobody, "a link into a folder that may not be written", "open/link.kvdblite",
+         "[closed/target.kvdblite] could not be replaced: the folder [closed] may not be written."},
+        {Stage::AsNobody, "a shared folder where another user owns the file", "shared/T.kvdblite",
+         "[shared/T.kvdblite] could not be replaced: it belongs to another user in a shared folder."},
+        {Stage::AsNobody, "another user's journal beside the old file", "open/T.kvdblite",
+         "[open/T.kvdblite] could not be replaced: [open/T.kvdblite-journal] beside it cannot be read."},
+        {Stage::OnAFullDisk, "a full disk, a new file", "new/T.kvdblite",
+         "[new/T.kvdblite] could not be saved: the disk is full."},
+        {Stage::OnAFullDisk, "a full disk, replacing a file", "T.kvdblite",
+         "[T.kvdblite] could not be replaced: the disk is full."},
+    };
     auto& db = Module_Database::db();
     for (int i = 0; i < 50; ++i)
         db.ExecuteSQL("INSERT INTO Registrars(LastName, Notes) VALUES(?, ?)", {QString("Ng"), QString(2000, 'n')});
-    ASSERT_TRUE(disk.fill());
-    const QByteArray keptBytes = readFile(kept);
-    const QStringList before = listing(disk.path());
+    const auto newDocument = Module_Database::MainDatabase();
+    const auto runStage = [&](Stage stage, const QString& base) {
+        for (const Case& c : cases) {
+            if (c.stage != stage)
+                continue;
+            SCOPED_TRACE(c.name);
+            const QStringList before = contentsOf(base);
+            services.dialogs->messages.clear();
+            EXPECT_FALSE(Module_Database::ExportDatabase(base + '/' + c.chosen));
+            EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(), spelled(base, c.told));
+            EXPECT_EQ(contentsOf(base), before) << "the old file is whole and nothing is left behind";
+            EXPECT_EQ(Module_Database::MainDatabase(), newDocument);
+        }
+    };
 
-    for (const QString& target : {disk.path() + "/New Roster.kvdblite", kept}) {
-        SCOPED_TRACE(target.toStdString());
+    if (TestSupport::inPrivateMounts()) {
+        TestSupport::Tmpfs disk(temp.filePath("disk"), 2 * 1024 * 1024);
+        ASSERT_TRUE(disk.isMounted());
+        ASSERT_TRUE(QDir().mkpath(disk.path() + "/new"));
+        const QString kept = makeDocument(disk.path() + "/T.kvdblite");
+        ASSERT_TRUE(disk.fill());
+        runStage(Stage::OnAFullDisk, disk.path());
+        // Once there is room, the same save goes through.
+        disk.freeFilled();
         services.dialogs->messages.clear();
-        EXPECT_FALSE(Module_Database::ExportDatabase(target));
-        EXPECT_EQ(services.dialogs->messages, QStringList{"An error occurred. Error: database or disk is full"});
-        EXPECT_EQ(listing(disk.path()), before) << "nothing is left behind";
+        ASSERT_TRUE(Module_Database::ExportDatabase(kept));
+        EXPECT_TRUE(services.dialogs->messages.isEmpty());
+        EXPECT_EQ(Sqlite3Shell::output(kept, "PRAGMA integrity_check; SELECT count(*) FROM Registrars;"), "ok\n50");
+        return;
     }
-    EXPECT_EQ(readFile(kept), keptBytes);
+    if (qEnvironmentVariable(kAsNobody) == "1") {
+        const QString others = qEnvironmentVariable(kOthersFolder);
+        if (others.isEmpty())
+            GTEST_SKIP() << "needs folders of another user: run as root";
+        runStage(Stage::AsNobody, others);
+        return;
+    }
 
-    disk.freeFilled();
-    ASSERT_TRUE(Module_Database::ExportDatabase(kept));
-    SQLiteDatabase check(kept);
-    check.Connect();
-    EXPECT_EQ(rowCount(check, "Registrars"), 50);
+    const QString user = temp.filePath("user");
+    for (const char* folder : {"inway", "opening"})
+        ASSERT_TRUE(QDir().mkpath(user + '/' + folder));
+    makeDocument(user + "/inway/T.kvdblite");
+    ASSERT_TRUE(QDir().mkpath(user + "/inway/T.kvdblite-journal"));
+    makeDocument(user + "/opening/T.kvdblite");
+    {
+        // File > Open of T.kvdblite has connected it and asks whether to save the new document first.
+        const auto opening = Module_Database::ConnectMainDatabase(user + "/opening/T.kvdblite");
+        ASSERT_TRUE(opening);
+        runStage(Stage::AsUser, user);
+    }
+    if (geteuid() != 0)
+        return;
+
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
+    const QString others = temp.filePath("others");
+    for (const char* folder : {"closed", "open", "shared"})
+        ASSERT_TRUE(QDir().mkpath(others + '/' + folder));
+    for (const char* file : {"closed/T.kvdblite", "closed/target.kvdblite", "open/T.kvdblite", "shared/T.kvdblite"}) {
+        makeDocument(others + '/' + file);
+        changeMode(others + '/' + file, 0666);
+    }
+    ASSERT_TRUE(QFile::link("../closed/target.kvdblite", others + "/open/link.kvdblite"));
+    writeFile(others + "/open/T.kvdblite-journal", QByteArray(512, 'j'));
+    changeMode(others + "/open/T.kvdblite-journal", 0600);
+    changeMode(temp.path(), 0755);
+    changeMode(others, 0755);
+    changeMode(others + "/closed", 0755);
+    changeMode(others + "/open", 0777);
+    changeMode(others + "/shared", 01777);
+    const QStringList before = contentsOf(others);
+    qputenv(kOthersFolder, others.toUtf8());
+    TestSupport::expectChildPassed(TestSupport::rerunThisTest(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+         QStringLiteral("--clear-groups"), QStringLiteral("--")},
+        kAsNobody, 60000));
+    qunsetenv(kOthersFolder);
+    EXPECT_EQ(contentsOf(others), before) << "seen by root: every byte is as it was";
+
+    TestSupport::runInPrivateMounts();
 }
 
 // Every page words a refused write here: SQLite's reason, except that a
