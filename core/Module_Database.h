@@ -69,16 +69,18 @@ QString FailedWriteReason(const DatabaseException& e);
 QString FailedWriteMessage(const DatabaseException& e);
 
 // Copies the open document into `file` with the online backup. The copy is
-// made under a passing name in the same folder and moved into place only when
-// complete, so a failure leaves no half file and an existing file as it was;
-// copies that earlier saves into that folder left behind (killed half-way) are
-// removed first. A link is followed, one to a missing file too. A name with no
-// room for SQLite's journal beside it is refused before anything is written.
-// The old file's leftover journal or WAL is settled first, so it is never
-// applied to the copy, and SQLite's write lock on it is held until the copy is
-// in its place: a file that another program (or window) is writing is not
-// replaced. False, with a message, when the copy could not be made; false and
-// no message for an empty name.
+// made under a passing name in the same folder, synced, and moved into place
+// only when complete, and the folder is synced before true is returned; a
+// failure before the move leaves no half file and an existing file as it was.
+// Copies that earlier saves into that folder left behind (killed half-way) are
+// removed first, links never. A link is followed as the system follows it,
+// one to a missing file too. A name with no room for SQLite's journal beside
+// it is refused before anything is written. The old file's leftover journal
+// or WAL is settled first, so it is never applied to the copy, and SQLite's
+// write lock on it is held until the copy is in its place: a file that another
+// program (or a window that may write it, or the document being opened) has is
+// not replaced. False, with a message that names the file and what failed,
+// when the copy could not be made; false and no message for an empty name.
 bool ExportDatabase(const QString& file);
 
 // Called after every replacement of MainDatabase, so caches of the old document go.
