@@ -15,4 +15,4 @@ kv_add_library(kv_update_window
     ${CMAKE_CURRENT_LIST_DIR}/MessageLabel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VaneUpdateWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UpdateWindowPresenter.cpp
-  PUBLIC_LIBS kv_update Qt6::Widgets)
+  PUBLIC_LIBS kv_update kv_platform_widgets Qt6::Widgets)
