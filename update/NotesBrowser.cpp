@@ -89,6 +89,10 @@ void NotesBrowser::showText(const QString& text)
     // Laid out from plain text: no markup of the page reaches the viewer.
     document()->clear();
     QTextCursor cursor(document());
+    // Set apart from the text as the paragraph of the notice is from a page.
+    QTextBlockFormat noticeBlock;
+    noticeBlock.setBottomMargin(12);
+    cursor.setBlockFormat(noticeBlock);
     QTextCharFormat notice;
     notice.setFontItalic(true);
     cursor.insertText(VaneLocale::kNotesNotShownAsSentMessage(), notice);
