@@ -40,37 +40,42 @@ enum class Kind {
     Ignored,
 };
 
+// A look-up table by name.
+template <typename T, std::size_t N>
+QHash<QString, T> byName(const std::pair<const char*, T> (&entries)[N])
+{
+    QHash<QString, T> table;
+    for (const auto& [name, value] : entries)
+        table.insert(QString::fromLatin1(name), value);
+    return table;
+}
+
 Kind kindOf(const QString& name)
 {
     static const QHash<QString, Kind> kKinds = [] {
-        QHash<QString, Kind> k;
-        for (const char* n : {"a", "b", "big", "cite", "code", "dfn", "em", "font", "i", "kbd", "nobr", "s", "samp",
-                              "small", "span", "strong", "sub", "sup", "tt", "u", "var"})
-            k.insert(QString::fromLatin1(n), Kind::Inline);
-        for (const char* n : {"address", "blockquote", "center", "div", "h1", "h2", "h3", "h4", "h5", "h6"})
-            k.insert(QString::fromLatin1(n), Kind::Block);
-        k.insert(QStringLiteral("p"), Kind::Paragraph);
-        k.insert(QStringLiteral("pre"), Kind::Preformatted);
-        k.insert(QStringLiteral("ul"), Kind::List);
-        k.insert(QStringLiteral("ol"), Kind::List);
-        k.insert(QStringLiteral("li"), Kind::ListItem);
-        k.insert(QStringLiteral("dl"), Kind::DefinitionList);
-        k.insert(QStringLiteral("dt"), Kind::DefinitionTerm);
-        k.insert(QStringLiteral("dd"), Kind::DefinitionData);
-        k.insert(QStringLiteral("table"), Kind::Table);
-        for (const char* n : {"thead", "tbody", "tfoot"})
-            k.insert(QString::fromLatin1(n), Kind::TableSection);
-        k.insert(QStringLiteral("tr"), Kind::Row);
-        k.insert(QStringLiteral("td"), Kind::Cell);
-        k.insert(QStringLiteral("th"), Kind::Cell);
-        k.insert(QStringLiteral("br"), Kind::LineBreak);
-        k.insert(QStringLiteral("hr"), Kind::Rule);
-        k.insert(QStringLiteral("img"), Kind::Picture);
-        k.insert(QStringLiteral("body"), Kind::Body);
-        k.insert(QStringLiteral("style"), Kind::Style);
-        for (const char* n : {"script", "title", "template", "textarea", "select", "object", "iframe", "svg", "math"})
-            k.insert(QString::fromLatin1(n), Kind::Hidden);
-        return k;
+        const std::pair<const char*, Kind> elements[] = {
+            {"a", Kind::Inline},          {"b", Kind::Inline},           {"big", Kind::Inline},
+            {"cite", Kind::Inline},       {"code", Kind::Inline},        {"dfn", Kind::Inline},
+            {"em", Kind::Inline},         {"font", Kind::Inline},        {"i", Kind::Inline},
+            {"kbd", Kind::Inline},        {"nobr", Kind::Inline},        {"s", Kind::Inline},
+            {"samp", Kind::Inline},       {"small", Kind::Inline},       {"span", Kind::Inline},
+            {"strong", Kind::Inline},     {"sub", Kind::Inline},         {"sup", Kind::Inline},
+            {"tt", Kind::Inline},         {"u", Kind::Inline},           {"var", Kind::Inline},
+            {"address", Kind::Block},     {"blockquote", Kind::Block},   {"center", Kind::Block},
+            {"div", Kind::Block},         {"h1", Kind::Block},           {"h2", Kind::Block},
+            {"h3", Kind::Block},          {"h4", Kind::Block},           {"h5", Kind::Block},
+            {"h6", Kind::Block},          {"p", Kind::Paragraph},        {"pre", Kind::Preformatted},
+            {"ul", Kind::List},           {"ol", Kind::List},            {"li", Kind::ListItem},
+            {"dl", Kind::DefinitionList}, {"dt", Kind::DefinitionTerm},  {"dd", Kind::DefinitionData},
+            {"table", Kind::Table},       {"thead", Kind::TableSection}, {"tbody", Kind::TableSection},
+            {"tfoot", Kind::TableSection}, {"tr", Kind::Row},            {"td", Kind::Cell},
+            {"th", Kind::Cell},           {"br", Kind::LineBreak},       {"hr", Kind::Rule},
+            {"img", Kind::Picture},       {"body", Kind::Body},          {"style", Kind::Style},
+            {"script", Kind::Hidden},     {"title", Kind::Hidden},       {"template", Kind::Hidden},
+            {"textarea", Kind::Hidden},   {"select", Kind::Hidden},      {"object", Kind::Hidden},
+            {"iframe", Kind::Hidden},     {"svg", Kind::Hidden},         {"math", Kind::Hidden},
+        };
+        return byName(elements);
     }();
     return kKinds.value(name, Kind::Ignored);
 }
@@ -206,19 +211,18 @@ enum class Value { Any, Keyword, Length, Thickness, FontSize, Count, Span, Style
 std::optional<Value> valueOf(const QString& element, const QString& attribute)
 {
     static const QHash<QString, Value> kAttributes = [] {
-        QHash<QString, Value> a;
-        for (const char* n : {"class", "id", "title", "lang", "bgcolor", "color", "face", "href", "name", "target", "src",
-                              "alt", "nowrap", "noshade"})
-            a.insert(QString::fromLatin1(n), Value::Any);
-        for (const char* n : {"dir", "align", "valign", "type"})
-            a.insert(QString::fromLatin1(n), Value::Keyword);
-        for (const char* n : {"border", "cellpadding", "cellspacing"})
-            a.insert(QString::fromLatin1(n), Value::Thickness);
-        a.insert(QStringLiteral("start"), Value::Count);
-        a.insert(QStringLiteral("colspan"), Value::Span);
-        a.insert(QStringLiteral("rowspan"), Value::Span);
-        a.insert(QStringLiteral("style"), Value::Style);
-        return a;
+        const std::pair<const char*, Value> attributes[] = {
+            {"class", Value::Any},         {"id", Value::Any},           {"title", Value::Any},
+            {"lang", Value::Any},          {"bgcolor", Value::Any},      {"color", Value::Any},
+            {"face", Value::Any},          {"href", Value::Any},         {"name", Value::Any},
+            {"target", Value::Any},        {"src", Value::Any},          {"alt", Value::Any},
+            {"nowrap", Value::Any},        {"noshade", Value::Any},      {"dir", Value::Keyword},
+            {"align", Value::Keyword},     {"valign", Value::Keyword},   {"type", Value::Keyword},
+            {"border", Value::Thickness},  {"cellpadding", Value::Thickness}, {"cellspacing", Value::Thickness},
+            {"start", Value::Count},       {"colspan", Value::Span},     {"rowspan", Value::Span},
+            {"style", Value::Style},
+        };
+        return byName(attributes);
     }();
     // Sizes only where they stay within the page: a picture's, a table's and a rule's width.
     if (attribute == QLatin1String("width")
