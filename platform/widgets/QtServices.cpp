@@ -120,6 +120,11 @@ GuardedApplication::GuardedApplication(int& argc, char** argv)
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
+    // The message boxes that Qt makes itself, such as the file dialog's
+    // question before it replaces a file, quote names too.
+    if (event->type() == QEvent::Show)
+        if (auto* box = qobject_cast<QMessageBox*>(receiver))
+            showTexts(*box);
     bool result = false;
     guard([&] { result = QApplication::notify(receiver, event); });
     return result;

@@ -12,11 +12,15 @@
 #include "roster/grid/RosterListBox.h"
 #include "roster/model/Records.h"
 #include "roster/panel/ShiftBevelButton.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxWait.h"
 #include "update/MessageLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
@@ -184,6 +188,48 @@ TEST_F(OutsideText, IsShownAsTypedInEveryKindOfMessage)
                                                   << seen.read.toStdString();
         }
     }
+}
+
+// Qt's file dialog asks itself before it replaces a file, in a message box
+// of its own that quotes the file's name.
+TEST_F(OutsideText, IsShownAsTypedInTheSaveDialogsOwnQuestion)
+{
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("<b>x<b> &lt;y&gt;.kvdblite");
+    TestSupport::writeFile(folder.filePath(name), "old");
+    Seen seen;
+    // The dialog is accepted with the name of the file that is there, the
+    // question answered No, and the dialog, shown again, left.
+    enum class Step { Accept, Answer, Leave, Done } step = Step::Accept;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (step == Step::Accept && dialog) {
+            step = Step::Answer;
+            // From the event loop: the question runs a loop of its own.
+            QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+        } else if (step == Step::Answer && box) {
+            if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                seen = seenOn(label);
+            step = Step::Leave;
+            box->button(QMessageBox::No)->click();
+        } else if (step == Step::Leave && dialog) {
+            step = Step::Done;
+            dialog->reject();
+        }
+    });
+    poll.start();
+    Platform::FileDialogSpec request;
+    request.directory = folder.path();
+    request.suggestedName = name;
+    EXPECT_TRUE(Platform::QtDialogService().chooseSaveFile(request).isEmpty());
+    EXPECT_EQ(step, Step::Done);
+    EXPECT_TRUE(seen.plain);
+    EXPECT_TRUE(seen.read.startsWith(name)) << seen.read.toStdString();
+    EXPECT_EQ(TestSupport::readFile(folder.filePath(name)), QByteArray("old"));
 }
 
 // The grid's reason for a refused click names shifts and registrars.
