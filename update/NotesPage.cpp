@@ -91,19 +91,19 @@ bool breaksLine(Kind k)
     return k != Kind::Inline && k != Kind::Cell;
 }
 
-// Costs, in characters' worth of layout, measured on Qt's rich-text layout: a
-// block or a line costs about as much as forty characters.
+// Costs, in characters' worth of layout, measured on Qt's rich-text layout.
 constexpr qint64 kInlineWork = 16;
 constexpr qint64 kBlockWork = 40;
 constexpr qint64 kCellWork = 150;
 constexpr qint64 kPictureWork = 2000;
-constexpr qint64 kLineWork = 40;
+// A line of its own, made by a line break.
+constexpr qint64 kLineWork = 60;
 // What is inside a table is laid out again for each table around it, at
 // more widths than one, in columns that may be narrow.
 constexpr qint64 kWorkPerTable = 6;
 // Each item of a list costs its place in the list over this: Qt numbers an
 // item by looking for it in the list, so a list costs the square of its length.
-constexpr qint64 kItemsPerWork = 8;
+constexpr qint64 kItemsPerWork = 6;
 // Each part of a style rule's selectors is matched against every element.
 constexpr qint64 kRuleMatchesPerWork = 4;
 // Lists, definitions and quotations indent what they hold; past this many
@@ -405,6 +405,8 @@ private:
                 addWork(kPictureWork, true);
             else
                 lineBreak(kind == Kind::LineBreak);
+            if (kind == Kind::LineBreak)
+                addWork(kLineWork - kBlockWork, true);
             element(tag, kind, true);
             return end;
         case Kind::Body:

@@ -86,7 +86,7 @@ void BM_OneWord(benchmark::State& state)
     const QString word(static_cast<qsizetype>(state.range(0)), QLatin1Char('w'));
     showNotes(state, state.range(1) ? NotesPages::nestedTables(40) + word : QStringLiteral("<p>") + word);
 }
-BENCHMARK(BM_OneWord)->ArgNames({"chars", "text"})->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneWord)->ArgNames({"chars", "text"})->Args({1 << 18, 0})->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
 
 // Paragraphs inside the deepest tables.
 void BM_TextInDeepestTables(benchmark::State& state)
@@ -94,7 +94,7 @@ void BM_TextInDeepestTables(benchmark::State& state)
     showNotes(state, NotesPages::nestedTables(Vane::NotesPage::kMaxTableDepth)
                          + repeated(QStringLiteral("<p>Some <b>bold</b> words here.</p>"), static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_TextInDeepestTables)->Arg(150)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextInDeepestTables)->Arg(140)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_TableCells(benchmark::State& state)
 {
@@ -109,7 +109,7 @@ void BM_ListItems(benchmark::State& state)
     showNotes(state, QStringLiteral("<ul>") + repeated(QStringLiteral("<li>a"), static_cast<int>(state.range(0)))
                          + QStringLiteral("</ul>"));
 }
-BENCHMARK(BM_ListItems)->Arg(5500)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListItems)->Arg(4800)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_Pictures(benchmark::State& state)
 {
@@ -129,7 +129,7 @@ void BM_LineBreaks(benchmark::State& state)
 {
     showNotes(state, repeated(QStringLiteral("a<br>"), static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_LineBreaks)->Arg(60000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineBreaks)->Arg(40000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
