@@ -15,6 +15,7 @@ PlaceholderPage::PlaceholderPage(const QString& caption, QWidget* parent)
     setObjectName(QStringLiteral("PlaceholderPage"));
     mCaption = new QLabel(caption, this);
     mCaption->setObjectName(QStringLiteral("lbl_Caption"));
+    mCaption->setTextFormat(Qt::PlainText);
     mCaption->setAlignment(Qt::AlignCenter);
     QFont f = mCaption->font();
     f.setPointSizeF(f.pointSizeF() * 2);

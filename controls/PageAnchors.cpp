@@ -42,6 +42,8 @@ QLabel* PageAnchors::addLabel(QWidget* page, const QString& name, const QString&
 {
     auto* label = new QLabel(text, page);
     label->setObjectName(name);
+    // A caption may name something from the document: never read as markup.
+    label->setTextFormat(Qt::PlainText);
     if (bold) {
         QFont f = label->font();
         f.setBold(true);

@@ -62,6 +62,8 @@ void RecordEditorPage::buildTitles(const QRect& listTitle, const QString& listTe
     auto bold = [this](const QString& name, const QString& text) {
         auto* label = new QLabel(text, this);
         label->setObjectName(name);
+        // The title names the record: its name is shown as typed.
+        label->setTextFormat(Qt::PlainText);
         QFont f = label->font();
         f.setBold(true);
         label->setFont(f);

@@ -76,6 +76,7 @@ cc_Shifts::cc_Shifts(QWidget* parent) : RecordEditorPage(parent)
     auto label = [&](int slot, const QString& name, const QString& text, const QRect& r) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
+        l->setTextFormat(Qt::PlainText);
         anchors().add(l, r, kTopRight);
         mLabels[static_cast<std::size_t>(slot)] = l;
     };

@@ -51,6 +51,7 @@ cc_Terms::cc_Terms(QWidget* parent) : RecordEditorPage(parent)
     auto label = [&](const QString& name, const QString& text, const QRect& r) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
+        l->setTextFormat(Qt::PlainText);
         anchors().add(l, r, kTopRight);
         return l;
     };

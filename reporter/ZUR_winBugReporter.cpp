@@ -93,6 +93,7 @@ void ZUR_winBugReporter::CreateControls()
 
     mMessage = new QLabel(kMessageTemplate, this);
     mMessage->setObjectName(QStringLiteral("stMessage"));
+    mMessage->setTextFormat(Qt::PlainText);
     mMessage->setWordWrap(true);
     mMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mMessage->setPalette(black);
@@ -100,6 +101,7 @@ void ZUR_winBugReporter::CreateControls()
     mNote = new QLabel(
         QStringLiteral("What you were doing when the problem occurred?  Please be as detailed as possible:"), this);
     mNote->setObjectName(QStringLiteral("stNote"));
+    mNote->setTextFormat(Qt::PlainText);
     mNote->setWordWrap(true);
     mNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mNote->setPalette(black);

@@ -1,5 +1,7 @@
 #include "update/MessageLabel.h"
 
+#include "platform/widgets/ShownText.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -81,7 +83,7 @@ void MessageLabel::refit()
     bool cut = false;
     mFittedText = text();
     mLines = FittedLines(mFittedText, font(), contentsRect().size(), &cut);
-    setToolTip(cut ? mFittedText : QString());
+    setToolTip(cut ? Platform::toolTipText(mFittedText) : QString());
     update();
 }
 

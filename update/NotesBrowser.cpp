@@ -1,8 +1,14 @@
 #include "update/NotesBrowser.h"
 
+#include "update/HtmlTag.h"
 #include "update/NotesDocument.h"
+#include "update/NotesPage.h"
+#include "update/ReleaseNotesAndPicture.h"
+#include "update/VaneLocale.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include <optional>
 #include <vector>
@@ -12,94 +18,6 @@ namespace Vane {
 namespace {
 
 const QString kMarkScheme = QStringLiteral("kv-notes-new-window");
-
-// One attribute of a tag as written: its name, and where its value stands.
-struct Attribute {
-    QString name; // lower case
-    qsizetype valueStart = -1;
-    qsizetype valueEnd = -1; // without the quotes; -1 for an attribute without a value
-};
-
-struct Tag {
-    QString name; // lower case
-    std::vector<Attribute> attributes;
-
-    const Attribute* last(QLatin1String name) const
-    {
-        const Attribute* found = nullptr;
-        for (const Attribute& a : attributes)
-            if (a.name == name)
-                found = &a;
-        return found;
-    }
-};
-
-bool isSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-        || c == QLatin1Char('\f');
-}
-
-// Reads the tag that opens at `at` (a '<'), attributes and all, in one pass
-// over the text: quoted values may hold '>'. Answers where the tag ends (one
-// past its '>'), or nullopt when the text ends inside it.
-std::optional<qsizetype> readTag(const QString& html, qsizetype at, Tag& tag)
-{
-    const qsizetype n = html.size();
-    qsizetype i = at + 1;
-    const qsizetype nameStart = i;
-    while (i < n && (html.at(i).isLetterOrNumber()))
-        ++i;
-    tag.name = html.mid(nameStart, i - nameStart).toLower();
-    for (;;) {
-        while (i < n && (isSpace(html.at(i)) || html.at(i) == QLatin1Char('/')))
-            ++i;
-        if (i >= n)
-            return std::nullopt;
-        if (html.at(i) == QLatin1Char('>'))
-            return i + 1;
-        const qsizetype attrStart = i;
-        while (i < n && !isSpace(html.at(i)) && html.at(i) != QLatin1Char('=') && html.at(i) != QLatin1Char('>')
-               && html.at(i) != QLatin1Char('/'))
-            ++i;
-        Attribute attribute;
-        attribute.name = html.mid(attrStart, i - attrStart).toLower();
-        qsizetype j = i;
-        while (j < n && isSpace(html.at(j)))
-            ++j;
-        if (j < n && html.at(j) == QLatin1Char('=')) {
-            ++j;
-            while (j < n && isSpace(html.at(j)))
-                ++j;
-            if (j >= n)
-                return std::nullopt;
-            const QChar quote = html.at(j);
-            if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
-                const qsizetype close = html.indexOf(quote, j + 1);
-                if (close < 0)
-                    return std::nullopt;
-                attribute.valueStart = j + 1;
-                attribute.valueEnd = close;
-                i = close + 1;
-            } else {
-                attribute.valueStart = j;
-                while (j < n && !isSpace(html.at(j)) && html.at(j) != QLatin1Char('>'))
-                    ++j;
-                attribute.valueEnd = j;
-                i = j;
-            }
-        }
-        if (!attribute.name.isEmpty())
-            tag.attributes.push_back(attribute);
-        else if (i == attrStart)
-            ++i; // a stray character that starts no name
-    }
-}
-
-QString valueOf(const QString& html, const Attribute& a)
-{
-    return a.valueEnd < 0 ? QString() : html.mid(a.valueStart, a.valueEnd - a.valueStart);
-}
 
 // The page's own window is "_self", "_parent" and "_top" (the notes have no
 // frames) and no target at all; any other name opens a window of its own.
@@ -129,12 +47,58 @@ QVariant NotesBrowser::loadResource(int, const QUrl&)
     return QVariant();
 }
 
-void NotesBrowser::ShowNotes(const QString& html)
+void NotesBrowser::ShowNotes(const QString& html, const QString& fallback)
+{
+    switch (showPage(html, false)) {
+    case Shown::Page:
+        mForm = Form::Whole;
+        return;
+    case Shown::Text:
+        mForm = Form::Reduced;
+        return;
+    case Shown::Nothing:
+        break;
+    }
+    mForm = Form::Fallback;
+    if (!fallback.trimmed().isEmpty() && fallback != html && showPage(fallback, true) != Shown::Nothing)
+        return;
+    showPage(ReleaseNotesAndPicture::Placeholder(), true);
+}
+
+NotesBrowser::Shown NotesBrowser::showPage(const QString& html, bool notice)
 {
     QStringList addresses;
-    const QString marked = MarkNewWindowLinks(html, addresses);
-    mNewWindowAddresses = addresses;
-    setHtml(marked);
+    const NotesPage page = NotesPage::Read(MarkNewWindowLinks(html, addresses));
+    if (page.fits()) {
+        mNewWindowAddresses = addresses;
+        const QString first = notice
+            ? QStringLiteral("<p><i>") + VaneLocale::kNotesNotShownAsSentMessage().toHtmlEscaped() + QStringLiteral("</i></p>")
+            : QString();
+        setHtml(first + page.html());
+        return Shown::Page;
+    }
+    if (page.text().trimmed().isEmpty())
+        return Shown::Nothing;
+    mNewWindowAddresses.clear();
+    showText(page.text());
+    return Shown::Text;
+}
+
+void NotesBrowser::showText(const QString& text)
+{
+    // Laid out from plain text: no markup of the page reaches the viewer.
+    document()->clear();
+    QTextCursor cursor(document());
+    // Set apart from the text as the paragraph of the notice is from a page.
+    QTextBlockFormat noticeBlock;
+    noticeBlock.setBottomMargin(12);
+    cursor.setBlockFormat(noticeBlock);
+    QTextCharFormat notice;
+    notice.setFontItalic(true);
+    cursor.insertText(VaneLocale::kNotesNotShownAsSentMessage(), notice);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(text, QTextCharFormat());
+    verticalScrollBar()->setValue(0);
 }
 
 bool NotesBrowser::MayOpenLink(const QUrl& url)
@@ -149,7 +113,7 @@ QString NotesBrowser::MarkNewWindowLinks(const QString& html, QStringList& addre
 {
     addresses.clear();
     // One pass over the page collects the links and the first <base target>.
-    std::vector<Tag> anchors;
+    std::vector<HtmlTag> anchors;
     std::optional<QString> baseTarget;
     const qsizetype n = html.size();
     qsizetype i = 0;
@@ -168,13 +132,13 @@ QString NotesBrowser::MarkNewWindowLinks(const QString& html, QStringList& addre
             i = lt + 1;
             continue;
         }
-        Tag tag;
-        const std::optional<qsizetype> end = readTag(html, lt, tag);
+        HtmlTag tag;
+        const std::optional<qsizetype> end = readHtmlTag(html, lt, tag);
         if (!end)
             break;
         if (tag.name == QLatin1String("base") && !baseTarget) {
-            if (const Attribute* t = tag.last(QLatin1String("target")))
-                baseTarget = valueOf(html, *t);
+            if (const HtmlAttribute* t = tag.last(QLatin1String("target")))
+                baseTarget = htmlAttributeValue(html, *t);
         } else if (tag.name == QLatin1String("a") && tag.last(QLatin1String("href"))) {
             anchors.push_back(std::move(tag));
         }
@@ -184,18 +148,18 @@ QString NotesBrowser::MarkNewWindowLinks(const QString& html, QStringList& addre
     QString out;
     out.reserve(html.size());
     qsizetype copied = 0;
-    for (const Tag& anchor : anchors) {
-        const Attribute* target = anchor.last(QLatin1String("target"));
-        const QString wanted = target ? valueOf(html, *target) : baseTarget.value_or(QString());
+    for (const HtmlTag& anchor : anchors) {
+        const HtmlAttribute* target = anchor.last(QLatin1String("target"));
+        const QString wanted = target ? htmlAttributeValue(html, *target) : baseTarget.value_or(QString());
         if (!asksForNewWindow(wanted))
             continue;
-        const Attribute* href = anchor.last(QLatin1String("href"));
+        const HtmlAttribute* href = anchor.last(QLatin1String("href"));
         if (href->valueEnd < 0)
             continue;
         const QString mark = kMarkScheme + QLatin1Char(':') + QString::number(addresses.size());
-        addresses.append(valueOf(html, *href));
+        addresses.append(htmlAttributeValue(html, *href));
         // Every href of the tag carries the mark, whichever one the page reader takes.
-        for (const Attribute& a : anchor.attributes) {
+        for (const HtmlAttribute& a : anchor.attributes) {
             if (a.name != QLatin1String("href") || a.valueEnd < 0)
                 continue;
             out += QStringView(html).mid(copied, a.valueStart - copied);

@@ -18,8 +18,17 @@ public:
 
     QVariant loadResource(int type, const QUrl& name) override;
 
-    // Shows `html` as the notes page.
-    void ShowNotes(const QString& html);
+    // How the notes on show came: as sent, as the text of a page past the
+    // limits (NotesPage), or as the fallback notes in place of a page past the
+    // limits that has no text. The last two stand under a line that says the
+    // notes could not be shown as sent.
+    enum class Form { Whole, Reduced, Fallback };
+
+    // Shows `html` as the notes page. `fallback`, the notes the manifest gave,
+    // stands in for a page that cannot be shown and has no text; the
+    // placeholder for fallback notes that cannot be shown either.
+    void ShowNotes(const QString& html, const QString& fallback = QString());
+    Form ShownForm() const { return mForm; }
 
     // Only web addresses leave the notes for the system's browser.
     static bool MayOpenLink(const QUrl& url);
@@ -40,8 +49,14 @@ signals:
 private:
     void anchorActivated(const QUrl& url);
     QUrl decodedAddress(int index) const;
+    enum class Shown { Page, Text, Nothing };
+    // Shows `html` when it is within the limits, with the notice first when
+    // asked; else its text under the notice, when it has any.
+    Shown showPage(const QString& html, bool notice);
+    void showText(const QString& text);
 
     QStringList mNewWindowAddresses;
+    Form mForm = Form::Whole;
 };
 
 } // namespace Vane

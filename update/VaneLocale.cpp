@@ -127,6 +127,11 @@ QString kNoUpdateInfoMessage(const QString& language)
     return Vane::LocalizedText("VaneLocale.kNoUpdateInfoMessage", QStringLiteral("NO UPDATE INFORMATION"), language);
 }
 
+QString kNotesNotShownAsSentMessage(const QString& language)
+{
+    return Vane::LocalizedText("VaneLocale.kNotesNotShownAsSentMessage", QStringLiteral("The release notes could not be shown as sent."), language);
+}
+
 QString kPaymentRequiredMessage(const QString& language)
 {
     return Vane::LocalizedText("VaneLocale.kPaymentRequiredMessage", QStringLiteral("This update is not free and will require payment. Proceed anyway?"), language);

@@ -318,7 +318,7 @@ void VaneUpdateWindow::DisplayVersionInfo(const std::shared_ptr<UpdateInformatio
     secondary.replace(QLatin1String("<<ThisVersion>>"), Vane::AppVersionString());
     mLblSecondary->setText(secondary);
     ChangeBackgroudImage(info);
-    mHvNotes->ShowNotes(info->DisplayReleaseNotes());
+    mHvNotes->ShowNotes(info->DisplayReleaseNotes(), info->ReleaseNotes());
 }
 
 void VaneUpdateWindow::ChangeBackgroudImage(const std::shared_ptr<UpdateInformation>& info)

@@ -125,7 +125,7 @@ public:
             return QAccessibleWidget::text(t);
         const auto* label = static_cast<const QLabel*>(widget());
         QString shown = label->text();
-        if (shown == shownTip().drawn())
+        if (shown == toolTipText(shownTip().drawn()))
             return shownTip().read();
         if (Qt::mightBeRichText(shown)) {
             QTextDocument document;
@@ -343,6 +343,7 @@ QLabel* addUnseenLabel(QWidget* field, const QString& text)
 {
     auto* label = new QLabel(text, field->parentWidget());
     label->setObjectName(QStringLiteral("lbl_") + field->objectName());
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(field->geometry());
     label->hide();
     labelField(label, field);
@@ -353,7 +354,7 @@ void showToolTip(const QPoint& globalPos, const ShownText& text, QWidget* widget
 {
     installAccessibleInterfaces();
     shownTip() = text;
-    QToolTip::showText(globalPos, text.drawn(), widget, rect);
+    QToolTip::showText(globalPos, toolTipText(text.drawn()), widget, rect);
 }
 
 } // namespace Platform

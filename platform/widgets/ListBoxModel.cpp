@@ -1,6 +1,7 @@
 #include "platform/widgets/ListBoxModel.h"
 
 #include "platform/Conventions.h"
+#include "platform/widgets/ShownText.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return shortenedName(text(r, c));
     case Qt::EditRole: return text(r, c);
-    case Qt::ToolTipRole: return shortenedName(toolTip(r, c));
+    case Qt::ToolTipRole: return toolTipText(shortenedName(toolTip(r, c)));
     case Qt::AccessibleTextRole: {
         if (mReading)
             if (const std::optional<QString> read = mReading(r, c, role))

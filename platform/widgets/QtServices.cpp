@@ -12,12 +12,18 @@ namespace Platform {
 
 namespace {
 
-// A message may quote names, drawn isolated; a screen reader reads it without the marks.
-void nameTexts(QMessageBox& box)
+// A message may quote names, paths and answers from outside: both of its
+// texts are plain, never read as markup. The names are drawn isolated; a
+// screen reader reads the texts without the marks.
+void showTexts(QMessageBox& box)
 {
-    for (const char* label : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
-        if (auto* text = box.findChild<QLabel*>(QLatin1String(label)))
+    box.setTextFormat(Qt::PlainText);
+    for (const char* label : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto* text = box.findChild<QLabel*>(QLatin1String(label))) {
+            text->setTextFormat(Qt::PlainText);
             text->setAccessibleName(withoutIsolates(text->text()));
+        }
+    }
 }
 
 } // namespace
@@ -36,7 +42,7 @@ DialogButton QtDialogService::showMessageDialog(const MessageDialogSpec& request
     }
     box.setText(request.message);
     box.setInformativeText(request.explanation);
-    nameTexts(box);
+    showTexts(box);
     QPushButton* action = box.addButton(request.actionCaption, QMessageBox::AcceptRole);
     QPushButton* alternate = request.alternateVisible
         ? box.addButton(request.alternateCaption, QMessageBox::DestructiveRole) : nullptr;
@@ -62,7 +68,7 @@ void QtDialogService::messageBox(const QString& text, QWidget* parent)
     QMessageBox box(parent);
     box.setWindowTitle(QApplication::applicationName());
     box.setText(text);
-    nameTexts(box);
+    showTexts(box);
     box.addButton(QMessageBox::Ok);
     box.exec();
 }
@@ -114,6 +120,11 @@ GuardedApplication::GuardedApplication(int& argc, char** argv)
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
+    // The message boxes that Qt makes itself, such as the file dialog's
+    // question before it replaces a file, quote names too.
+    if (event->type() == QEvent::Show)
+        if (auto* box = qobject_cast<QMessageBox*>(receiver))
+            showTexts(*box);
     bool result = false;
     guard([&] { result = QApplication::notify(receiver, event); });
     return result;

@@ -3,6 +3,7 @@
 #include "platform/Conventions.h"
 
 #include <QLabel>
+#include <QTextDocument>
 
 namespace Platform {
 
@@ -23,9 +24,17 @@ ShownText& ShownText::operator+=(const ShownText& other)
 
 void showOn(QLabel* label, const ShownText& text)
 {
+    label->setTextFormat(Qt::PlainText);
     label->setText(text.drawn());
     // An empty accessible name lets the label's own text be read.
     label->setAccessibleName(text.readsDifferently() ? text.read() : QString());
+}
+
+QString toolTipText(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace Platform

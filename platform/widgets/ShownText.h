@@ -34,7 +34,12 @@ private:
     QString mRead;
 };
 
-// Shows the text on a label; its accessible name is the text as read.
+// Shows the text on a label, as plain text; its accessible name is the text as read.
 void showOn(QLabel* label, const ShownText& text);
+
+// `text` in the form a tool tip shows as typed. Qt reads a tip as rich text
+// whenever it looks like markup, so such a text goes escaped into a rich
+// text of its own that keeps its spaces and lines.
+QString toolTipText(const QString& text);
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 #include "core/Module_Global.h"
 #include "platform/Log.h"
+#include "platform/widgets/ShownText.h"
 #include "roster/grid/GridPainting.h"
 
 #include <QPainter>
@@ -475,5 +476,5 @@ bool RosterListBox::EditUndoHandler()
 
 void RosterListBox::showRefusalTooltip(const QPoint& globalPos, const QString& text)
 {
-    QToolTip::showText(globalPos, text, viewport());
+    QToolTip::showText(globalPos, Platform::toolTipText(text), viewport());
 }

@@ -1,5 +1,6 @@
 #include "roster/panel/ShiftBevelButton.h"
 
+#include "platform/widgets/ShownText.h"
 #include "roster/model/Shift.h"
 
 #include <QPainter>
@@ -80,7 +81,7 @@ bool ShiftBevelButton::isCaptionElided() const
 void ShiftBevelButton::refreshToolTip()
 {
     const bool elided = isCaptionElided();
-    setToolTip(elided ? text() : QString());
+    setToolTip(elided ? Platform::toolTipText(text()) : QString());
     // A screen reader would read the tooltip, isolate marks and all.
     setAccessibleDescription(elided ? Platform::shortenedName(mShiftName) : QString());
 }

@@ -203,6 +203,7 @@ void cc_Rosters::createToolPanel()
     auto label = [](QWidget* parent, const QString& name, const QString& text, const QRect& r) {
         auto* l = new QLabel(text, parent);
         l->setObjectName(name);
+        l->setTextFormat(Qt::PlainText);
         l->setGeometry(r);
         return l;
     };

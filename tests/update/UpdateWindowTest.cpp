@@ -8,6 +8,7 @@
 #include "tests/support/Wait.h"
 #include "tests/update/HandOverFakes.h"
 #include "tests/update/ManifestSigner.h"
+#include "tests/update/NotesPages.h"
 #include "tests/update/PictureBytes.h"
 #include "update/MessageLabel.h"
 #include "update/NotesBrowser.h"
@@ -15,6 +16,7 @@
 #include "update/UpdateInformation.h"
 #include "update/UpdateWindowPresenter.h"
 #include "update/VaneFiles.h"
+#include "update/VaneLocale.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -427,6 +429,33 @@ TEST_F(UpdateWindowTest, OnlyALinkThatAsksForANewWindowLeavesTheNotes)
     clickWord(viewer, QStringLiteral("firstlink"));
     clickWord(viewer, QStringLiteral("secondlink"));
     EXPECT_EQ(services.opener->urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
+}
+
+// A notes page of 40 tables inside one another, fetched from the address the
+// manifest names, and the same tables written into the manifest: the window
+// shows what it can in their place, says so, and its buttons answer.
+TEST_F(UpdateWindowTest, NotesPastTheLimitsLeaveTheWindowWorking)
+{
+    using Form = Vane::NotesBrowser::Form;
+    server.route(QStringLiteral("/notes.html"), answer(200, NotesPages::nestedTables(40).toUtf8(), "text/html"));
+    EntryFields fetched = downloadable("1.3");
+    fetched.notes = server.url(QStringLiteral("/notes.html")).toString() + QStringLiteral("\n<p>What the manifest says</p>");
+    EntryFields written = downloadable("1.2");
+    written.notes = NotesPages::nestedTables(40, QStringLiteral("Written fixes"));
+    VaneUpdateWindow& window = offer({makeEntry(fetched), makeEntry(written)});
+    auto* viewer = control<Vane::NotesBrowser>("hvNotes");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return viewer->ShownForm() == Form::Fallback; }));
+    EXPECT_EQ(viewer->toPlainText(),
+              VaneLocale::kNotesNotShownAsSentMessage() + QStringLiteral("\nWhat the manifest says"));
+
+    control<QComboBox>("pumUpdates")->setCurrentIndex(1);
+    EXPECT_EQ(viewer->ShownForm(), Form::Reduced);
+    EXPECT_EQ(viewer->toPlainText(), VaneLocale::kNotesNotShownAsSentMessage() + QStringLiteral("\nWritten fixes"));
+
+    EXPECT_FALSE(rendered(window).isNull());
+    click("btnCancel");
+    EXPECT_EQ(VaneUpdateWindow::Existing(), nullptr);
+    EXPECT_TRUE(unhandled.isEmpty()) << unhandled.join(u'\n').toStdString();
 }
 
 TEST(NotesBrowser, MarksTheLinksThatAskForANewWindow)

@@ -3,6 +3,7 @@
 kv_add_gtest(test_update_window
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ReleaseNotesAndPictureTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NotesPageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DownloadDigestTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgramStarterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UpdateWindowTest.cpp

@@ -1,11 +1,15 @@
 // The real program, started against a loopback HTTPS server whose signed
 // manifest offers updates made to show the update window's harder cases: an
 // installer address that redirects to a plain http one (a long error), release
-// notes with a plain link and links that ask for a new window, and an entry
-// whose address is plain http (never offered). For a look by hand.
+// notes with a plain link and links that ask for a new window, an entry whose
+// address is plain http (never offered), and release notes past the viewer's
+// limits: 40 tables inside one another on the notes page an entry names and
+// written into the manifest, and 50,000 nested inline elements. For a look by
+// hand.
 #include "app/App.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/update/ManifestSigner.h"
+#include "tests/update/NotesPages.h"
 
 #include <QLoggingCategory>
 
@@ -41,10 +45,18 @@ int main(int argc, char** argv)
         "<p>A link for a new window: <a href='https://example.org/new' target='_blank'>new window</a>, "
         "one for a named window: <a href='https://example.org/named' target='notes'>named window</a>, "
         "and a file link for a new window: <a href='file:///etc/passwd' target='_blank'>file link</a>.</p>";
+    TestSupport::HttpResponse tables;
+    tables.body = NotesPages::nestedTables(40).toUtf8();
+    tables.headers = {{"Content-Type", "text/html"}};
+    server.route(QStringLiteral("/notes/tables.html"), tables);
+    const QByteArray missing = base + "missing/Kestrovane%20Setup.exe";
     TestSupport::HttpResponse answer;
     answer.body = TestSupport::ManifestSigner::instance().packet(
-        "[" + entry("1.3.0", base + "moved/Kestrovane%20Setup.exe", notes) + ",\n"
-        + entry("1.2.5", base + "missing/Kestrovane%20Setup.exe", "<p>The version before.</p>") + ",\n"
+        "[" + entry("1.4.0", missing, base + "notes/tables.html\\n<p>The notes the manifest gives.</p>") + ",\n"
+        + entry("1.3.9", missing, NotesPages::nestedTables(40, QStringLiteral("Fixes written in the manifest")).toUtf8())
+        + ",\n" + entry("1.3.8", missing, NotesPages::nestedInline(50000).toUtf8()) + ",\n"
+        + entry("1.3.0", base + "moved/Kestrovane%20Setup.exe", notes) + ",\n"
+        + entry("1.2.5", missing, "<p>The version before.</p>") + ",\n"
         + entry("1.2.9", plain + "/Kestrovane%20Setup.exe", "<p>Offered over plain http: never shown.</p>") + "]");
     server.route(QStringLiteral("/kestrovane/KestrovaneVaneVersions.html"), answer);
     QObject::connect(&server, &TestSupport::TlsTestServer::requestReceived, &server,
