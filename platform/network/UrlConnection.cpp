@@ -12,6 +12,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -292,7 +294,6 @@ bool UrlConnection::onReadyRead()
 {
     if (!mReply)
         return false;
-    bool tooLarge = false;
     // Everything waiting is taken now: Qt reads on from the server only as
     // its buffer empties, and says readyRead again only when it did.
     for (;;) {
@@ -311,7 +312,7 @@ bool UrlConnection::onReadyRead()
         mDecoder->feed(slice);
         for (;;) {
             QByteArray piece;
-            if (!mDecoder->decode(kSliceBytes, piece)) {
+            if (!mDecoder->decode(decodingRoom(), piece)) {
                 // A copy: a handler of the failure may start a request, which drops the decoder.
                 const QString error = mDecoder->error();
                 fail(UrlErrorDecode, error);
@@ -319,21 +320,20 @@ bool UrlConnection::onReadyRead()
             }
             if (piece.isEmpty())
                 break;
-            // Past the cap, what has come is still decoded, unkept, so that a
-            // bomb is named as one; the decoder's own bound ends that work.
-            if (tooLarge || exceedsCap(piece.size())) {
-                tooLarge = true;
-                continue;
-            }
             if (!take(piece))
                 return false;
         }
     }
-    if (tooLarge) {
-        failTooLarge();
-        return false;
-    }
     return true;
+}
+
+qsizetype UrlConnection::decodingRoom() const
+{
+    // Never past the cap's first byte: the body is judged where it passes
+    // the cap, wherever the bytes of a read happened to end.
+    if (mLimits.maxBodyBytes < 0)
+        return kSliceBytes;
+    return static_cast<qsizetype>(std::clamp<qint64>(mLimits.maxBodyBytes - mReceived + 1, 1, kSliceBytes));
 }
 
 bool UrlConnection::exceedsCap(qint64 more) const
@@ -346,10 +346,22 @@ void UrlConnection::failTooLarge()
     fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
 }
 
+void UrlConnection::failPastCap()
+{
+    // What it decoded to so far against the coded bytes that made it: a
+    // bomb is named as one however its bytes arrived, and nothing more of
+    // it is read.
+    if (mDecoder && mDecoder->hasExpandedBeyondBound()) {
+        fail(UrlErrorDecode, BodyDecoder::expansionError());
+        return;
+    }
+    failTooLarge();
+}
+
 bool UrlConnection::take(const QByteArray& piece)
 {
     if (exceedsCap(piece.size())) {
-        failTooLarge();
+        failPastCap();
         return false;
     }
     mReceived += piece.size();

@@ -46,10 +46,13 @@ struct UrlLimits {
 // One HTTPS request at a time, the program's only way onto the web. Only
 // https addresses are sent, certificates are always checked, redirects are
 // followed by hand (3xx only, https only, credentials kept to the first host),
-// and every request has a silence timeout and a size cap. An answer with an
-// HTTP status is an answer whatever the status; the caller judges it. A body
-// that broke off or could not be decoded is a failure, and a request the
-// server hangs up on goes out at most twice.
+// and every request has a silence timeout and a size cap. A coded body that
+// passes the cap is judged at its first byte past it, by its bytes alone: a
+// bomb when it had expanded more than BodyDecoder::kMostExpansion times the
+// coded bytes it was decoded from, else too large. An answer with an HTTP
+// status is an answer whatever the status; the caller judges it. A body that
+// broke off or could not be decoded is a failure, and a request the server
+// hangs up on goes out at most twice.
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
 // request, always from the event loop, never from inside send(); cancel()
 // ends it with none.
@@ -141,7 +144,11 @@ private:
     bool take(const QByteArray& piece);
     // Whether `more` bytes of body would break the size cap.
     bool exceedsCap(qint64 more) const;
+    // The most a decoder may hand out next.
+    qsizetype decodingRoom() const;
     void failTooLarge();
+    // A body past the cap: too large, or a coded one that expanded like a bomb.
+    void failPastCap();
     void onFinished();
     // A new connection for a request that went out twice already: it ends.
     void onEncrypted();

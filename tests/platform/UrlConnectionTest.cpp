@@ -1,5 +1,6 @@
 #include "platform/network/UrlConnection.h"
 
+#include "platform/network/BodyDecoder.h"
 #include "tests/support/DebugLog.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/QtWarnings.h"
@@ -786,5 +787,83 @@ TEST_F(UrlConnectionTest, ARequestTheServerHangsUpOnGoesOutAtMostTwice)
         else
             EXPECT_EQ(outcome.content, "welcome");
         EXPECT_EQ(fresh.requests().size() - before, c.sent);
+    }
+}
+
+namespace {
+
+// What `coded` decodes to as far as it goes.
+qint64 decodedSizeOf(const QByteArray& coded)
+{
+    Platform::BodyDecoder decoder(Platform::BodyDecoder::Coding::Gzip);
+    decoder.feed(coded);
+    qint64 size = 0;
+    QByteArray piece;
+    while (decoder.decode(UrlConnection::kSliceBytes, piece) && !piece.isEmpty())
+        size += piece.size();
+    return size;
+}
+
+} // namespace
+
+TEST_F(UrlConnectionTest, ABombEndsTheSameWayHoweverItsBytesArrive)
+{
+    const QByteArray bomb = gzip(QByteArray(50 * 1024 * 1024, '\0'));
+    HttpResponse coded = HttpResponse::ok(bomb);
+    coded.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    struct Feed {
+        const char* name;
+        qsizetype pieceBytes;
+        qint64 holdAfter; // the rest waits until the client has read this much, or ended
+    };
+    const QList<Feed> feeds = {
+        {"whole", 0, -1},
+        {"in 1-byte pieces", 1, -1},
+        {"in 1 KiB pieces", 1024, -1},
+        {"in 64 KiB pieces", 64 * 1024, -1},
+        // Its start decodes to less than either cap, ...
+        {"a pause after the first 600 bytes", 0, 600},
+        // ... or to more than both.
+        {"a pause after the first 4 KiB", 0, 4096},
+    };
+    qint64 received = 0;
+    qint64 firstDecoded = -1;
+    bool resumed = false;
+    QObject::connect(&connection, &UrlConnection::receivingProgressed, [&](qint64 r) {
+        received = r;
+        if (received == firstDecoded) {
+            resumed = true;
+            server.resume();
+        }
+    });
+    for (const qint64 cap : {qint64(1024 * 1024), qint64(2 * 1024 * 1024)}) {
+        for (const Feed& feed : feeds) {
+            SCOPED_TRACE(std::string(feed.name) + ", cap " + std::to_string(cap));
+            outcome = {};
+            received = 0;
+            resumed = false;
+            // What the client has read once it has read all of the start.
+            firstDecoded = feed.holdAfter >= 0 ? decodedSizeOf(bomb.left(feed.holdAfter)) : -1;
+            HttpResponse response = coded;
+            response.pieceBytes = feed.pieceBytes;
+            response.holdAfter = feed.holdAfter;
+            server.route("/bomb", response);
+            Platform::UrlLimits limits;
+            limits.maxBodyBytes = cap;
+            connection.setLimits(limits);
+            connection.send("GET", server.url("/bomb"));
+            ASSERT_TRUE(finished(60000));
+            EXPECT_EQ(outcome.ends, 1);
+            EXPECT_TRUE(outcome.content.isEmpty());
+            EXPECT_EQ(outcome.errorCode, Platform::UrlErrorDecode);
+            EXPECT_EQ(outcome.errorMessage,
+                      QStringLiteral("The answer could not be decoded: it expands more than 100 times its size."));
+            EXPECT_LE(received, cap);
+            if (feed.holdAfter >= 0) {
+                EXPECT_EQ(resumed, firstDecoded <= cap) << firstDecoded;
+            }
+            // An answer still held has lost its client.
+            server.resume();
+        }
     }
 }
