@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <string_view>
 
 namespace Platform {
 
@@ -67,6 +68,34 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
 }
+
+// A header name is an HTTP token (RFC 9110): anything else, a space, a colon
+// or a line break above all, would end the name early or start a line of its own.
+bool isToken(const QByteArray& name)
+{
+    static constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               kMarks.find(c) != std::string_view::npos;
+    });
+}
+
+// A name as a message may show it: what is no printable ASCII is spelt out.
+QString shownName(const QByteArray& name)
+{
+    QString shown;
+    for (const char c : name.left(64)) {
+        if (c == '\r')
+            shown += QLatin1String("\\r");
+        else if (c == '\n')
+            shown += QLatin1String("\\n");
+        else if (c >= 0x20 && c < 0x7F)
+            shown += QLatin1Char(c);
+        else
+            shown += QStringLiteral("\\x%1").arg(static_cast<quint8>(c), 2, 16, QLatin1Char('0'));
+    }
+    return name.size() > 64 ? shown + QStringLiteral("…") : shown;
+}
 } // namespace
 
 UrlConnection::UrlConnection(QObject* parent) : QObject(parent)
@@ -97,12 +126,26 @@ void UrlConnection::makeManager()
 
 void UrlConnection::setRequestHeader(const QByteArray& name, const QByteArray& value)
 {
-    mHeaders.set(name, value);
+    // Qt sends names and values as they are: a line break in either would
+    // split one header into several the server reads as sent.
+    QString refusal;
+    if (!isToken(name))
+        refusal = tr("The request header \"%1\" cannot be sent: its name is not a valid header name.");
+    else if (value.contains('\r') || value.contains('\n') || value.contains('\0'))
+        refusal = tr("The request header \"%1\" cannot be sent: its value holds a line break or a zero byte.");
+    mRefusedHeaders.remove(name);
+    if (refusal.isEmpty()) {
+        mHeaders.set(name, value);
+        return;
+    }
+    mHeaders.remove(name);
+    mRefusedHeaders.set(name, refusal.arg(shownName(name)).toUtf8());
 }
 
 void UrlConnection::clearRequestHeaders()
 {
     mHeaders.clear();
+    mRefusedHeaders.clear();
 }
 
 QByteArray UrlConnection::requestHeader(const QByteArray& name) const
@@ -158,6 +201,10 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
     };
     if (!isSecure(url)) {
         refuse(UrlErrorNotSecure, tr("Only secure (https) addresses can be used: %1").arg(displayAddress(url)));
+        return;
+    }
+    if (!mRefusedHeaders.isEmpty()) {
+        refuse(UrlErrorHeader, QString::fromUtf8(mRefusedHeaders.lines().constFirst().second));
         return;
     }
     if (toFile) {

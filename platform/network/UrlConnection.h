@@ -33,6 +33,7 @@ enum UrlConnectionError : int {
     UrlErrorRedirect = 1004,
     UrlErrorFile = 1005,
     UrlErrorDecode = 1006,   // a coded body that is damaged, broke off or expands too far
+    UrlErrorHeader = 1007,   // a request header that cannot be sent as it was set
 };
 
 struct UrlLimits {
@@ -91,7 +92,9 @@ public:
     void setLimits(const UrlLimits& limits) { mLimits = limits; }
     const UrlLimits& limits() const { return mLimits; }
 
-    // A header of the same name is replaced.
+    // A header of the same name is replaced. A name that is no HTTP token, or
+    // a value with a CR, LF or NUL, is refused here and never sent: until it
+    // is set again or cleared, every request fails with a sentence naming it.
     void setRequestHeader(const QByteArray& name, const QByteArray& value);
     void clearRequestHeaders();
     QByteArray requestHeader(const QByteArray& name) const;
@@ -175,6 +178,8 @@ private:
     ChallengeHandler mChallengeHandler;
     QPointer<QNetworkReply> mReply;
     HttpHeaders mHeaders;
+    // Names refused by setRequestHeader, each with the sentence a request fails with.
+    HttpHeaders mRefusedHeaders;
     HttpHeaders mResponseHeaders;
     QByteArray mContent;
     QByteArray mContentType;

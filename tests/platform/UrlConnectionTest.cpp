@@ -4,6 +4,7 @@
 #include "tests/support/DebugLog.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/QtWarnings.h"
+#include "tests/support/RequestHeaderCases.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 
@@ -235,6 +236,43 @@ TEST_F(UrlConnectionTest, AuthorizationStaysWithTheServerItWasGivenFor)
     EXPECT_EQ(server.requests()[1].header("Authorization"), "Basic YW5uOnBAc3M=");
     ASSERT_EQ(other.requests().size(), 1);
     EXPECT_FALSE(other.requests()[0].hasHeader("Authorization"));
+}
+
+TEST_F(UrlConnectionTest, AHeaderThatWouldSplitTheRequestIsNeverSent)
+{
+    server.setHandler([](const HttpRequestRecord&) { return HttpResponse::ok("fine"); });
+    connection.send("GET", server.url("/h"));
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(server.requests().size(), 1);
+    const QList<QByteArray> plain = headLines(server.requests().front());
+    for (const RequestHeaderCase& c : requestHeaderCases()) {
+        SCOPED_TRACE(c.what);
+        outcome = {};
+        const qsizetype before = server.requests().size();
+        connection.clearRequestHeaders();
+        connection.setRequestHeader(c.name, c.value);
+        connection.send("GET", server.url("/h"));
+        ASSERT_TRUE(finished());
+        if (!c.line.isEmpty()) {
+            EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+            ASSERT_EQ(server.requests().size(), before + 1);
+            EXPECT_EQ(headLines(server.requests().last()), withLine(plain, c.line));
+            continue;
+        }
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorHeader);
+        EXPECT_EQ(outcome.errorMessage, c.refusal);
+        EXPECT_FALSE(connection.requestHeaders().contains(c.name));
+        EXPECT_EQ(server.requests().size(), before);
+    }
+    // A refused value is forgotten once the header is set again as it may be.
+    outcome = {};
+    connection.clearRequestHeaders();
+    connection.setRequestHeader("X-Inj", "v\r\nInjected: yes");
+    connection.setRequestHeader("x-inj", "fine");
+    connection.send("GET", server.url("/h"));
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+    EXPECT_EQ(headLines(server.requests().last()), withLine(plain, "x-inj: fine"));
 }
 
 TEST_F(UrlConnectionTest, ANewRequestCancelsTheOldOneWhoseEndIsNeverHeard)

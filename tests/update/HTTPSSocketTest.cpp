@@ -1,6 +1,7 @@
 #include "update/HTTPSSocket.h"
 
 #include "tests/support/DebugLog.h"
+#include "tests/support/RequestHeaderCases.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 #include "tests/update/Utf8Credentials.h"
@@ -338,6 +339,45 @@ TEST(HTTPSSocket, RequestHeadersStayOnTheSocket)
         EXPECT_EQ(cacheControls, 1);
         EXPECT_EQ(request.header("Cache-Control"), "private, no-cache, max-age=0");
         EXPECT_EQ(request.header("Pragma"), "no-cache");
+    }
+}
+
+TEST(HTTPSSocket, AHeaderThatWouldSplitTheRequestIsNeverSent)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    server.setHandler([](const TestSupport::HttpRequestRecord&) { return HttpResponse::ok("fine"); });
+    const QString address = server.url("/h").toString();
+    {
+        Vane::HTTPSSocket socket;
+        ASSERT_EQ(socket.Get(address, 5), "fine");
+    }
+    ASSERT_EQ(server.requests().size(), 1);
+    const QList<QByteArray> plain = TestSupport::headLines(server.requests().front());
+    QTemporaryDir folder;
+    for (const TestSupport::RequestHeaderCase& c : TestSupport::requestHeaderCases()) {
+        SCOPED_TRACE(c.what);
+        for (const RequestForm& f : requestForms()) {
+            if (!f.waits || f.method != "GET")
+                continue;
+            SCOPED_TRACE(f.name);
+            const qsizetype before = server.requests().size();
+            Vane::HTTPSSocket socket;
+            socket.SetRequestHeader(c.name, c.value);
+            Returned returned;
+            f.call(socket, address, folder.filePath("answer"), returned);
+            if (!c.line.isEmpty()) {
+                EXPECT_EQ(socket.HTTPStatusCode(), 200) << socket.ErrorMessage().toStdString();
+                ASSERT_EQ(server.requests().size(), before + 1);
+                EXPECT_EQ(TestSupport::headLines(server.requests().last()), TestSupport::withLine(plain, c.line));
+                continue;
+            }
+            EXPECT_EQ(server.requests().size(), before);
+            EXPECT_EQ(socket.HTTPStatusCode(), 0);
+            EXPECT_EQ(socket.ErrorCode(), Platform::UrlErrorHeader);
+            EXPECT_EQ(socket.ErrorMessage(), c.refusal);
+            EXPECT_EQ(returned.body, QByteArray());
+        }
     }
 }
 
