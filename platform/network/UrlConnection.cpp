@@ -191,6 +191,9 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
     mResponseHeaders.clear();
     mToFile = toFile;
     mFilePath = filePath;
+    // The request's own: a caller's change while it runs, or what one hop
+    // leaves out, touches neither this request's later hops nor the next request.
+    mRequestHeaders = mHeaders;
 
     // Refusals still arrive from the event loop, like every other outcome.
     auto refuse = [this, generation](int code, const QString& message, quint32 systemError = 0) {
@@ -248,8 +251,13 @@ void UrlConnection::startHop()
     // then reads as whole. A caller's own Accept-Encoding gets the body as sent.
     if (decodesBody())
         request.setRawHeader("Accept-Encoding", "gzip, deflate");
-    for (const auto& header : mHeaders.lines())
-        request.setRawHeader(header.first, header.second);
+    // Credentials are meant for the server they were given for; a hop that
+    // comes back to it carries them again.
+    const bool theirServer = sameOrigin(mUrl, mAuthorizationOrigin.isEmpty() ? mFirstUrl : mAuthorizationOrigin);
+    for (const auto& header : mRequestHeaders.lines()) {
+        if (theirServer || header.first.compare("Authorization", Qt::CaseInsensitive) != 0)
+            request.setRawHeader(header.first, header.second);
+    }
     // It replaces one the caller set.
     if (!mChallengeAuthorization.isEmpty() && sameOrigin(mUrl, mFirstUrl))
         request.setRawHeader("Authorization", mChallengeAuthorization);
@@ -487,9 +495,6 @@ void UrlConnection::redirect(const QUrl& location, int status)
                                    .arg(displayAddress(next)));
         return;
     }
-    // Credentials are meant for the server they were given for.
-    if (!sameOrigin(next, mFirstUrl))
-        mHeaders.remove("Authorization");
     if (status == 303 || ((status == 301 || status == 302) && mMethod == "POST")) {
         mMethod = "GET";
         mContent.clear();

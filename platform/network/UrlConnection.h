@@ -46,7 +46,7 @@ struct UrlLimits {
 
 // One HTTPS request at a time, the program's only way onto the web. Only
 // https addresses are sent, certificates are always checked, redirects are
-// followed by hand (3xx only, https only, credentials kept to the first host),
+// followed by hand (3xx only, https only, an Authorization only to its own server),
 // and every request has a silence timeout and a size cap. A coded body that
 // passes the cap is judged at its first byte past it, by its bytes alone: a
 // bomb when it had expanded more than BodyDecoder::kMostExpansion times the
@@ -97,6 +97,10 @@ public:
     // is set again or cleared, every request fails with a sentence naming it.
     void setRequestHeader(const QByteArray& name, const QByteArray& value);
     void clearRequestHeaders();
+    // The server (scheme, host and port) that an Authorization header set
+    // here is meant for; every other one is sent none. Empty, as it starts:
+    // that of each request's own first address.
+    void setAuthorizationOrigin(const QUrl& origin) { mAuthorizationOrigin = origin; }
     QByteArray requestHeader(const QByteArray& name) const;
     const HttpHeaders& requestHeaders() const { return mHeaders; }
     // The body of the next POST (or PUT) and its MIME type.
@@ -160,7 +164,7 @@ private:
     // The connection asks for gzip and deflate itself and decodes them, so
     // that a coded body that broke off is told from a whole one; a caller's
     // own Accept-Encoding gets the body as sent.
-    bool decodesBody() const { return !mHeaders.contains("Accept-Encoding"); }
+    bool decodesBody() const { return !mRequestHeaders.contains("Accept-Encoding"); }
     void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
     // True when the 401 at hand is answered: the request is sent again.
     bool takeChallenge();
@@ -180,6 +184,9 @@ private:
     HttpHeaders mHeaders;
     // Names refused by setRequestHeader, each with the sentence a request fails with.
     HttpHeaders mRefusedHeaders;
+    // The request's own copy of mHeaders.
+    HttpHeaders mRequestHeaders;
+    QUrl mAuthorizationOrigin;
     HttpHeaders mResponseHeaders;
     QByteArray mContent;
     QByteArray mContentType;

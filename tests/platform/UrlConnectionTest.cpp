@@ -226,16 +226,26 @@ TEST_F(UrlConnectionTest, RedirectsAreFollowedOnlyWithinTheirRules)
 TEST_F(UrlConnectionTest, AuthorizationStaysWithTheServerItWasGivenFor)
 {
     TlsTestServer other;
-    other.route("/elsewhere", HttpResponse{});
+    other.route("/elsewhere", HttpResponse::redirect(302, server.url("/back").toEncoded()));
     server.route("/same", HttpResponse::redirect(302, "/here"));
     server.route("/here", HttpResponse::redirect(302, other.url("/elsewhere").toEncoded()));
-    connection.setRequestHeader("Authorization", "Basic YW5uOnBAc3M=");
+    server.route("/back", HttpResponse::ok("back"));
+    const QByteArray authorization = "Basic YW5uOnBAc3M=";
+    connection.setRequestHeader("Authorization", authorization);
     connection.send("GET", server.url("/same"));
     ASSERT_TRUE(finished());
-    ASSERT_EQ(server.requests().size(), 2);
-    EXPECT_EQ(server.requests()[1].header("Authorization"), "Basic YW5uOnBAc3M=");
-    ASSERT_EQ(other.requests().size(), 1);
-    EXPECT_FALSE(other.requests()[0].hasHeader("Authorization"));
+    EXPECT_EQ(outcome.content, "back");
+    // Each hop that comes back to its server carries it again; the other never.
+    EXPECT_EQ(server.authorizations(), (QList<QByteArray>{authorization, authorization, authorization}));
+    EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
+
+    // The caller's own header is still there for the next request.
+    EXPECT_EQ(connection.requestHeader("Authorization"), authorization);
+    outcome = {};
+    connection.send("GET", server.url("/back"));
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(server.requests()[3].header("Authorization"), authorization);
 }
 
 TEST_F(UrlConnectionTest, AHeaderThatWouldSplitTheRequestIsNeverSent)

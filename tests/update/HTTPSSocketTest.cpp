@@ -381,6 +381,32 @@ TEST(HTTPSSocket, AHeaderThatWouldSplitTheRequestIsNeverSent)
     }
 }
 
+TEST(HTTPSSocket, TheRedirectWalkKeepsAnAuthorizationToItsOwnServer)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer first;
+    TestSupport::TlsTestServer other;
+    // first → other → first → other → first, which answers.
+    first.route(QStringLiteral("/a"), HttpResponse::redirect(302, other.url("/b").toEncoded()));
+    other.route(QStringLiteral("/b"), HttpResponse::redirect(302, first.url("/c").toEncoded()));
+    first.route(QStringLiteral("/c"), HttpResponse::redirect(302, other.url("/d").toEncoded()));
+    other.route(QStringLiteral("/d"), HttpResponse::redirect(302, first.url("/e").toEncoded()));
+    first.route(QStringLiteral("/e"), HttpResponse::ok("here"));
+    const QByteArray authorization = "Basic YW5uOnB3";
+    Vane::HTTPSSocket socket;
+    socket.SetRequestHeader("Authorization", authorization);
+    EXPECT_EQ(socket.GetRedirectAddress(first.url("/a").toString(), 5, 5), first.url("/e").toString());
+    EXPECT_EQ(first.authorizations(), (QList<QByteArray>{authorization, authorization, authorization}));
+    EXPECT_EQ(other.authorizations(), (QList<QByteArray>{"", ""}));
+
+    // The socket keeps it for the request that follows the walk.
+    EXPECT_EQ(socket.Get(first.url("/e").toString(), 5), "here");
+    EXPECT_EQ(first.authorizations().last(), authorization);
+    // A request made to the other server itself is that server's own: it carries it.
+    EXPECT_EQ(socket.Get(other.url("/f").toString(), 5), "not found");
+    EXPECT_EQ(other.authorizations().last(), authorization);
+}
+
 TEST(HTTPSSocket, TheHeadersOfALargeFileAreNoLargeAnswer)
 {
     TestSupport::TrustTestCa trust;
