@@ -461,13 +461,24 @@ void UrlConnection::onFinished()
         // A coded body carries its own end; a server that closed before it
         // sent part of the answer.
         if (mDecoder && !mDecoder->isComplete()) {
-            fail(UrlErrorDecode, tr("The answer broke off before its end."));
+            fail(UrlErrorDecode, brokeOff());
             return;
         }
         answer(status);
         return;
     }
+    // The answer had begun: the server closed before the length or the last
+    // chunk it announced, which is the same fault as a coded body cut short.
+    if (status > 0 && error == QNetworkReply::RemoteHostClosedError) {
+        fail(static_cast<int>(error), brokeOff());
+        return;
+    }
     fail(static_cast<int>(error), redacted(mReply->errorString()));
+}
+
+QString UrlConnection::brokeOff()
+{
+    return tr("The answer broke off before its end.");
 }
 
 void UrlConnection::onEncrypted()

@@ -52,7 +52,8 @@ struct UrlLimits {
 // bomb when it had expanded more than BodyDecoder::kMostExpansion times the
 // coded bytes it was decoded from, else too large. An answer with an HTTP
 // status is an answer whatever the status; the caller judges it. A body that
-// broke off or could not be decoded is a failure, and a request the server
+// broke off (before its announced length, its last chunk or the end of its
+// coding) or could not be decoded is a failure, and a request the server
 // hangs up on goes out at most twice.
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
 // request, always from the event loop, never from inside send(); cancel()
@@ -157,6 +158,8 @@ private:
     // A body past the cap: too large, or a coded one that expanded like a bomb.
     void failPastCap();
     void onFinished();
+    // The failure of an answer that ended before its announced or coded end.
+    static QString brokeOff();
     // A new connection for a request that went out twice already: it ends.
     void onEncrypted();
     // The reply at hand is a redirect's or an answered challenge's: its body is skipped.

@@ -915,3 +915,52 @@ TEST_F(UrlConnectionTest, ABombEndsTheSameWayHoweverItsBytesArrive)
         }
     }
 }
+
+TEST_F(UrlConnectionTest, AnAnswerCutBeforeItsEndSaysSoWhateverItsFraming)
+{
+    const QByteArray body = numberText(400000);
+    const auto cut = [](HttpResponse response) {
+        response.cutBody = true;
+        return response;
+    };
+    HttpResponse chunked = HttpResponse::ok(body);
+    chunked.chunkBytes = 5000;
+    HttpResponse gzipChunked = HttpResponse::gzipped(body);
+    gzipChunked.chunkBytes = 5000;
+    HttpResponse gzipClosed = HttpResponse::gzipped(body);
+    gzipClosed.noLength = true;
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        int code;
+    };
+    const int closedEarly = static_cast<int>(QNetworkReply::RemoteHostClosedError);
+    const QList<Case> cases = {
+        {"before its length", cut(HttpResponse::ok(body)), closedEarly},
+        {"before its last chunk", cut(chunked), closedEarly},
+        {"gzip, before its length", cut(HttpResponse::gzipped(body)), closedEarly},
+        {"gzip, before its last chunk", cut(gzipChunked), closedEarly},
+        // Only the coding tells where it ends.
+        {"gzip, without a length", cut(gzipClosed), Platform::UrlErrorDecode},
+    };
+    QTemporaryDir folder;
+    for (const bool intoFile : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (intoFile ? ", into a file" : ", in memory"));
+            outcome = {};
+            server.route("/answer", c.response);
+            Platform::UrlLimits limits;
+            limits.maxBodyBytes = intoFile ? -1 : limits.maxBodyBytes;
+            connection.setLimits(limits);
+            if (intoFile)
+                connection.send("GET", server.url("/answer"), folder.filePath("answer"));
+            else
+                connection.send("GET", server.url("/answer"));
+            ASSERT_TRUE(finished());
+            EXPECT_EQ(outcome.ends, 1);
+            EXPECT_EQ(outcome.errorCode, c.code);
+            EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer broke off before its end."));
+            EXPECT_EQ(outcome.status, 0);
+        }
+    }
+}

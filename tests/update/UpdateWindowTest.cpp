@@ -653,6 +653,48 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
     EXPECT_TRUE(handOver.log->steps.isEmpty());
 }
 
+TEST_F(UpdateWindowTest, AnInstallerCutBeforeItsEndSaysItBrokeOff)
+{
+    const auto cut = [](HttpResponse response) {
+        response.cutBody = true;
+        return response;
+    };
+    HttpResponse chunked = answer(200, kInstaller);
+    chunked.chunkBytes = 16 * 1024;
+    HttpResponse gzipped = answer(200, TestSupport::gzip(kInstaller));
+    gzipped.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    HttpResponse gzipChunked = gzipped;
+    gzipChunked.chunkBytes = 16 * 1024;
+    HttpResponse gzipUnannounced = gzipped;
+    gzipUnannounced.noLength = true;
+    struct Case {
+        const char* framing;
+        HttpResponse response;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"Content-Length", cut(answer(200, kInstaller)), "2"},
+        {"chunked", cut(chunked), "2"},
+        {"gzip with a Content-Length", cut(gzipped), "2"},
+        {"gzip, chunked", cut(gzipChunked), "2"},
+        // Only the coding tells where it ends.
+        {"gzip without a length", cut(gzipUnannounced), "1006"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.framing);
+        server.route(QStringLiteral("/cut.exe"), c.response);
+        EntryFields s = downloadable();
+        s.installerUrl = server.url(QStringLiteral("/cut.exe")).toString();
+        download(s);
+        ASSERT_TRUE(waitForStage(Stage::Failed));
+        EXPECT_EQ(text("lblInstallMessage"),
+                  QStringLiteral("The answer broke off before its end.  (%1)").arg(QLatin1String(c.code)));
+        click("btnCancel");
+        EXPECT_EQ(VaneUpdateWindow::Existing(), nullptr);
+    }
+    EXPECT_TRUE(handOver.log->steps.isEmpty());
+}
+
 TEST_F(UpdateWindowTest, TheTimeOutWaitsItsWholeInterval)
 {
     HttpResponse stall;
