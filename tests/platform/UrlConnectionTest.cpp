@@ -655,6 +655,17 @@ TEST_F(UrlConnectionTest, ChallengedCredentialsStayWithTheirRequestAndTheirServe
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
 
+    // Nor is one that the server they were given to sends the request on to.
+    TlsTestServer first;
+    first.demandCredentials("ann:s3cret-pw", HttpResponse::redirect(302, other.url("/manifest").toEncoded()));
+    outcome = {};
+    connection.send("GET", first.url("/manifest"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.status, 401);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(first.authorizations(), (QList<QByteArray>{"", basic("ann:s3cret-pw")}));
+    EXPECT_EQ(other.authorizations(), (QList<QByteArray>{"", ""}));
+
     const QStringList& logged = log.lines();
     EXPECT_FALSE(logged.isEmpty());
     for (const QString& text : logged) {
@@ -913,6 +924,58 @@ TEST_F(UrlConnectionTest, ABombEndsTheSameWayHoweverItsBytesArrive)
             // An answer still held has lost its client.
             server.resume();
         }
+    }
+}
+
+TEST_F(UrlConnectionTest, ABodyWithoutALengthIsHeldToTheCap)
+{
+    // Text of the kind an answer holds, which gzip shrinks a few times: far
+    // from a bomb, only too large.
+    constexpr qint64 kCap = 1024 * 1024;
+    const QByteArray atCap = numberText(kCap);
+    const QByteArray over = numberText(3 * kCap);
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        bool refused;
+    };
+    const auto chunked = [](HttpResponse response) {
+        response.chunkBytes = 4096;
+        return response;
+    };
+    const auto closed = [](HttpResponse response) {
+        response.noLength = true;
+        return response;
+    };
+    const QList<Case> cases = {
+        {"plain, chunked", chunked(HttpResponse::ok(over)), true},
+        {"plain, ended by the close", closed(HttpResponse::ok(over)), true},
+        {"gzip, chunked", chunked(HttpResponse::gzipped(over)), true},
+        {"gzip, ended by the close", closed(HttpResponse::gzipped(over)), true},
+        {"plain, chunked, exactly the cap", chunked(HttpResponse::ok(atCap)), false},
+        {"plain, ended by the close, exactly the cap", closed(HttpResponse::ok(atCap)), false},
+        {"gzip, chunked, exactly the cap", chunked(HttpResponse::gzipped(atCap)), false},
+        {"gzip, ended by the close, exactly the cap", closed(HttpResponse::gzipped(atCap)), false},
+    };
+    Platform::UrlLimits limits;
+    limits.maxBodyBytes = kCap;
+    connection.setLimits(limits);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        server.route("/answer", c.response);
+        connection.send("GET", server.url("/answer"));
+        ASSERT_TRUE(finished(30000));
+        EXPECT_EQ(outcome.ends, 1);
+        if (!c.refused) {
+            EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+            EXPECT_TRUE(outcome.content == atCap);
+            continue;
+        }
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorTooLarge);
+        EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer is larger than 1048576 bytes."));
+        EXPECT_TRUE(outcome.content.isEmpty());
+        EXPECT_EQ(outcome.status, 0);
     }
 }
 
