@@ -449,13 +449,14 @@ TEST_F(UrlConnectionTest, FailuresCarryTheFailingCallsOwnSystemErrorOrNone)
     };
     if (QFileInfo::exists("/dev/full"))
         cases.append({"a full disk", "/setup.exe", "/dev/full", Platform::UrlErrorFile, ENOSPC});
-    Platform::UrlLimits limits;
-    limits.maxBodyBytes = -1;
-    limits.transferTimeoutMs = 300;
-    connection.setLimits(limits);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         outcome = {};
+        // Only the silence is timed: a slow handshake must not end the others first.
+        Platform::UrlLimits limits;
+        limits.maxBodyBytes = -1;
+        limits.transferTimeoutMs = c.code == Platform::UrlErrorTimeout ? 300 : 60000;
+        connection.setLimits(limits);
         // A stale error from some earlier call must not be taken for this failure's.
         errno = EACCES;
         if (c.filePath.isEmpty())

@@ -461,7 +461,7 @@ TEST(HTTPSSocket, SendingIsReportedAsTheUploadGoes)
     QList<QPair<qint64, qint64>> sent;
     QObject::connect(&socket, &Vane::HTTPSSocket::sendingProgressed,
                      [&](qint64 bytes, qint64 total) { sent.append({bytes, total}); });
-    EXPECT_EQ(socket.SendRequest("POST", server.url(QStringLiteral("/upload")).toString(), 10), "stored");
+    EXPECT_EQ(socket.SendRequest("POST", server.url(QStringLiteral("/upload")).toString(), 60), "stored");
     ASSERT_GE(sent.size(), 2) << "reported only at the end";
     for (qsizetype i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sent[i].second, upload.size());
