@@ -718,19 +718,15 @@ TEST_F(UrlConnectionTest, ASchemeOtherThanBasicIsLeftToQt)
     }
 }
 
-TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
+TEST_F(UrlConnectionTest, AnAnswerThatIsCutOrCannotBeDecodedIsAFailure)
 {
-    // A coded body is whole only where its stream ends; what broke off, is
-    // damaged or expands like a bomb is no body.
+    // A body is whole only where its length, its last chunk or its coded
+    // stream ends; what broke off, is damaged or expands like a bomb is no body.
     const auto coded = [](const QByteArray& stream, bool cut = false, const QByteArray& coding = "gzip") {
         HttpResponse response;
         response.headers.append({QByteArray("Content-Encoding"), coding});
         response.body = stream;
         response.cutBody = cut;
-        return response;
-    };
-    const auto unannounced = [](HttpResponse response) {
-        response.noLength = true;
         return response;
     };
     const QByteArray zeros = gzip(QByteArray(50 * 1024 * 1024, '\0'));
@@ -746,24 +742,41 @@ TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
     struct Case {
         const char* name;
         HttpResponse response;
-        bool fails;
+        int code; // 0: the answer comes whole
+        QString message;
         QByteArray decoded;
     };
+    const int closedEarly = static_cast<int>(QNetworkReply::RemoteHostClosedError);
+    const int decode = Platform::UrlErrorDecode;
+    const QString brokeOff = QStringLiteral("The answer broke off before its end.");
+    const QString bomb = QStringLiteral("The answer could not be decoded: it expands more than 100 times its size.");
     const QList<Case> cases = {
-        {"50 MiB of zeros", coded(zeros), true, {}},
-        {"that stream cut off half-way", coded(zeros, true), true, {}},
-        {"a small stream cut off half-way", coded(gzip(larger), true), true, {}},
-        {"a small stream cut off, its length unannounced", unannounced(coded(gzip(larger).chopped(40))), true, {}},
-        {"a damaged stream", coded(damaged), true, {}},
-        {"a coding never asked for", coded(larger, false, "br"), true, {}},
-        {"gzip with something after it", coded(gzip(small) + "garbage"), true, {}},
-        {"a small answer", coded(gzip(small)), false, small},
-        {"its length unannounced", unannounced(coded(gzip(larger))), false, larger},
-        {"two gzip members", coded(gzip(small) + gzip(larger)), false, small + larger},
-        {"deflate in zlib's form", coded(wrapped, false, "deflate"), false, larger},
-        {"deflate bare", coded(bare, false, "deflate"), false, larger},
-        {"identity", coded(larger, false, "identity"), false, larger},
-        {"5 MiB", coded(gzip(fiveMiB)), false, fiveMiB},
+        {"50 MiB of zeros", coded(zeros), decode, bomb, {}},
+        {"that stream cut off half-way", coded(zeros, true), decode, bomb, {}},
+        // Cut before the end its framing announced, whatever the framing.
+        {"cut before its length", HttpResponse::ok(larger).cut(), closedEarly, brokeOff, {}},
+        {"cut before its last chunk", HttpResponse::ok(larger).chunked(5000).cut(), closedEarly, brokeOff, {}},
+        {"a small stream cut before its length", coded(gzip(larger), true), closedEarly, brokeOff, {}},
+        {"a small stream cut before its last chunk", coded(gzip(larger), true).chunked(5000), closedEarly, brokeOff, {}},
+        // Only the coding tells where it ends.
+        {"a small stream cut off, its length unannounced", coded(gzip(larger).chopped(40)).unannounced(), decode,
+         brokeOff, {}},
+        {"a damaged stream", coded(damaged), decode, QStringLiteral("The answer could not be decoded: its data is damaged."), {}},
+        {"a coding never asked for", coded(larger, false, "br"), decode,
+         QStringLiteral("The answer is coded as \"br\", which cannot be decoded."), {}},
+        // What follows a gzip member must be another one.
+        {"gzip with something after it", coded(gzip(small) + "garbage"), decode,
+         QStringLiteral("The answer could not be decoded: its data is damaged."), {}},
+        {"deflate with something after it", coded(wrapped + "garbage", false, "deflate"), decode,
+         QStringLiteral("The answer could not be decoded: it goes on after the end of its data."), {}},
+        {"a small answer", coded(gzip(small)), 0, {}, small},
+        {"its length unannounced", coded(gzip(larger)).unannounced(), 0, {}, larger},
+        {"chunked", coded(gzip(larger)).chunked(5000), 0, {}, larger},
+        {"two gzip members", coded(gzip(small) + gzip(larger)), 0, {}, small + larger},
+        {"deflate in zlib's form", coded(wrapped, false, "deflate"), 0, {}, larger},
+        {"deflate bare", coded(bare, false, "deflate"), 0, {}, larger},
+        {"identity", coded(larger, false, "identity"), 0, {}, larger},
+        {"5 MiB", coded(gzip(fiveMiB)), 0, {}, fiveMiB},
     };
     Platform::UrlLimits limits;
     limits.maxBodyBytes = -1;
@@ -782,10 +795,9 @@ TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
             ASSERT_TRUE(finished(30000));
             waitUntil([] { return false; }, 50);
             EXPECT_EQ(outcome.ends, 1);
-            EXPECT_EQ(outcome.isError, c.fails) << outcome.errorMessage.toStdString();
-            if (c.fails) {
-                EXPECT_NE(outcome.errorCode, 0);
-                EXPECT_FALSE(outcome.errorMessage.isEmpty());
+            EXPECT_EQ(outcome.errorCode, c.code) << outcome.errorMessage.toStdString();
+            if (c.code != 0) {
+                EXPECT_EQ(outcome.errorMessage.toStdString(), c.message.toStdString());
                 EXPECT_EQ(outcome.status, 0);
                 EXPECT_TRUE(outcome.filePath.isEmpty());
                 EXPECT_TRUE(outcome.content.isEmpty());
@@ -940,23 +952,15 @@ TEST_F(UrlConnectionTest, ABodyWithoutALengthIsHeldToTheCap)
         HttpResponse response;
         bool refused;
     };
-    const auto chunked = [](HttpResponse response) {
-        response.chunkBytes = 4096;
-        return response;
-    };
-    const auto closed = [](HttpResponse response) {
-        response.noLength = true;
-        return response;
-    };
     const QList<Case> cases = {
-        {"plain, chunked", chunked(HttpResponse::ok(over)), true},
-        {"plain, ended by the close", closed(HttpResponse::ok(over)), true},
-        {"gzip, chunked", chunked(HttpResponse::gzipped(over)), true},
-        {"gzip, ended by the close", closed(HttpResponse::gzipped(over)), true},
-        {"plain, chunked, exactly the cap", chunked(HttpResponse::ok(atCap)), false},
-        {"plain, ended by the close, exactly the cap", closed(HttpResponse::ok(atCap)), false},
-        {"gzip, chunked, exactly the cap", chunked(HttpResponse::gzipped(atCap)), false},
-        {"gzip, ended by the close, exactly the cap", closed(HttpResponse::gzipped(atCap)), false},
+        {"plain, chunked", HttpResponse::ok(over).chunked(4096), true},
+        {"plain, ended by the close", HttpResponse::ok(over).unannounced(), true},
+        {"gzip, chunked", HttpResponse::gzipped(over).chunked(4096), true},
+        {"gzip, ended by the close", HttpResponse::gzipped(over).unannounced(), true},
+        {"plain, chunked, exactly the cap", HttpResponse::ok(atCap).chunked(4096), false},
+        {"plain, ended by the close, exactly the cap", HttpResponse::ok(atCap).unannounced(), false},
+        {"gzip, chunked, exactly the cap", HttpResponse::gzipped(atCap).chunked(4096), false},
+        {"gzip, ended by the close, exactly the cap", HttpResponse::gzipped(atCap).unannounced(), false},
     };
     Platform::UrlLimits limits;
     limits.maxBodyBytes = kCap;
@@ -977,54 +981,5 @@ TEST_F(UrlConnectionTest, ABodyWithoutALengthIsHeldToTheCap)
         EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer is larger than 1048576 bytes."));
         EXPECT_TRUE(outcome.content.isEmpty());
         EXPECT_EQ(outcome.status, 0);
-    }
-}
-
-TEST_F(UrlConnectionTest, AnAnswerCutBeforeItsEndSaysSoWhateverItsFraming)
-{
-    const QByteArray body = numberText(400000);
-    const auto cut = [](HttpResponse response) {
-        response.cutBody = true;
-        return response;
-    };
-    HttpResponse chunked = HttpResponse::ok(body);
-    chunked.chunkBytes = 5000;
-    HttpResponse gzipChunked = HttpResponse::gzipped(body);
-    gzipChunked.chunkBytes = 5000;
-    HttpResponse gzipClosed = HttpResponse::gzipped(body);
-    gzipClosed.noLength = true;
-    struct Case {
-        const char* name;
-        HttpResponse response;
-        int code;
-    };
-    const int closedEarly = static_cast<int>(QNetworkReply::RemoteHostClosedError);
-    const QList<Case> cases = {
-        {"before its length", cut(HttpResponse::ok(body)), closedEarly},
-        {"before its last chunk", cut(chunked), closedEarly},
-        {"gzip, before its length", cut(HttpResponse::gzipped(body)), closedEarly},
-        {"gzip, before its last chunk", cut(gzipChunked), closedEarly},
-        // Only the coding tells where it ends.
-        {"gzip, without a length", cut(gzipClosed), Platform::UrlErrorDecode},
-    };
-    QTemporaryDir folder;
-    for (const bool intoFile : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (intoFile ? ", into a file" : ", in memory"));
-            outcome = {};
-            server.route("/answer", c.response);
-            Platform::UrlLimits limits;
-            limits.maxBodyBytes = intoFile ? -1 : limits.maxBodyBytes;
-            connection.setLimits(limits);
-            if (intoFile)
-                connection.send("GET", server.url("/answer"), folder.filePath("answer"));
-            else
-                connection.send("GET", server.url("/answer"));
-            ASSERT_TRUE(finished());
-            EXPECT_EQ(outcome.ends, 1);
-            EXPECT_EQ(outcome.errorCode, c.code);
-            EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer broke off before its end."));
-            EXPECT_EQ(outcome.status, 0);
-        }
     }
 }

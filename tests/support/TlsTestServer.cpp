@@ -192,6 +192,27 @@ QByteArray numberText(qsizetype size)
     return text;
 }
 
+HttpResponse HttpResponse::chunked(qsizetype bytes) const
+{
+    HttpResponse response = *this;
+    response.chunkBytes = bytes;
+    return response;
+}
+
+HttpResponse HttpResponse::unannounced() const
+{
+    HttpResponse response = *this;
+    response.noLength = true;
+    return response;
+}
+
+HttpResponse HttpResponse::cut() const
+{
+    HttpResponse response = *this;
+    response.cutBody = true;
+    return response;
+}
+
 HttpResponse HttpResponse::redirect(int status, const QByteArray& location)
 {
     HttpResponse response;

@@ -101,6 +101,12 @@ struct HttpResponse {
     // Sends this many bytes of the body, then waits for resume() before the rest.
     qint64 holdAfter = -1;
 
+    // This answer framed another way: in chunks of `bytes`, without a length
+    // (the close ends it), or cut half-way.
+    HttpResponse chunked(qsizetype bytes) const;
+    HttpResponse unannounced() const;
+    HttpResponse cut() const;
+
     static HttpResponse redirect(int status, const QByteArray& location);
     // A plain 200 answer with this body.
     static HttpResponse ok(const QByteArray& body);

@@ -655,30 +655,20 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
 
 TEST_F(UpdateWindowTest, AnInstallerCutBeforeItsEndSaysItBrokeOff)
 {
-    const auto cut = [](HttpResponse response) {
-        response.cutBody = true;
-        return response;
-    };
-    HttpResponse chunked = answer(200, kInstaller);
-    chunked.chunkBytes = 16 * 1024;
     HttpResponse gzipped = answer(200, TestSupport::gzip(kInstaller));
     gzipped.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
-    HttpResponse gzipChunked = gzipped;
-    gzipChunked.chunkBytes = 16 * 1024;
-    HttpResponse gzipUnannounced = gzipped;
-    gzipUnannounced.noLength = true;
     struct Case {
         const char* framing;
         HttpResponse response;
         const char* code;
     };
     const Case cases[] = {
-        {"Content-Length", cut(answer(200, kInstaller)), "2"},
-        {"chunked", cut(chunked), "2"},
-        {"gzip with a Content-Length", cut(gzipped), "2"},
-        {"gzip, chunked", cut(gzipChunked), "2"},
+        {"Content-Length", answer(200, kInstaller).cut(), "2"},
+        {"chunked", answer(200, kInstaller).chunked(16 * 1024).cut(), "2"},
+        {"gzip with a Content-Length", gzipped.cut(), "2"},
+        {"gzip, chunked", gzipped.chunked(16 * 1024).cut(), "2"},
         // Only the coding tells where it ends.
-        {"gzip without a length", cut(gzipUnannounced), "1006"},
+        {"gzip without a length", gzipped.unannounced().cut(), "1006"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.framing);
