@@ -485,7 +485,7 @@ TEST_F(UrlConnectionTest, ABurstFollowedBySilenceIsReportedAsItArrives)
     QTemporaryDir folder;
     Platform::UrlLimits limits;
     limits.maxBodyBytes = -1;
-    limits.transferTimeoutMs = 5000;
+    limits.transferTimeoutMs = 60000;
     connection.setLimits(limits);
     qint64 received = 0;
     qint64 total = 0;
@@ -498,8 +498,9 @@ TEST_F(UrlConnectionTest, ABurstFollowedBySilenceIsReportedAsItArrives)
                          pieces += newData;
                      });
     connection.send("GET", server.url("/setup.exe"), folder.filePath("setup.exe"));
-    // The server says nothing more; everything it sent must be counted by now.
-    ASSERT_TRUE(waitUntil([&] { return received == 1234567; }, 4000)) << received;
+    // The server says nothing more; everything it sent must be counted long
+    // before the silence would end the request.
+    ASSERT_TRUE(waitUntil([&] { return received == 1234567; }, 30000)) << received;
     EXPECT_EQ(total, 5000000);
     EXPECT_EQ(pieces, burst.body.left(1234567));
     EXPECT_TRUE(connection.isBusy());

@@ -629,7 +629,10 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
             s.installerUrl = server.url(c.path).toString();
         s.md5 = c.md5 == QLatin1String("=") ? md5Of(kInstaller) : c.md5;
         VaneUpdateWindow& window = offer({makeEntry(s)});
-        control<QTimer>("tmrTimeout")->setInterval(500);
+        // Only the stalled server waits out the window's timer: a slow
+        // handshake must not end the other downloads first.
+        if (c.path == QLatin1String("/stall.exe"))
+            control<QTimer>("tmrTimeout")->setInterval(500);
         click("btnOK");
         ASSERT_TRUE(waitForStage(Stage::Failed));
         const QString shown = text("lblInstallMessage");
