@@ -1,8 +1,9 @@
 // The real program, started against a loopback HTTPS server whose signed
 // manifest offers updates made to show the update window's harder cases: an
-// installer address that redirects to a plain http one (a long error), release
-// notes with a plain link and links that ask for a new window, and an entry
-// whose address is plain http (never offered). For a look by hand.
+// installer address that redirects to a plain http one (a long error), an
+// installer cut off half-way, release notes with a plain link and links that
+// ask for a new window, and an entry whose address is plain http (never
+// offered). For a look by hand.
 #include "app/App.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/update/ManifestSigner.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
     server.route(QStringLiteral("/moved/Kestrovane Setup.exe"),
                  TestSupport::HttpResponse::redirect(302, plain + "/downloads/kestrovane/releases/1.3.0/windows/x64/"
                                                                "Kestrovane%20Setup%201.3.0.exe"));
+    server.route(QStringLiteral("/cut/Kestrovane Setup.exe"),
+                 TestSupport::HttpResponse::ok(QByteArray(4 * 1024 * 1024, 'i')).chunked(64 * 1024).cut());
     const QByteArray notes =
         "<h3>What is new in 1.3.0</h3><p>A plain link, which goes nowhere: "
         "<a href='https://example.org/plain'>plain link</a>.</p>"
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
     TestSupport::HttpResponse answer;
     answer.body = TestSupport::ManifestSigner::instance().packet(
         "[" + entry("1.3.0", base + "moved/Kestrovane%20Setup.exe", notes) + ",\n"
+        + entry("1.2.7", base + "cut/Kestrovane%20Setup.exe", "<p>Its installer breaks off half-way.</p>") + ",\n"
         + entry("1.2.5", base + "missing/Kestrovane%20Setup.exe", "<p>The version before.</p>") + ",\n"
         + entry("1.2.9", plain + "/Kestrovane%20Setup.exe", "<p>Offered over plain http: never shown.</p>") + "]");
     server.route(QStringLiteral("/kestrovane/KestrovaneVaneVersions.html"), answer);
