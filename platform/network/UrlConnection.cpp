@@ -191,8 +191,8 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
     mResponseHeaders.clear();
     mToFile = toFile;
     mFilePath = filePath;
-    // The request's own: a caller's change while it runs, or what one hop
-    // leaves out, touches neither this request's later hops nor the next request.
+    // The request's own: a caller's change while it runs reaches none of its
+    // later hops, and nothing a hop leaves out is lost for the next request.
     mRequestHeaders = mHeaders;
 
     // Refusals still arrive from the event loop, like every other outcome.
