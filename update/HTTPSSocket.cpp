@@ -53,7 +53,7 @@ HTTPSSocket::~HTTPSSocket() = default;
 
 void HTTPSSocket::SetRequestHeader(const QByteArray& name, const QByteArray& value)
 {
-    mHeaders.set(name, value);
+    mConnection.setRequestHeader(name, value);
 }
 
 void HTTPSSocket::SetRequestContent(const QByteArray& body, const QByteArray& mimeType)
@@ -63,11 +63,6 @@ void HTTPSSocket::SetRequestContent(const QByteArray& body, const QByteArray& mi
 
 QUrl HTTPSSocket::SetSecure(const QString& url)
 {
-    // The connection's own copy: what one request's redirect drops (an
-    // Authorization for another host) the socket keeps for the next.
-    mConnection.clearRequestHeaders();
-    for (const auto& header : mHeaders.lines())
-        mConnection.setRequestHeader(header.first, header.second);
     mConnection.setRequestHeader("Cache-Control", "private, no-cache, max-age=0");
     mConnection.setRequestHeader("Pragma", "no-cache");
     QUrl address = HTTPSocketAsync::SplitCredentials(url, mUsername, mPassword);
@@ -209,8 +204,14 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
     QSet<QString> visited;
     QString address = url;
     bool moved = false;
+    // Each hop is a request of its own: an Authorization set on the socket
+    // goes only to the server of the first, whichever hop reaches it.
+    QUrl first;
     while (true) {
+        mConnection.setAuthorizationOrigin(first);
         const std::optional<Platform::HttpHeaders> headers = GetHeaders(address, timeoutSeconds);
+        if (first.isEmpty())
+            first = mRequested;
         if (!headers)
             break;
         // Whatever the status: an answer that names a Location is followed.
@@ -226,6 +227,7 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
         if (limited ? --remaining == 0 : visited.contains(visit(next)))
             break;
     }
+    mConnection.setAuthorizationOrigin(QUrl());
     // Not moved on: the caller's own address, with the credentials that the
     // request after the walk needs for the server's challenge.
     return moved ? address.trimmed() : url.trimmed();

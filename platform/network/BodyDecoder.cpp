@@ -39,6 +39,11 @@ std::optional<BodyDecoder::Coding> BodyDecoder::codingOf(const QByteArray& conte
     return std::nullopt;
 }
 
+QString BodyDecoder::expansionError()
+{
+    return tr("The answer could not be decoded: it expands more than %1 times its size.").arg(kMostExpansion);
+}
+
 BodyDecoder::BodyDecoder(Coding coding) : mCoding(coding), mStream(std::make_unique<Stream>()) {}
 
 BodyDecoder::~BodyDecoder() = default;
@@ -141,14 +146,14 @@ bool BodyDecoder::decode(qsizetype most, QByteArray& decoded)
         const qsizetype produced = room - static_cast<qsizetype>(z.avail_out);
         filled += produced;
         mPendingAt += static_cast<qsizetype>(before - z.avail_in);
+        mCodedTaken += static_cast<qint64>(before - z.avail_in);
         mDecodedOut += produced;
         if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR)
             return fail(tr("The answer could not be decoded: its data is damaged."));
         if (result == Z_MEM_ERROR)
             return fail(tr("The answer could not be decoded: no memory for it."));
-        if (mDecodedOut > kFreeExpansionBytes && mDecodedOut > kMostExpansion * mCodedIn)
-            return fail(tr("The answer could not be decoded: it expands more than %1 times its size.")
-                            .arg(kMostExpansion));
+        if (mDecodedOut > kFreeExpansionBytes && hasExpandedBeyondBound())
+            return fail(expansionError());
         if (result == Z_STREAM_END) {
             mEnded = true;
             continue;

@@ -17,9 +17,13 @@ public:
     enum class Coding { Gzip, Deflate };
 
     // A decoded body larger than this may expand at most kMostExpansion
-    // times the coded bytes it came from; more is taken for a bomb.
+    // times the coded bytes it was decoded from; more is taken for a bomb.
+    // Those are the bytes zlib took, not those fed: how the body happened to
+    // arrive must not decide what it is.
     static constexpr qint64 kFreeExpansionBytes = 10 * 1024 * 1024;
     static constexpr qint64 kMostExpansion = 100;
+    // The failure of a body that expands beyond that bound.
+    static QString expansionError();
 
     // The coding a Content-Encoding value names; none for identity or empty
     // (`known` false when it names something else, which cannot be decoded).
@@ -43,6 +47,9 @@ public:
     // handed out (true when none came: an empty body is whole).
     bool isComplete() const;
     const QString& error() const { return mError; }
+    // Whether what was handed out so far is more than kMostExpansion times
+    // the coded bytes it was decoded from, whatever its size.
+    bool hasExpandedBeyondBound() const { return mDecodedOut > kMostExpansion * mCodedTaken; }
 
 private:
     bool start(bool rawDeflate);
@@ -56,6 +63,7 @@ private:
     bool mStarted = false;
     bool mEnded = false;    // the last stream reached its end
     qint64 mCodedIn = 0;
+    qint64 mCodedTaken = 0;  // of those, what zlib has read
     qint64 mDecodedOut = 0;
     QString mError;
 };

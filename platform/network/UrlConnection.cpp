@@ -12,6 +12,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+#include <string_view>
+
 namespace Platform {
 
 namespace {
@@ -65,6 +68,34 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
 }
+
+// A header name is an HTTP token (RFC 9110): anything else, a space, a colon
+// or a line break above all, would end the name early or start a line of its own.
+bool isToken(const QByteArray& name)
+{
+    static constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               kMarks.find(c) != std::string_view::npos;
+    });
+}
+
+// A name as a message may show it: what is no printable ASCII is spelt out.
+QString shownName(const QByteArray& name)
+{
+    QString shown;
+    for (const char c : name.left(64)) {
+        if (c == '\r')
+            shown += QLatin1String("\\r");
+        else if (c == '\n')
+            shown += QLatin1String("\\n");
+        else if (c >= 0x20 && c < 0x7F)
+            shown += QLatin1Char(c);
+        else
+            shown += QStringLiteral("\\x%1").arg(static_cast<quint8>(c), 2, 16, QLatin1Char('0'));
+    }
+    return name.size() > 64 ? shown + QStringLiteral("…") : shown;
+}
 } // namespace
 
 UrlConnection::UrlConnection(QObject* parent) : QObject(parent)
@@ -95,12 +126,26 @@ void UrlConnection::makeManager()
 
 void UrlConnection::setRequestHeader(const QByteArray& name, const QByteArray& value)
 {
-    mHeaders.set(name, value);
+    // Qt sends names and values as they are: a line break in either would
+    // split one header into several the server reads as sent.
+    QString refusal;
+    if (!isToken(name))
+        refusal = tr("The request header \"%1\" cannot be sent: its name is not a valid header name.");
+    else if (value.contains('\r') || value.contains('\n') || value.contains('\0'))
+        refusal = tr("The request header \"%1\" cannot be sent: its value holds a line break or a zero byte.");
+    mRefusedHeaders.remove(name);
+    if (refusal.isEmpty()) {
+        mHeaders.set(name, value);
+        return;
+    }
+    mHeaders.remove(name);
+    mRefusedHeaders.set(name, refusal.arg(shownName(name)).toUtf8());
 }
 
 void UrlConnection::clearRequestHeaders()
 {
     mHeaders.clear();
+    mRefusedHeaders.clear();
 }
 
 QByteArray UrlConnection::requestHeader(const QByteArray& name) const
@@ -146,6 +191,9 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
     mResponseHeaders.clear();
     mToFile = toFile;
     mFilePath = filePath;
+    // The request's own: a caller's change while it runs reaches none of its
+    // later hops, and nothing a hop leaves out is lost for the next request.
+    mRequestHeaders = mHeaders;
 
     // Refusals still arrive from the event loop, like every other outcome.
     auto refuse = [this, generation](int code, const QString& message, quint32 systemError = 0) {
@@ -156,6 +204,10 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
     };
     if (!isSecure(url)) {
         refuse(UrlErrorNotSecure, tr("Only secure (https) addresses can be used: %1").arg(displayAddress(url)));
+        return;
+    }
+    if (!mRefusedHeaders.isEmpty()) {
+        refuse(UrlErrorHeader, QString::fromUtf8(mRefusedHeaders.lines().constFirst().second));
         return;
     }
     if (toFile) {
@@ -199,8 +251,13 @@ void UrlConnection::startHop()
     // then reads as whole. A caller's own Accept-Encoding gets the body as sent.
     if (decodesBody())
         request.setRawHeader("Accept-Encoding", "gzip, deflate");
-    for (const auto& header : mHeaders.lines())
-        request.setRawHeader(header.first, header.second);
+    // Credentials are meant for the server they were given for; a hop that
+    // comes back to it carries them again.
+    const bool theirServer = sameOrigin(mUrl, mAuthorizationOrigin.isEmpty() ? mFirstUrl : mAuthorizationOrigin);
+    for (const auto& header : mRequestHeaders.lines()) {
+        if (theirServer || header.first.compare("Authorization", Qt::CaseInsensitive) != 0)
+            request.setRawHeader(header.first, header.second);
+    }
     // It replaces one the caller set.
     if (!mChallengeAuthorization.isEmpty() && sameOrigin(mUrl, mFirstUrl))
         request.setRawHeader("Authorization", mChallengeAuthorization);
@@ -292,7 +349,6 @@ bool UrlConnection::onReadyRead()
 {
     if (!mReply)
         return false;
-    bool tooLarge = false;
     // Everything waiting is taken now: Qt reads on from the server only as
     // its buffer empties, and says readyRead again only when it did.
     for (;;) {
@@ -311,7 +367,7 @@ bool UrlConnection::onReadyRead()
         mDecoder->feed(slice);
         for (;;) {
             QByteArray piece;
-            if (!mDecoder->decode(kSliceBytes, piece)) {
+            if (!mDecoder->decode(decodingRoom(), piece)) {
                 // A copy: a handler of the failure may start a request, which drops the decoder.
                 const QString error = mDecoder->error();
                 fail(UrlErrorDecode, error);
@@ -319,21 +375,20 @@ bool UrlConnection::onReadyRead()
             }
             if (piece.isEmpty())
                 break;
-            // Past the cap, what has come is still decoded, unkept, so that a
-            // bomb is named as one; the decoder's own bound ends that work.
-            if (tooLarge || exceedsCap(piece.size())) {
-                tooLarge = true;
-                continue;
-            }
             if (!take(piece))
                 return false;
         }
     }
-    if (tooLarge) {
-        failTooLarge();
-        return false;
-    }
     return true;
+}
+
+qsizetype UrlConnection::decodingRoom() const
+{
+    // Never past the cap's first byte: the body is judged where it passes
+    // the cap, wherever the bytes of a read happened to end.
+    if (mLimits.maxBodyBytes < 0)
+        return kSliceBytes;
+    return static_cast<qsizetype>(std::clamp<qint64>(mLimits.maxBodyBytes - mReceived + 1, 1, kSliceBytes));
 }
 
 bool UrlConnection::exceedsCap(qint64 more) const
@@ -346,10 +401,22 @@ void UrlConnection::failTooLarge()
     fail(UrlErrorTooLarge, tr("The answer is larger than %1 bytes.").arg(mLimits.maxBodyBytes));
 }
 
+void UrlConnection::failPastCap()
+{
+    // What it decoded to so far against the coded bytes that made it: a
+    // bomb is named as one however its bytes arrived, and nothing more of
+    // it is read.
+    if (mDecoder && mDecoder->hasExpandedBeyondBound()) {
+        fail(UrlErrorDecode, BodyDecoder::expansionError());
+        return;
+    }
+    failTooLarge();
+}
+
 bool UrlConnection::take(const QByteArray& piece)
 {
     if (exceedsCap(piece.size())) {
-        failTooLarge();
+        failPastCap();
         return false;
     }
     mReceived += piece.size();
@@ -394,13 +461,24 @@ void UrlConnection::onFinished()
         // A coded body carries its own end; a server that closed before it
         // sent part of the answer.
         if (mDecoder && !mDecoder->isComplete()) {
-            fail(UrlErrorDecode, tr("The answer broke off before its end."));
+            fail(UrlErrorDecode, brokeOff());
             return;
         }
         answer(status);
         return;
     }
+    // The answer had begun: the server closed before the length or the last
+    // chunk it announced, which is the same fault as a coded body cut short.
+    if (status > 0 && error == QNetworkReply::RemoteHostClosedError) {
+        fail(static_cast<int>(error), brokeOff());
+        return;
+    }
     fail(static_cast<int>(error), redacted(mReply->errorString()));
+}
+
+QString UrlConnection::brokeOff()
+{
+    return tr("The answer broke off before its end.");
 }
 
 void UrlConnection::onEncrypted()
@@ -428,9 +506,6 @@ void UrlConnection::redirect(const QUrl& location, int status)
                                    .arg(displayAddress(next)));
         return;
     }
-    // Credentials are meant for the server they were given for.
-    if (!sameOrigin(next, mFirstUrl))
-        mHeaders.remove("Authorization");
     if (status == 303 || ((status == 301 || status == 302) && mMethod == "POST")) {
         mMethod = "GET";
         mContent.clear();

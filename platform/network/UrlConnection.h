@@ -33,6 +33,7 @@ enum UrlConnectionError : int {
     UrlErrorRedirect = 1004,
     UrlErrorFile = 1005,
     UrlErrorDecode = 1006,   // a coded body that is damaged, broke off or expands too far
+    UrlErrorHeader = 1007,   // a request header that cannot be sent as it was set
 };
 
 struct UrlLimits {
@@ -45,11 +46,15 @@ struct UrlLimits {
 
 // One HTTPS request at a time, the program's only way onto the web. Only
 // https addresses are sent, certificates are always checked, redirects are
-// followed by hand (3xx only, https only, credentials kept to the first host),
-// and every request has a silence timeout and a size cap. An answer with an
-// HTTP status is an answer whatever the status; the caller judges it. A body
-// that broke off or could not be decoded is a failure, and a request the
-// server hangs up on goes out at most twice.
+// followed by hand (3xx only, https only, an Authorization only to its own server),
+// and every request has a silence timeout and a size cap. A coded body that
+// passes the cap is judged at its first byte past it, by its bytes alone: a
+// bomb when it had expanded more than BodyDecoder::kMostExpansion times the
+// coded bytes it was decoded from, else too large. An answer with an HTTP
+// status is an answer whatever the status; the caller judges it. A body that
+// broke off (before its announced length, its last chunk or the end of its
+// coding) or could not be decoded is a failure, and a request the server
+// hangs up on goes out at most twice.
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
 // request, always from the event loop, never from inside send(); cancel()
 // ends it with none.
@@ -88,9 +93,15 @@ public:
     void setLimits(const UrlLimits& limits) { mLimits = limits; }
     const UrlLimits& limits() const { return mLimits; }
 
-    // A header of the same name is replaced.
+    // A header of the same name is replaced. A name that is no HTTP token, or
+    // a value with a CR, LF or NUL, is refused here and never sent: until it
+    // is set again or cleared, every request fails with a sentence naming it.
     void setRequestHeader(const QByteArray& name, const QByteArray& value);
     void clearRequestHeaders();
+    // The server (scheme, host and port) that an Authorization header set
+    // here is meant for; every other one is sent none. Empty, as it starts:
+    // that of each request's own first address.
+    void setAuthorizationOrigin(const QUrl& origin) { mAuthorizationOrigin = origin; }
     QByteArray requestHeader(const QByteArray& name) const;
     const HttpHeaders& requestHeaders() const { return mHeaders; }
     // The body of the next POST (or PUT) and its MIME type.
@@ -141,8 +152,14 @@ private:
     bool take(const QByteArray& piece);
     // Whether `more` bytes of body would break the size cap.
     bool exceedsCap(qint64 more) const;
+    // The most a decoder may hand out next.
+    qsizetype decodingRoom() const;
     void failTooLarge();
+    // A body past the cap: too large, or a coded one that expanded like a bomb.
+    void failPastCap();
     void onFinished();
+    // The failure of an answer that ended before its announced or coded end.
+    static QString brokeOff();
     // A new connection for a request that went out twice already: it ends.
     void onEncrypted();
     // The reply at hand is a redirect's or an answered challenge's: its body is skipped.
@@ -150,7 +167,7 @@ private:
     // The connection asks for gzip and deflate itself and decodes them, so
     // that a coded body that broke off is told from a whole one; a caller's
     // own Accept-Encoding gets the body as sent.
-    bool decodesBody() const { return !mHeaders.contains("Accept-Encoding"); }
+    bool decodesBody() const { return !mRequestHeaders.contains("Accept-Encoding"); }
     void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
     // True when the 401 at hand is answered: the request is sent again.
     bool takeChallenge();
@@ -168,6 +185,11 @@ private:
     ChallengeHandler mChallengeHandler;
     QPointer<QNetworkReply> mReply;
     HttpHeaders mHeaders;
+    // Names refused by setRequestHeader, each with the sentence a request fails with.
+    HttpHeaders mRefusedHeaders;
+    // The request's own copy of mHeaders.
+    HttpHeaders mRequestHeaders;
+    QUrl mAuthorizationOrigin;
     HttpHeaders mResponseHeaders;
     QByteArray mContent;
     QByteArray mContentType;

@@ -1,8 +1,10 @@
 #include "platform/network/UrlConnection.h"
 
+#include "platform/network/BodyDecoder.h"
 #include "tests/support/DebugLog.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/QtWarnings.h"
+#include "tests/support/RequestHeaderCases.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 
@@ -224,16 +226,63 @@ TEST_F(UrlConnectionTest, RedirectsAreFollowedOnlyWithinTheirRules)
 TEST_F(UrlConnectionTest, AuthorizationStaysWithTheServerItWasGivenFor)
 {
     TlsTestServer other;
-    other.route("/elsewhere", HttpResponse{});
+    other.route("/elsewhere", HttpResponse::redirect(302, server.url("/back").toEncoded()));
     server.route("/same", HttpResponse::redirect(302, "/here"));
     server.route("/here", HttpResponse::redirect(302, other.url("/elsewhere").toEncoded()));
-    connection.setRequestHeader("Authorization", "Basic YW5uOnBAc3M=");
+    server.route("/back", HttpResponse::ok("back"));
+    const QByteArray authorization = "Basic YW5uOnBAc3M=";
+    connection.setRequestHeader("Authorization", authorization);
     connection.send("GET", server.url("/same"));
     ASSERT_TRUE(finished());
-    ASSERT_EQ(server.requests().size(), 2);
-    EXPECT_EQ(server.requests()[1].header("Authorization"), "Basic YW5uOnBAc3M=");
-    ASSERT_EQ(other.requests().size(), 1);
-    EXPECT_FALSE(other.requests()[0].hasHeader("Authorization"));
+    EXPECT_EQ(outcome.content, "back");
+    // Each hop that comes back to its server carries it again; the other never.
+    EXPECT_EQ(server.authorizations(), (QList<QByteArray>{authorization, authorization, authorization}));
+    EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
+
+    // The caller's own header is still there for the next request.
+    EXPECT_EQ(connection.requestHeader("Authorization"), authorization);
+    outcome = {};
+    connection.send("GET", server.url("/back"));
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(server.requests()[3].header("Authorization"), authorization);
+}
+
+TEST_F(UrlConnectionTest, AHeaderThatWouldSplitTheRequestIsNeverSent)
+{
+    server.setHandler([](const HttpRequestRecord&) { return HttpResponse::ok("fine"); });
+    connection.send("GET", server.url("/h"));
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(server.requests().size(), 1);
+    const QList<QByteArray> plain = headLines(server.requests().front());
+    for (const RequestHeaderCase& c : requestHeaderCases()) {
+        SCOPED_TRACE(c.what);
+        outcome = {};
+        const qsizetype before = server.requests().size();
+        connection.clearRequestHeaders();
+        connection.setRequestHeader(c.name, c.value);
+        connection.send("GET", server.url("/h"));
+        ASSERT_TRUE(finished());
+        if (!c.line.isEmpty()) {
+            EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+            ASSERT_EQ(server.requests().size(), before + 1);
+            EXPECT_EQ(headLines(server.requests().last()), withLine(plain, c.line));
+            continue;
+        }
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorHeader);
+        EXPECT_EQ(outcome.errorMessage, c.refusal);
+        EXPECT_FALSE(connection.requestHeaders().contains(c.name));
+        EXPECT_EQ(server.requests().size(), before);
+    }
+    // A refused value is forgotten once the header is set again as it may be.
+    outcome = {};
+    connection.clearRequestHeaders();
+    connection.setRequestHeader("X-Inj", "v\r\nInjected: yes");
+    connection.setRequestHeader("x-inj", "fine");
+    connection.send("GET", server.url("/h"));
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+    EXPECT_EQ(headLines(server.requests().last()), withLine(plain, "x-inj: fine"));
 }
 
 TEST_F(UrlConnectionTest, ANewRequestCancelsTheOldOneWhoseEndIsNeverHeard)
@@ -400,13 +449,14 @@ TEST_F(UrlConnectionTest, FailuresCarryTheFailingCallsOwnSystemErrorOrNone)
     };
     if (QFileInfo::exists("/dev/full"))
         cases.append({"a full disk", "/setup.exe", "/dev/full", Platform::UrlErrorFile, ENOSPC});
-    Platform::UrlLimits limits;
-    limits.maxBodyBytes = -1;
-    limits.transferTimeoutMs = 300;
-    connection.setLimits(limits);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         outcome = {};
+        // Only the silence is timed: a slow handshake must not end the others first.
+        Platform::UrlLimits limits;
+        limits.maxBodyBytes = -1;
+        limits.transferTimeoutMs = c.code == Platform::UrlErrorTimeout ? 300 : 60000;
+        connection.setLimits(limits);
         // A stale error from some earlier call must not be taken for this failure's.
         errno = EACCES;
         if (c.filePath.isEmpty())
@@ -435,7 +485,7 @@ TEST_F(UrlConnectionTest, ABurstFollowedBySilenceIsReportedAsItArrives)
     QTemporaryDir folder;
     Platform::UrlLimits limits;
     limits.maxBodyBytes = -1;
-    limits.transferTimeoutMs = 5000;
+    limits.transferTimeoutMs = 60000;
     connection.setLimits(limits);
     qint64 received = 0;
     qint64 total = 0;
@@ -448,8 +498,9 @@ TEST_F(UrlConnectionTest, ABurstFollowedBySilenceIsReportedAsItArrives)
                          pieces += newData;
                      });
     connection.send("GET", server.url("/setup.exe"), folder.filePath("setup.exe"));
-    // The server says nothing more; everything it sent must be counted by now.
-    ASSERT_TRUE(waitUntil([&] { return received == 1234567; }, 4000)) << received;
+    // The server says nothing more; everything it sent must be counted long
+    // before the silence would end the request.
+    ASSERT_TRUE(waitUntil([&] { return received == 1234567; }, 30000)) << received;
     EXPECT_EQ(total, 5000000);
     EXPECT_EQ(pieces, burst.body.left(1234567));
     EXPECT_TRUE(connection.isBusy());
@@ -606,6 +657,17 @@ TEST_F(UrlConnectionTest, ChallengedCredentialsStayWithTheirRequestAndTheirServe
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
 
+    // Nor is one that the server they were given to sends the request on to.
+    TlsTestServer first;
+    first.demandCredentials("ann:s3cret-pw", HttpResponse::redirect(302, other.url("/manifest").toEncoded()));
+    outcome = {};
+    connection.send("GET", first.url("/manifest"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(outcome.status, 401);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(first.authorizations(), (QList<QByteArray>{"", basic("ann:s3cret-pw")}));
+    EXPECT_EQ(other.authorizations(), (QList<QByteArray>{"", ""}));
+
     const QStringList& logged = log.lines();
     EXPECT_FALSE(logged.isEmpty());
     for (const QString& text : logged) {
@@ -657,19 +719,15 @@ TEST_F(UrlConnectionTest, ASchemeOtherThanBasicIsLeftToQt)
     }
 }
 
-TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
+TEST_F(UrlConnectionTest, AnAnswerThatIsCutOrCannotBeDecodedIsAFailure)
 {
-    // A coded body is whole only where its stream ends; what broke off, is
-    // damaged or expands like a bomb is no body.
+    // A body is whole only where its length, its last chunk or its coded
+    // stream ends; what broke off, is damaged or expands like a bomb is no body.
     const auto coded = [](const QByteArray& stream, bool cut = false, const QByteArray& coding = "gzip") {
         HttpResponse response;
         response.headers.append({QByteArray("Content-Encoding"), coding});
         response.body = stream;
         response.cutBody = cut;
-        return response;
-    };
-    const auto unannounced = [](HttpResponse response) {
-        response.noLength = true;
         return response;
     };
     const QByteArray zeros = gzip(QByteArray(50 * 1024 * 1024, '\0'));
@@ -685,24 +743,41 @@ TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
     struct Case {
         const char* name;
         HttpResponse response;
-        bool fails;
+        int code; // 0: the answer comes whole
+        QString message;
         QByteArray decoded;
     };
+    const int closedEarly = static_cast<int>(QNetworkReply::RemoteHostClosedError);
+    const int decode = Platform::UrlErrorDecode;
+    const QString brokeOff = QStringLiteral("The answer broke off before its end.");
+    const QString bomb = QStringLiteral("The answer could not be decoded: it expands more than 100 times its size.");
     const QList<Case> cases = {
-        {"50 MiB of zeros", coded(zeros), true, {}},
-        {"that stream cut off half-way", coded(zeros, true), true, {}},
-        {"a small stream cut off half-way", coded(gzip(larger), true), true, {}},
-        {"a small stream cut off, its length unannounced", unannounced(coded(gzip(larger).chopped(40))), true, {}},
-        {"a damaged stream", coded(damaged), true, {}},
-        {"a coding never asked for", coded(larger, false, "br"), true, {}},
-        {"gzip with something after it", coded(gzip(small) + "garbage"), true, {}},
-        {"a small answer", coded(gzip(small)), false, small},
-        {"its length unannounced", unannounced(coded(gzip(larger))), false, larger},
-        {"two gzip members", coded(gzip(small) + gzip(larger)), false, small + larger},
-        {"deflate in zlib's form", coded(wrapped, false, "deflate"), false, larger},
-        {"deflate bare", coded(bare, false, "deflate"), false, larger},
-        {"identity", coded(larger, false, "identity"), false, larger},
-        {"5 MiB", coded(gzip(fiveMiB)), false, fiveMiB},
+        {"50 MiB of zeros", coded(zeros), decode, bomb, {}},
+        {"that stream cut off half-way", coded(zeros, true), decode, bomb, {}},
+        // Cut before the end its framing announced, whatever the framing.
+        {"cut before its length", HttpResponse::ok(larger).cut(), closedEarly, brokeOff, {}},
+        {"cut before its last chunk", HttpResponse::ok(larger).chunked(5000).cut(), closedEarly, brokeOff, {}},
+        {"a small stream cut before its length", coded(gzip(larger), true), closedEarly, brokeOff, {}},
+        {"a small stream cut before its last chunk", coded(gzip(larger), true).chunked(5000), closedEarly, brokeOff, {}},
+        // Only the coding tells where it ends.
+        {"a small stream cut off, its length unannounced", coded(gzip(larger).chopped(40)).unannounced(), decode,
+         brokeOff, {}},
+        {"a damaged stream", coded(damaged), decode, QStringLiteral("The answer could not be decoded: its data is damaged."), {}},
+        {"a coding never asked for", coded(larger, false, "br"), decode,
+         QStringLiteral("The answer is coded as \"br\", which cannot be decoded."), {}},
+        // What follows a gzip member must be another one.
+        {"gzip with something after it", coded(gzip(small) + "garbage"), decode,
+         QStringLiteral("The answer could not be decoded: its data is damaged."), {}},
+        {"deflate with something after it", coded(wrapped + "garbage", false, "deflate"), decode,
+         QStringLiteral("The answer could not be decoded: it goes on after the end of its data."), {}},
+        {"a small answer", coded(gzip(small)), 0, {}, small},
+        {"its length unannounced", coded(gzip(larger)).unannounced(), 0, {}, larger},
+        {"chunked", coded(gzip(larger)).chunked(5000), 0, {}, larger},
+        {"two gzip members", coded(gzip(small) + gzip(larger)), 0, {}, small + larger},
+        {"deflate in zlib's form", coded(wrapped, false, "deflate"), 0, {}, larger},
+        {"deflate bare", coded(bare, false, "deflate"), 0, {}, larger},
+        {"identity", coded(larger, false, "identity"), 0, {}, larger},
+        {"5 MiB", coded(gzip(fiveMiB)), 0, {}, fiveMiB},
     };
     Platform::UrlLimits limits;
     limits.maxBodyBytes = -1;
@@ -721,10 +796,9 @@ TEST_F(UrlConnectionTest, AnAnswerThatCannotBeDecodedIsAFailure)
             ASSERT_TRUE(finished(30000));
             waitUntil([] { return false; }, 50);
             EXPECT_EQ(outcome.ends, 1);
-            EXPECT_EQ(outcome.isError, c.fails) << outcome.errorMessage.toStdString();
-            if (c.fails) {
-                EXPECT_NE(outcome.errorCode, 0);
-                EXPECT_FALSE(outcome.errorMessage.isEmpty());
+            EXPECT_EQ(outcome.errorCode, c.code) << outcome.errorMessage.toStdString();
+            if (c.code != 0) {
+                EXPECT_EQ(outcome.errorMessage.toStdString(), c.message.toStdString());
                 EXPECT_EQ(outcome.status, 0);
                 EXPECT_TRUE(outcome.filePath.isEmpty());
                 EXPECT_TRUE(outcome.content.isEmpty());
@@ -786,5 +860,127 @@ TEST_F(UrlConnectionTest, ARequestTheServerHangsUpOnGoesOutAtMostTwice)
         else
             EXPECT_EQ(outcome.content, "welcome");
         EXPECT_EQ(fresh.requests().size() - before, c.sent);
+    }
+}
+
+namespace {
+
+// What `coded` decodes to as far as it goes.
+qint64 decodedSizeOf(const QByteArray& coded)
+{
+    Platform::BodyDecoder decoder(Platform::BodyDecoder::Coding::Gzip);
+    decoder.feed(coded);
+    qint64 size = 0;
+    QByteArray piece;
+    while (decoder.decode(UrlConnection::kSliceBytes, piece) && !piece.isEmpty())
+        size += piece.size();
+    return size;
+}
+
+} // namespace
+
+TEST_F(UrlConnectionTest, ABombEndsTheSameWayHoweverItsBytesArrive)
+{
+    const QByteArray bomb = gzip(QByteArray(50 * 1024 * 1024, '\0'));
+    HttpResponse coded = HttpResponse::ok(bomb);
+    coded.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    struct Feed {
+        const char* name;
+        qsizetype pieceBytes;
+        qint64 holdAfter; // the rest waits until the client has read this much, or ended
+    };
+    const QList<Feed> feeds = {
+        {"whole", 0, -1},
+        {"in 1-byte pieces", 1, -1},
+        {"in 1 KiB pieces", 1024, -1},
+        {"in 64 KiB pieces", 64 * 1024, -1},
+        // Its start decodes to less than either cap, ...
+        {"a pause after the first 600 bytes", 0, 600},
+        // ... or to more than both.
+        {"a pause after the first 4 KiB", 0, 4096},
+    };
+    qint64 received = 0;
+    qint64 firstDecoded = -1;
+    bool resumed = false;
+    QObject::connect(&connection, &UrlConnection::receivingProgressed, [&](qint64 r) {
+        received = r;
+        if (received == firstDecoded) {
+            resumed = true;
+            server.resume();
+        }
+    });
+    for (const qint64 cap : {qint64(1024 * 1024), qint64(2 * 1024 * 1024)}) {
+        for (const Feed& feed : feeds) {
+            SCOPED_TRACE(std::string(feed.name) + ", cap " + std::to_string(cap));
+            outcome = {};
+            received = 0;
+            resumed = false;
+            // What the client has read once it has read all of the start.
+            firstDecoded = feed.holdAfter >= 0 ? decodedSizeOf(bomb.left(feed.holdAfter)) : -1;
+            HttpResponse response = coded;
+            response.pieceBytes = feed.pieceBytes;
+            response.holdAfter = feed.holdAfter;
+            server.route("/bomb", response);
+            Platform::UrlLimits limits;
+            limits.maxBodyBytes = cap;
+            connection.setLimits(limits);
+            connection.send("GET", server.url("/bomb"));
+            ASSERT_TRUE(finished(60000));
+            EXPECT_EQ(outcome.ends, 1);
+            EXPECT_TRUE(outcome.content.isEmpty());
+            EXPECT_EQ(outcome.errorCode, Platform::UrlErrorDecode);
+            EXPECT_EQ(outcome.errorMessage,
+                      QStringLiteral("The answer could not be decoded: it expands more than 100 times its size."));
+            EXPECT_LE(received, cap);
+            if (feed.holdAfter >= 0) {
+                EXPECT_EQ(resumed, firstDecoded <= cap) << firstDecoded;
+            }
+            // An answer still held has lost its client.
+            server.resume();
+        }
+    }
+}
+
+TEST_F(UrlConnectionTest, ABodyWithoutALengthIsHeldToTheCap)
+{
+    // Text of the kind an answer holds, which gzip shrinks a few times: far
+    // from a bomb, only too large.
+    constexpr qint64 kCap = 1024 * 1024;
+    const QByteArray atCap = numberText(kCap);
+    const QByteArray over = numberText(3 * kCap);
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        {"plain, chunked", HttpResponse::ok(over).chunked(4096), true},
+        {"plain, ended by the close", HttpResponse::ok(over).unannounced(), true},
+        {"gzip, chunked", HttpResponse::gzipped(over).chunked(4096), true},
+        {"gzip, ended by the close", HttpResponse::gzipped(over).unannounced(), true},
+        {"plain, chunked, exactly the cap", HttpResponse::ok(atCap).chunked(4096), false},
+        {"plain, ended by the close, exactly the cap", HttpResponse::ok(atCap).unannounced(), false},
+        {"gzip, chunked, exactly the cap", HttpResponse::gzipped(atCap).chunked(4096), false},
+        {"gzip, ended by the close, exactly the cap", HttpResponse::gzipped(atCap).unannounced(), false},
+    };
+    Platform::UrlLimits limits;
+    limits.maxBodyBytes = kCap;
+    connection.setLimits(limits);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        server.route("/answer", c.response);
+        connection.send("GET", server.url("/answer"));
+        ASSERT_TRUE(finished(30000));
+        EXPECT_EQ(outcome.ends, 1);
+        if (!c.refused) {
+            EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+            EXPECT_TRUE(outcome.content == atCap);
+            continue;
+        }
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorTooLarge);
+        EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer is larger than 1048576 bytes."));
+        EXPECT_TRUE(outcome.content.isEmpty());
+        EXPECT_EQ(outcome.status, 0);
     }
 }

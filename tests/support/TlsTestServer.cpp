@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace TestSupport {
 
@@ -190,6 +192,27 @@ QByteArray numberText(qsizetype size)
     return text;
 }
 
+HttpResponse HttpResponse::chunked(qsizetype bytes) const
+{
+    HttpResponse response = *this;
+    response.chunkBytes = bytes;
+    return response;
+}
+
+HttpResponse HttpResponse::unannounced() const
+{
+    HttpResponse response = *this;
+    response.noLength = true;
+    return response;
+}
+
+HttpResponse HttpResponse::cut() const
+{
+    HttpResponse response = *this;
+    response.cutBody = true;
+    return response;
+}
+
 HttpResponse HttpResponse::redirect(int status, const QByteArray& location)
 {
     HttpResponse response;
@@ -313,13 +336,27 @@ void TlsTestServer::readFrom(QSslSocket* socket)
         socket->readAll();
         return;
     }
-    QByteArray buffer = socket->property("kvBuffer").toByteArray() + socket->readAll();
+    // Appended in place, and the head looked for only in what is new: a
+    // large upload read in small pieces is not copied or searched whole for
+    // each of them, which made the server the slowest part of such a test.
+    QByteArray buffer = socket->property("kvBuffer").toByteArray();
+    socket->setProperty("kvBuffer", QVariant());
+    buffer += socket->readAll();
     socket->setProperty("kvBuffer", buffer);
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return;
+    qsizetype headEnd = socket->property("kvHeadEnd").isValid() ? socket->property("kvHeadEnd").toLongLong() : -1;
+    if (headEnd < 0) {
+        // Where the search stopped before, less what a split "\r\n\r\n" may have left.
+        const qsizetype searched = socket->property("kvSearched").toLongLong();
+        headEnd = buffer.indexOf("\r\n\r\n", std::max<qsizetype>(0, searched - 3));
+        if (headEnd < 0) {
+            socket->setProperty("kvSearched", buffer.size());
+            return;
+        }
+        socket->setProperty("kvHeadEnd", headEnd);
+    }
     const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
     HttpRequestRecord request;
+    request.head = buffer.left(headEnd);
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.method = first.value(0);
     request.target = first.value(1);
@@ -335,12 +372,14 @@ void TlsTestServer::readFrom(QSslSocket* socket)
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             length = value.toLongLong();
     }
-    const QByteArray body = buffer.mid(headEnd + 4);
-    if (body.size() < length)
+    const qsizetype bodyStart = headEnd + 4;
+    if (buffer.size() - bodyStart < length)
         return;
-    request.body = body.left(length);
+    request.body = buffer.mid(bodyStart, length);
     socket->setProperty("kvAnswered", true);
-    socket->setProperty("kvBuffer", body.mid(length));
+    socket->setProperty("kvHeadEnd", QVariant());
+    socket->setProperty("kvSearched", 0);
+    socket->setProperty("kvBuffer", buffer.mid(bodyStart + length));
     mRequests.append(request);
     emit requestReceived(request);
     respond(socket, request);
@@ -378,6 +417,66 @@ void TlsTestServer::generateInto(QSslSocket* socket, const std::function<QByteAr
     pump();
 }
 
+void TlsTestServer::sendInPieces(QSslSocket* socket, const QByteArray& data, qsizetype pieceBytes, qint64 holdAfter)
+{
+    // Each piece is written only once the one before has left, so that the
+    // client is not handed them all in one go.
+    struct State {
+        qsizetype sent = 0;
+        bool held = false;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    const QPointer<QSslSocket> target(socket);
+    const qsizetype piece = pieceBytes > 0 ? pieceBytes : data.size();
+    auto pump = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = pump;
+    *pump = [this, target, data, piece, holdAfter, state, self] {
+        if (!target || state->done || target->bytesToWrite() + target->encryptedBytesToWrite() > 0)
+            return;
+        if (state->sent == data.size()) {
+            state->done = true;
+            target->disconnectFromHost();
+            return;
+        }
+        if (holdAfter >= 0 && state->sent >= holdAfter && !state->held) {
+            state->held = true;
+            mHeld.append([self] {
+                if (const auto again = self.lock())
+                    (*again)();
+            });
+            return;
+        }
+        qsizetype size = std::min(piece, data.size() - state->sent);
+        if (holdAfter >= 0 && !state->held)
+            size = std::min<qsizetype>(size, holdAfter - state->sent);
+        target->write(data.mid(state->sent, size));
+        state->sent += size;
+    };
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, [pump] { (*pump)(); });
+    connect(socket, &QSslSocket::bytesWritten, socket, [pump] { (*pump)(); });
+    (*pump)();
+}
+
+void TlsTestServer::resume()
+{
+    const QList<std::function<void()>> held = std::exchange(mHeld, {});
+    for (const auto& pump : held)
+        pump();
+}
+
+namespace {
+QByteArray chunked(const QByteArray& body, qsizetype chunkBytes)
+{
+    QByteArray wire;
+    for (qsizetype at = 0; at < body.size(); at += chunkBytes) {
+        const QByteArray chunk = body.mid(at, chunkBytes);
+        wire += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return wire + "0\r\n\r\n";
+}
+} // namespace
+
 void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request)
 {
     HttpResponse response;
@@ -404,10 +503,13 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
         if (response.generate) {
             if (response.generatedLength >= 0)
                 head += "Content-Length: " + QByteArray::number(response.generatedLength) + "\r\n";
+        } else if (response.chunkBytes > 0) {
+            head += "Transfer-Encoding: chunked\r\n";
         } else if (!response.noLength) {
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         }
-        if (!response.keepAlive || response.noLength || response.generate)
+        const bool inPieces = response.pieceBytes > 0 || response.holdAfter >= 0;
+        if (!response.keepAlive || response.noLength || response.generate || inPieces)
             head += "Connection: close\r\n";
         for (const auto& h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
@@ -422,9 +524,17 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
             target->write(response.body.left(response.stallAfter));
             return;
         }
+        QByteArray body = response.chunkBytes > 0 ? chunked(response.body, response.chunkBytes) : response.body;
+        if (response.cutBody)
+            body.truncate(body.size() / 2);
         // A HEAD answer announces its body and sends none.
-        if (method != "HEAD")
-            target->write(response.cutBody ? response.body.left(response.body.size() / 2) : response.body);
+        if (method == "HEAD")
+            body.clear();
+        if (inPieces) {
+            sendInPieces(target, body, response.pieceBytes, response.holdAfter);
+            return;
+        }
+        target->write(body);
         if (response.keepAlive && !response.cutBody && !response.noLength) {
             // A request that came in behind this one is read now.
             target->setProperty("kvAnswered", false);

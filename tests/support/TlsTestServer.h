@@ -64,6 +64,7 @@ private:
 struct HttpRequestRecord {
     QByteArray method;
     QByteArray target; // path and query, as sent
+    QByteArray head;   // the request line and header lines as they came, without the blank line
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
@@ -90,6 +91,21 @@ struct HttpResponse {
     // (below 0: no length, the close ends the body); the connection closes.
     std::function<QByteArray(qint64 made)> generate = {};
     qint64 generatedLength = -1;
+    // Framed as chunks of this many bytes ("Transfer-Encoding: chunked", no
+    // length) and ended by the last, empty chunk; 0: not chunked. A cut body
+    // stops half-way through the chunked bytes.
+    qsizetype chunkBytes = 0;
+    // The body goes out in writes of this many bytes, each once the one
+    // before has left the server; 0: in one write. The connection then closes.
+    qsizetype pieceBytes = 0;
+    // Sends this many bytes of the body, then waits for resume() before the rest.
+    qint64 holdAfter = -1;
+
+    // This answer framed another way: in chunks of `bytes`, without a length
+    // (the close ends it), or cut half-way.
+    HttpResponse chunked(qsizetype bytes) const;
+    HttpResponse unannounced() const;
+    HttpResponse cut() const;
 
     static HttpResponse redirect(int status, const QByteArray& location);
     // A plain 200 answer with this body.
@@ -141,6 +157,9 @@ public:
     const QList<HttpRequestRecord>& requests() const { return mRequests; }
     // The Authorization header of every request so far (empty: none).
     QList<QByteArray> authorizations() const;
+    // Answers held back by holdAfter: how many wait, and sending the rest of them.
+    int heldAnswers() const { return static_cast<int>(mHeld.size()); }
+    void resume();
     int handshakeFailures() const { return mHandshakeFailures; }
 
 signals:
@@ -151,11 +170,13 @@ private:
     void readFrom(QSslSocket* socket);
     void respond(QSslSocket* socket, const HttpRequestRecord& request);
     void generateInto(QSslSocket* socket, const std::function<QByteArray(qint64)>& generate);
+    void sendInPieces(QSslSocket* socket, const QByteArray& data, qsizetype pieceBytes, qint64 holdAfter);
 
     QSslServer* mServer;
     std::map<QString, HttpResponse> mRoutes;
     std::function<HttpResponse(const HttpRequestRecord&)> mHandler;
     QList<HttpRequestRecord> mRequests;
+    QList<std::function<void()>> mHeld;
     int mHandshakeFailures = 0;
 };
 

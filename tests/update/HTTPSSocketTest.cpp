@@ -1,6 +1,7 @@
 #include "update/HTTPSSocket.h"
 
 #include "tests/support/DebugLog.h"
+#include "tests/support/RequestHeaderCases.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
 #include "tests/update/Utf8Credentials.h"
@@ -341,6 +342,71 @@ TEST(HTTPSSocket, RequestHeadersStayOnTheSocket)
     }
 }
 
+TEST(HTTPSSocket, AHeaderThatWouldSplitTheRequestIsNeverSent)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    server.setHandler([](const TestSupport::HttpRequestRecord&) { return HttpResponse::ok("fine"); });
+    const QString address = server.url("/h").toString();
+    {
+        Vane::HTTPSSocket socket;
+        ASSERT_EQ(socket.Get(address, 5), "fine");
+    }
+    ASSERT_EQ(server.requests().size(), 1);
+    const QList<QByteArray> plain = TestSupport::headLines(server.requests().front());
+    QTemporaryDir folder;
+    for (const TestSupport::RequestHeaderCase& c : TestSupport::requestHeaderCases()) {
+        SCOPED_TRACE(c.what);
+        for (const RequestForm& f : requestForms()) {
+            if (!f.waits || f.method != "GET")
+                continue;
+            SCOPED_TRACE(f.name);
+            const qsizetype before = server.requests().size();
+            Vane::HTTPSSocket socket;
+            socket.SetRequestHeader(c.name, c.value);
+            Returned returned;
+            f.call(socket, address, folder.filePath("answer"), returned);
+            if (!c.line.isEmpty()) {
+                EXPECT_EQ(socket.HTTPStatusCode(), 200) << socket.ErrorMessage().toStdString();
+                ASSERT_EQ(server.requests().size(), before + 1);
+                EXPECT_EQ(TestSupport::headLines(server.requests().last()), TestSupport::withLine(plain, c.line));
+                continue;
+            }
+            EXPECT_EQ(server.requests().size(), before);
+            EXPECT_EQ(socket.HTTPStatusCode(), 0);
+            EXPECT_EQ(socket.ErrorCode(), Platform::UrlErrorHeader);
+            EXPECT_EQ(socket.ErrorMessage(), c.refusal);
+            EXPECT_EQ(returned.body, QByteArray());
+        }
+    }
+}
+
+TEST(HTTPSSocket, TheRedirectWalkKeepsAnAuthorizationToItsOwnServer)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer first;
+    TestSupport::TlsTestServer other;
+    // first → other → first → other → first, which answers.
+    first.route(QStringLiteral("/a"), HttpResponse::redirect(302, other.url("/b").toEncoded()));
+    other.route(QStringLiteral("/b"), HttpResponse::redirect(302, first.url("/c").toEncoded()));
+    first.route(QStringLiteral("/c"), HttpResponse::redirect(302, other.url("/d").toEncoded()));
+    other.route(QStringLiteral("/d"), HttpResponse::redirect(302, first.url("/e").toEncoded()));
+    first.route(QStringLiteral("/e"), HttpResponse::ok("here"));
+    const QByteArray authorization = "Basic YW5uOnB3";
+    Vane::HTTPSSocket socket;
+    socket.SetRequestHeader("Authorization", authorization);
+    EXPECT_EQ(socket.GetRedirectAddress(first.url("/a").toString(), 5, 5), first.url("/e").toString());
+    EXPECT_EQ(first.authorizations(), (QList<QByteArray>{authorization, authorization, authorization}));
+    EXPECT_EQ(other.authorizations(), (QList<QByteArray>{"", ""}));
+
+    // The socket keeps it for the request that follows the walk.
+    EXPECT_EQ(socket.Get(first.url("/e").toString(), 5), "here");
+    EXPECT_EQ(first.authorizations().last(), authorization);
+    // A request made to the other server itself is that server's own: it carries it.
+    EXPECT_EQ(socket.Get(other.url("/f").toString(), 5), "not found");
+    EXPECT_EQ(other.authorizations().last(), authorization);
+}
+
 TEST(HTTPSSocket, TheHeadersOfALargeFileAreNoLargeAnswer)
 {
     TestSupport::TrustTestCa trust;
@@ -395,7 +461,7 @@ TEST(HTTPSSocket, SendingIsReportedAsTheUploadGoes)
     QList<QPair<qint64, qint64>> sent;
     QObject::connect(&socket, &Vane::HTTPSSocket::sendingProgressed,
                      [&](qint64 bytes, qint64 total) { sent.append({bytes, total}); });
-    EXPECT_EQ(socket.SendRequest("POST", server.url(QStringLiteral("/upload")).toString(), 10), "stored");
+    EXPECT_EQ(socket.SendRequest("POST", server.url(QStringLiteral("/upload")).toString(), 60), "stored");
     ASSERT_GE(sent.size(), 2) << "reported only at the end";
     for (qsizetype i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sent[i].second, upload.size());

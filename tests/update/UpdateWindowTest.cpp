@@ -658,7 +658,10 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
             s.installerUrl = server.url(c.path).toString();
         s.md5 = c.md5 == QLatin1String("=") ? md5Of(kInstaller) : c.md5;
         VaneUpdateWindow& window = offer({makeEntry(s)});
-        control<QTimer>("tmrTimeout")->setInterval(500);
+        // Only the stalled server waits out the window's timer: a slow
+        // handshake must not end the other downloads first.
+        if (c.path == QLatin1String("/stall.exe"))
+            control<QTimer>("tmrTimeout")->setInterval(500);
         click("btnOK");
         ASSERT_TRUE(waitForStage(Stage::Failed));
         const QString shown = text("lblInstallMessage");
@@ -678,6 +681,38 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
         click("btnCancel");
         EXPECT_EQ(VaneUpdateWindow::Existing(), nullptr);
         EXPECT_FALSE(QFileInfo::exists(folder)) << "Try Later removes the download";
+    }
+    EXPECT_TRUE(handOver.log->steps.isEmpty());
+}
+
+TEST_F(UpdateWindowTest, AnInstallerCutBeforeItsEndSaysItBrokeOff)
+{
+    HttpResponse gzipped = answer(200, TestSupport::gzip(kInstaller));
+    gzipped.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    struct Case {
+        const char* framing;
+        HttpResponse response;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"Content-Length", answer(200, kInstaller).cut(), "2"},
+        {"chunked", answer(200, kInstaller).chunked(16 * 1024).cut(), "2"},
+        {"gzip with a Content-Length", gzipped.cut(), "2"},
+        {"gzip, chunked", gzipped.chunked(16 * 1024).cut(), "2"},
+        // Only the coding tells where it ends.
+        {"gzip without a length", gzipped.unannounced().cut(), "1006"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.framing);
+        server.route(QStringLiteral("/cut.exe"), c.response);
+        EntryFields s = downloadable();
+        s.installerUrl = server.url(QStringLiteral("/cut.exe")).toString();
+        download(s);
+        ASSERT_TRUE(waitForStage(Stage::Failed));
+        EXPECT_EQ(text("lblInstallMessage"),
+                  QStringLiteral("The answer broke off before its end.  (%1)").arg(QLatin1String(c.code)));
+        click("btnCancel");
+        EXPECT_EQ(VaneUpdateWindow::Existing(), nullptr);
     }
     EXPECT_TRUE(handOver.log->steps.isEmpty());
 }

@@ -1,11 +1,11 @@
 // The real program, started against a loopback HTTPS server whose signed
 // manifest offers updates made to show the update window's harder cases: an
-// installer address that redirects to a plain http one (a long error), release
-// notes with a plain link and links that ask for a new window, an entry whose
-// address is plain http (never offered), and release notes past the viewer's
-// limits: 40 tables inside one another on the notes page an entry names and
-// written into the manifest, and 50,000 nested inline elements. For a look by
-// hand.
+// installer address that redirects to a plain http one (a long error), an
+// installer cut off half-way, release notes with a plain link and links that
+// ask for a new window, an entry whose address is plain http (never offered),
+// and release notes past the viewer's limits: 40 tables inside one another on
+// the notes page an entry names and written into the manifest, and 50,000
+// nested inline elements. For a look by hand.
 #include "app/App.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/update/ManifestSigner.h"
@@ -39,6 +39,8 @@ int main(int argc, char** argv)
     server.route(QStringLiteral("/moved/Kestrovane Setup.exe"),
                  TestSupport::HttpResponse::redirect(302, plain + "/downloads/kestrovane/releases/1.3.0/windows/x64/"
                                                                "Kestrovane%20Setup%201.3.0.exe"));
+    server.route(QStringLiteral("/cut/Kestrovane Setup.exe"),
+                 TestSupport::HttpResponse::ok(QByteArray(4 * 1024 * 1024, 'i')).chunked(64 * 1024).cut());
     const QByteArray notes =
         "<h3>What is new in 1.3.0</h3><p>A plain link, which goes nowhere: "
         "<a href='https://example.org/plain'>plain link</a>.</p>"
@@ -56,6 +58,7 @@ int main(int argc, char** argv)
         + entry("1.3.9", missing, NotesPages::nestedTables(40, QStringLiteral("Fixes written in the manifest")).toUtf8())
         + ",\n" + entry("1.3.8", missing, NotesPages::nestedInline(50000).toUtf8()) + ",\n"
         + entry("1.3.0", base + "moved/Kestrovane%20Setup.exe", notes) + ",\n"
+        + entry("1.2.7", base + "cut/Kestrovane%20Setup.exe", "<p>Its installer breaks off half-way.</p>") + ",\n"
         + entry("1.2.5", missing, "<p>The version before.</p>") + ",\n"
         + entry("1.2.9", plain + "/Kestrovane%20Setup.exe", "<p>Offered over plain http: never shown.</p>") + "]");
     server.route(QStringLiteral("/kestrovane/KestrovaneVaneVersions.html"), answer);

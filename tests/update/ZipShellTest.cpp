@@ -48,6 +48,7 @@ void forgeDeclaredSize(const QString& archive, quint32 size)
 
 struct RefusedCase {
     const char* what;
+    QString reason; // the start of the error's wording: each row is refused by its own check
     std::vector<Entry> entries;
     std::int64_t maxEntries = ZipShell::kDefaultMaximumEntries;
     std::int64_t maxBytes = ZipShell::kDefaultMaximumTotalBytes;
@@ -60,21 +61,35 @@ TEST_F(ZipShellTest, HostileArchivesAreRefusedAndNothingIsWritten)
     QDir().mkpath(path(QStringLiteral("download/inner")));
     const QString absoluteTarget = path(QStringLiteral("absolute.txt"));
     const Entry good{QStringLiteral("Kestrovane/good.txt"), "fine"};
+    const auto refused = [](const QString& name, const char* why) {
+        return QStringLiteral("Refused entry \"%1\": %2").arg(name, QString::fromLatin1(why));
+    };
     const std::vector<RefusedCase> cases = {
-        {"parent", {good, {QStringLiteral("../escaped.txt"), "x"}}},
-        {"parent deep", {good, {QStringLiteral("Kestrovane/../../escaped.txt"), "x"}}},
-        {"parent backslash", {good, {QStringLiteral("..\\escaped.txt"), "x"}}},
-        {"parent with trailing dot", {good, {QStringLiteral(".../escaped.txt"), "x"}}},
-        {"absolute", {good, {absoluteTarget, "x"}}},
-        {"drive letter", {good, {QStringLiteral("C:/escaped.txt"), "x"}}},
-        {"drive relative", {good, {QStringLiteral("C:escaped.txt"), "x"}}},
-        {"link", {good, {QStringLiteral("Kestrovane/link"), "../../escaped.txt", Kind::Link, 0777}}},
-        {"too many entries", {good, {QStringLiteral("b"), "1"}, {QStringLiteral("c"), "2"}}, 2},
-        {"too large", {{QStringLiteral("a"), QByteArray(600, 'a')}, {QStringLiteral("b"), QByteArray(600, 'b')}},
+        {"parent", refused("../escaped.txt", "parent folder reference"), {good, {QStringLiteral("../escaped.txt"), "x"}}},
+        {"parent deep", refused("Kestrovane/../../escaped.txt", "parent folder reference"),
+         {good, {QStringLiteral("Kestrovane/../../escaped.txt"), "x"}}},
+        {"parent backslash", refused("..\\escaped.txt", "parent folder reference"),
+         {good, {QStringLiteral("..\\escaped.txt"), "x"}}},
+        {"parent with trailing dot", refused(".../escaped.txt", "parent folder reference"),
+         {good, {QStringLiteral(".../escaped.txt"), "x"}}},
+        {"absolute", refused(absoluteTarget, "absolute path"), {good, {absoluteTarget, "x"}}},
+        {"drive letter", refused("C:/escaped.txt", "drive letter or stream name"),
+         {good, {QStringLiteral("C:/escaped.txt"), "x"}}},
+        {"drive relative", refused("C:escaped.txt", "drive letter or stream name"),
+         {good, {QStringLiteral("C:escaped.txt"), "x"}}},
+        // Its own reason: the check of the entry's type would refuse it too.
+        {"link", refused("Kestrovane/link", "link"),
+         {good, {QStringLiteral("Kestrovane/link"), "../../escaped.txt", Kind::Link, 0777}}},
+        {"too many entries", QStringLiteral("The archive holds 3 entries, more than 2"),
+         {good, {QStringLiteral("b"), "1"}, {QStringLiteral("c"), "2"}}, 2},
+        {"too large", QStringLiteral("The archive unpacks to more than 1000 bytes"),
+         {{QStringLiteral("a"), QByteArray(600, 'a')}, {QStringLiteral("b"), QByteArray(600, 'b')}},
          ZipShell::kDefaultMaximumEntries, 1000},
-        {"expands a thousandfold", {good, {QStringLiteral("Kestrovane/zeros.bin"), QByteArray(2 * 1024 * 1024, '\0')}}},
+        {"expands a thousandfold", refused("Kestrovane/zeros.bin", "it expands to more than 100 times its packed size"),
+         {good, {QStringLiteral("Kestrovane/zeros.bin"), QByteArray(2 * 1024 * 1024, '\0')}}},
         // Each entry alone is small enough to pass; together they are a bomb.
         {"entries of exactly a mebibyte",
+         QStringLiteral("Refused archive: its entries expand to more than 100 times their packed size"),
          {{QStringLiteral("a.bin"), QByteArray(1024 * 1024, '\0')}, {QStringLiteral("b.bin"), QByteArray(1024 * 1024, '\0')},
           {QStringLiteral("c.bin"), QByteArray(1024 * 1024, '\0')}, {QStringLiteral("d.bin"), QByteArray(1024 * 1024, '\0')}}},
     };
@@ -94,7 +109,7 @@ TEST_F(ZipShellTest, HostileArchivesAreRefusedAndNothingIsWritten)
 
         EXPECT_EQ(errors.count(), 1);
         EXPECT_EQ(completed.count(), 0);
-        EXPECT_FALSE(shell.ErrorMessage().isEmpty());
+        EXPECT_TRUE(shell.ErrorMessage().startsWith(c.reason)) << shell.ErrorMessage().toStdString();
         EXPECT_EQ(treeOf(temp.path()), before);
         EXPECT_FALSE(QFileInfo::exists(absoluteTarget));
         QFile::remove(archive);
