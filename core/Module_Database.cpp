@@ -821,8 +821,13 @@ QString replaceAndSync(const SaveTarget& target, const StagingFile& staging, Old
         old.giveBack();
         return notSaved(target, reason);
     };
-    if (target.replacing && !QFile::setPermissions(staging.path, QFile::permissions(target.path)))
-        return refused(QStringLiteral("the copy could not be given the file's permissions"));
+    // Asked only when they differ: a file system that takes no change of
+    // permissions (a FAT stick) still takes a copy that already has them.
+    if (target.replacing) {
+        const QFile::Permissions wanted = QFile::permissions(target.path);
+        if (QFile::permissions(staging.path) != wanted && !QFile::setPermissions(staging.path, wanted))
+            return refused(QStringLiteral("the copy could not be given the file's permissions"));
+    }
     if (const std::error_code failed = Platform::syncToDisk(staging.path))
         return refused(writeFailure(target, failed));
     qCDebug(lcDatabase).noquote() << "Synced the copy" << staging.path;

@@ -141,9 +141,11 @@ NotesStyle::Sheet NotesStyle::StyleSheet(QStringView sheet)
                 --depth;
             ++close;
         }
-        const QStringView body = QStringView(text).mid(open + 1, close - open - 2);
+        // A rule the sheet leaves open ends with the sheet, its last character included.
+        const qsizetype bodyEnd = depth == 0 ? close - 1 : close;
+        const QStringView body = QStringView(text).mid(open + 1, bodyEnd - open - 1);
         i = close;
-        if (selectors.startsWith(u'@') || selectors.contains(u'@') || selectors.isEmpty())
+        if (selectors.contains(u'@') || selectors.isEmpty())
             continue;
         bool plain = true;
         for (const QChar c : selectors)

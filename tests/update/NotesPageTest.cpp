@@ -168,6 +168,8 @@ TEST(NotesPage, RewritesThePageForTheViewer)
          QStringLiteral("<style>h2{color:blue;line-height:900px} @media print { p { color: red } } p, li > b {"
                         " margin: 1em } a[href] { color: red }</style>"),
          QStringLiteral("<style>h2 { color: blue; }\n</style>")},
+        {"a rule the sheet leaves open", QStringLiteral("<style>h2 { color: blue</style>"),
+         QStringLiteral("<style>h2 { color: blue; }\n</style>")},
         {"a long word gets places to break",
          QStringLiteral("<p>") + QString(NotesPage::kMaxWord + 1, QLatin1Char('w')) + QStringLiteral(" ok"),
          QStringLiteral("<p>") + QString(NotesPage::kMaxWord, QLatin1Char('w')) + zwsp + QStringLiteral("w ok</p>")},
