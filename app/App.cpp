@@ -19,10 +19,10 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
-#include "update/PublisherKey.h"
-#include "update/UpdateInitiater.h"
-#include "update/UpdateWindowPresenter.h"
-#include "update/VaneFlags.h"
+#include "update/engine/PublisherKey.h"
+#include "update/install/UpdateInitiater.h"
+#include "update/window/UpdateWindowPresenter.h"
+#include "update/engine/VaneFlags.h"
 
 #include <QAction>
 #include <QDir>

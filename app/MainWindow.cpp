@@ -13,7 +13,7 @@
 #include "platform/Conventions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
-#include "update/UpdateChecker.h"
+#include "update/engine/UpdateChecker.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -4,9 +4,9 @@
 // length, the form shown (0 whole, 1 its text, 2 the fallback notes) and the
 // work the page was estimated to ask for.
 #include "bench/GuiBenchmarkMain.h"
-#include "tests/update/NotesPages.h"
-#include "update/NotesBrowser.h"
-#include "update/NotesPage.h"
+#include "tests/update/notes/NotesPages.h"
+#include "update/notes/NotesBrowser.h"
+#include "update/notes/NotesPage.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "platform/Conventions.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Sqlite3Shell.h"
-#include "update/UpdateChecker.h"
+#include "update/engine/UpdateChecker.h"
 
 #include <QDir>
 #include <QFile>

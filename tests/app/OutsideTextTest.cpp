@@ -14,7 +14,7 @@
 #include "roster/panel/ShiftBevelButton.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxWait.h"
-#include "update/MessageLabel.h"
+#include "update/window/MessageLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>

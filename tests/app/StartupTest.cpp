@@ -13,8 +13,8 @@
 #include "platform/Conventions.h"
 #include "platform/DocumentLock.h"
 #include "tests/support/Fixtures.h"
-#include "update/UpdateChecker.h"
-#include "update/VaneFlags.h"
+#include "update/engine/UpdateChecker.h"
+#include "update/engine/VaneFlags.h"
 
 #include <QAction>
 #include <QDir>

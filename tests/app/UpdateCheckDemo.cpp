@@ -3,7 +3,7 @@
 // end to end. The result is written to the debug log.
 #include "app/App.h"
 #include "tests/support/TlsTestServer.h"
-#include "tests/update/ManifestSigner.h"
+#include "tests/update/engine/ManifestSigner.h"
 
 #include <QLoggingCategory>
 

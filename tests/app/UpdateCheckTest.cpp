@@ -5,8 +5,8 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
-#include "tests/update/ManifestSigner.h"
-#include "update/UpdateChecker.h"
+#include "tests/update/engine/ManifestSigner.h"
+#include "update/engine/UpdateChecker.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,0 +1,10 @@
+#include "update/notes/NotesDocument.h"
+
+namespace Vane {
+
+QVariant NotesDocument::loadResource(int, const QUrl&)
+{
+    return QVariant();
+}
+
+} // namespace Vane
