@@ -1,12 +1,14 @@
 // The release notes as the update window shows them: reading the page,
-// laying it out whole and painting what is in view, for pages whose structure
-// goes past the viewer's limits and for ordinary ones. Counters: the page's
-// length, the form shown (0 whole, 1 its text, 2 the fallback notes) and the
-// work the page was estimated to ask for.
+// building the viewer's document, laying it out whole and painting what is
+// in view. The shapes of page that held Qt's own HTML reader for seconds,
+// pages at each of the viewer's bounds and at all of them at once, and
+// ordinary pages from 4 KiB to 1 MiB. Counters: the page's length, the form
+// shown (0 whole, 1 its text, 2 the fallback notes), whether the rest was cut
+// and the characters and blocks built.
 #include "bench/GuiBenchmarkMain.h"
 #include "tests/update/notes/NotesPages.h"
 #include "update/notes/NotesBrowser.h"
-#include "update/notes/NotesPage.h"
+#include "update/notes/NotesLimits.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -46,90 +48,62 @@ void showNotes(benchmark::State& state, const QString& page)
         QPainter painter(&image);
         v.render(&painter);
     }
-    state.counters["chars"] = static_cast<double>(page.size());
+    state.counters["bytes"] = static_cast<double>(page.size());
     state.counters["form"] = static_cast<double>(v.ShownForm());
-    state.counters["work"] = static_cast<double>(Vane::NotesPage::Read(page).estimatedWork());
+    state.counters["cut"] = v.RestNotShown() ? 1 : 0;
+    state.counters["chars"] = static_cast<double>(v.document()->characterCount());
+    state.counters["blocks"] = static_cast<double>(v.document()->blockCount());
     v.ShowNotes(QString());
 }
 
-void BM_NestedTables(benchmark::State& state)
-{
-    showNotes(state, NotesPages::nestedTables(static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_NestedTables)->Arg(5)->Arg(20)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond);
+#define NOTES_BENCHMARK(name, page)                                                                                    \
+    void BM_##name(benchmark::State& state) { showNotes(state, page); }                                                \
+    BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)
 
-void BM_NestedInline(benchmark::State& state)
-{
-    showNotes(state, NotesPages::nestedInline(static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_NestedInline)->Arg(50000)->Unit(benchmark::kMillisecond);
-
+// Ordinary pages: the yardstick.
 void BM_OrdinaryPage(benchmark::State& state)
 {
     showNotes(state, NotesPages::ordinaryPage(state.range(0)));
 }
-BENCHMARK(BM_OrdinaryPage)->Arg(2 << 10)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdinaryPage)->Arg(4 << 10)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
 
-// A page of 1 MiB past the limits: shown as its text.
-void BM_PageShownAsText(benchmark::State& state)
-{
-    showNotes(state, NotesPages::nestedTables(40) + NotesPages::ordinaryPage(state.range(0)));
-}
-BENCHMARK(BM_PageShownAsText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+// The shapes that held Qt's own reader.
+NOTES_BENCHMARK(TablesSideBySide18, NotesPages::tablesSideBySide(18));
+NOTES_BENCHMARK(TablesSideBySide20AfterARow, NotesPages::tablesSideBySide(20, true));
+NOTES_BENCHMARK(RowsSpanning64, NotesPages::spanningRows(64));
+NOTES_BENCHMARK(WideRowOver2000Rows, NotesPages::wideFirstRow(64, 2000));
+NOTES_BENCHMARK(SiblingRuleOver8000, NotesPages::siblingRule(8000));
+NOTES_BENCHMARK(Rules1800, NotesPages::manyRules(1800, 60, 2000));
+NOTES_BENCHMARK(FontFaces27000, NotesPages::fontFaces(27000, false));
+NOTES_BENCHMARK(FontFamilies27000, NotesPages::fontFaces(27000, true));
+NOTES_BENCHMARK(NoBreak512KiB, NotesPages::noBreak(512 << 10));
+NOTES_BENCHMARK(Marks520000, NotesPages::markedLetter(520000));
+NOTES_BENCHMARK(Marks520000AsText, NotesPages::nestedTables(40) + NotesPages::markedLetter(520000));
+NOTES_BENCHMARK(TitleOver40000Breaks, NotesPages::titleOverBreaks(400000, 40000));
+NOTES_BENCHMARK(MixedDirections1MiB, NotesPages::mixedDirections(1 << 20));
+NOTES_BENCHMARK(NestedTables100, NotesPages::nestedTables(100, QStringLiteral("Fixes")));
+NOTES_BENCHMARK(NestedInline50000, NotesPages::nestedInline(50000, QStringLiteral("Inside")));
 
-// Pages of one kind, the first just within the limits (as heavy a page as
-// is shown whole), the second past them.
-
-// Words without a break, in a paragraph and as text.
-void BM_OneWord(benchmark::State& state)
-{
-    const QString word(static_cast<qsizetype>(state.range(0)), QLatin1Char('w'));
-    showNotes(state, state.range(1) ? NotesPages::nestedTables(40) + word : QStringLiteral("<p>") + word);
-}
-BENCHMARK(BM_OneWord)->ArgNames({"chars", "text"})->Args({1 << 18, 0})->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
-
-// Paragraphs inside the deepest tables.
-void BM_TextInDeepestTables(benchmark::State& state)
-{
-    showNotes(state, NotesPages::nestedTables(Vane::NotesPage::kMaxTableDepth)
-                         + repeated(QStringLiteral("<p>Some <b>bold</b> words here.</p>"), static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_TextInDeepestTables)->Arg(140)->Arg(1000)->Unit(benchmark::kMillisecond);
-
-void BM_TableCells(benchmark::State& state)
-{
-    showNotes(state, QStringLiteral("<table>")
-                         + repeated(QStringLiteral("<tr><td>a</td><td>b</td></tr>"), static_cast<int>(state.range(0)))
-                         + QStringLiteral("</table>"));
-}
-BENCHMARK(BM_TableCells)->Arg(2400)->Arg(12000)->Unit(benchmark::kMillisecond);
-
-void BM_ListItems(benchmark::State& state)
-{
-    showNotes(state, QStringLiteral("<ul>") + repeated(QStringLiteral("<li>a"), static_cast<int>(state.range(0)))
-                         + QStringLiteral("</ul>"));
-}
-BENCHMARK(BM_ListItems)->Arg(4800)->Arg(20000)->Unit(benchmark::kMillisecond);
-
-void BM_Pictures(benchmark::State& state)
-{
-    showNotes(state, repeated(QStringLiteral("<img src=\"https://example.org/a.png\">"), static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_Pictures)->Arg(1200)->Arg(5000)->Unit(benchmark::kMillisecond);
-
-void BM_StyleRules(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    showNotes(state, QStringLiteral("<style>") + repeated(QStringLiteral("p.c1 b { color: red } "), n)
-                         + QStringLiteral("</style>") + repeated(QStringLiteral("<p>a <b>b</b></p>"), n));
-}
-BENCHMARK(BM_StyleRules)->Arg(1400)->Arg(5000)->Unit(benchmark::kMillisecond);
-
-void BM_LineBreaks(benchmark::State& state)
-{
-    showNotes(state, repeated(QStringLiteral("a<br>"), static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_LineBreaks)->Arg(40000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// Each bound at its maximum, and all of them at once.
+NOTES_BENCHMARK(Characters, repeated(QStringLiteral("word "), Vane::NotesLimits::kMaxCharacters / 5 + 1000));
+NOTES_BENCHMARK(CharactersInTwoDirections, NotesPages::mixedDirections(Vane::NotesLimits::kMaxCharacters + 3000));
+NOTES_BENCHMARK(CharactersWithMarks,
+                repeated(QStringLiteral("e") + QString(Vane::NotesLimits::kMaxMarks, QChar(0x0301)) + QStringLiteral(" "),
+                         Vane::NotesLimits::kMaxCharacters / (Vane::NotesLimits::kMaxMarks + 2) + 100));
+NOTES_BENCHMARK(OneWord, QString(Vane::NotesLimits::kMaxCharacters + 1000, QLatin1Char('w')));
+NOTES_BENCHMARK(Paragraphs, repeated(QStringLiteral("<p>Para</p>"), Vane::NotesLimits::kMaxBlocks + 100));
+NOTES_BENCHMARK(LineBreaks, repeated(QStringLiteral("a<br>"), Vane::NotesLimits::kMaxBlocks + 100));
+NOTES_BENCHMARK(ListItems, QStringLiteral("<ul>") + repeated(QStringLiteral("<li>Item"), Vane::NotesLimits::kMaxBlocks + 100));
+NOTES_BENCHMARK(NestedLists, NotesPages::deepLists(Vane::NotesLimits::kMaxListDepth)
+                                 + repeated(QStringLiteral("<li>Item"), Vane::NotesLimits::kMaxBlocks));
+NOTES_BENCHMARK(Cells, NotesPages::grid(32, 40));
+NOTES_BENCHMARK(CellsOfText, QStringLiteral("<table>")
+                                 + repeated(QStringLiteral("<tr>") + repeated(QStringLiteral("<td>a few words here</td>"), 32)
+                                                + QStringLiteral("</tr>"),
+                                            40)
+                                 + QStringLiteral("</table>"));
+NOTES_BENCHMARK(EveryBound, NotesPages::everyBound());
 
 } // namespace
 

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolTip>
 
@@ -127,12 +126,7 @@ public:
         QString shown = label->text();
         if (shown == toolTipText(shownTip().drawn()))
             return shownTip().read();
-        if (Qt::mightBeRichText(shown)) {
-            QTextDocument document;
-            document.setHtml(shown);
-            shown = document.toPlainText();
-        }
-        return withoutIsolates(shown);
+        return withoutIsolates(toolTipRead(shown));
     }
 };
 

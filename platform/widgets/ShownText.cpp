@@ -3,9 +3,12 @@
 #include "platform/Conventions.h"
 
 #include <QLabel>
-#include <QTextDocument>
 
 namespace Platform {
+
+namespace {
+const QChar kToolTipJoiner(0x2060);
+}
 
 ShownText ShownText::name(const QString& stored)
 {
@@ -34,7 +37,26 @@ QString toolTipText(const QString& text)
 {
     if (!Qt::mightBeRichText(text))
         return text;
-    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    // Qt takes a tip for markup by the first tag (or "&lt;") of its first
+    // line. A word joiner, which draws as nothing, after each such '<' and
+    // '&' makes that line no markup, so the tip is shown as plain text and
+    // never goes through Qt's HTML reader.
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n')) < 0 ? text.size() : text.indexOf(QLatin1Char('\n'));
+    QString tip;
+    tip.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        tip += c;
+        if (i < lineEnd
+            && (c == QLatin1Char('<') || (c == QLatin1Char('&') && QStringView(text).mid(i + 1, 3) == QLatin1String("lt;"))))
+            tip += kToolTipJoiner;
+    }
+    return tip;
+}
+
+QString toolTipRead(QString shown)
+{
+    return shown.remove(kToolTipJoiner);
 }
 
 } // namespace Platform

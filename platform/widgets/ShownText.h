@@ -38,8 +38,10 @@ private:
 void showOn(QLabel* label, const ShownText& text);
 
 // `text` in the form a tool tip shows as typed. Qt reads a tip as rich text
-// whenever it looks like markup, so such a text goes escaped into a rich
-// text of its own that keeps its spaces and lines.
+// whenever it looks like markup, so such a text gets invisible word joiners
+// where its markup would start, which Qt then shows as plain text.
 QString toolTipText(const QString& text);
+// A tip made by toolTipText, as a screen reader should read it.
+QString toolTipRead(QString shown);
 
 } // namespace Platform

@@ -19,11 +19,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -52,10 +52,14 @@ Seen seenOn(const QLabel* label)
     return {label->textFormat() == Qt::PlainText, rich ? readAsRichText(label->text()) : label->text()};
 }
 
-// A tool tip has no format of its own: Qt reads it as rich text when it looks like markup.
+// A tool tip has no format of its own: Qt reads it as rich text when it looks
+// like markup. Shown as plain text, what is read is what is drawn, word
+// joiners (which draw as nothing) aside.
 Seen seenAsToolTip(const QString& tip)
 {
-    return {true, Qt::mightBeRichText(tip) ? readAsRichText(tip) : tip};
+    if (Qt::mightBeRichText(tip))
+        return {false, readAsRichText(tip)};
+    return {true, QString(tip).remove(QChar(0x2060))};
 }
 
 // Shows a real message box through the program's dialog service and reads

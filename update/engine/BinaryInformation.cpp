@@ -1,7 +1,7 @@
 #include "update/engine/BinaryInformation.h"
 
-#include "update/net/HTTPSocketAsync.h"
 #include "update/engine/VaneLocale.h"
+#include "update/net/HTTPSocketAsync.h"
 
 #include <QRegularExpression>
 #include <QUrl>

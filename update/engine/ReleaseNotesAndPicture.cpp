@@ -2,8 +2,8 @@
 
 #include "platform/Log.h"
 #include "platform/Services.h"
-#include "update/net/HTTPSocketAsync.h"
 #include "update/engine/VaneLocale.h"
+#include "update/net/HTTPSocketAsync.h"
 
 #include <QBuffer>
 #include <QImageReader>

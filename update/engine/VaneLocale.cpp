@@ -132,6 +132,11 @@ QString kNotesNotShownAsSentMessage(const QString& language)
     return Vane::LocalizedText("VaneLocale.kNotesNotShownAsSentMessage", QStringLiteral("The release notes could not be shown as sent."), language);
 }
 
+QString kNotesRestNotShownMessage(const QString& language)
+{
+    return Vane::LocalizedText("VaneLocale.kNotesRestNotShownMessage", QStringLiteral("The rest of the release notes is not shown."), language);
+}
+
 QString kPaymentRequiredMessage(const QString& language)
 {
     return Vane::LocalizedText("VaneLocale.kPaymentRequiredMessage", QStringLiteral("This update is not free and will require payment. Proceed anyway?"), language);

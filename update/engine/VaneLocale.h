@@ -37,6 +37,7 @@ QString kMissingAppNameReason(const QString& language = QString());
 QString kMissingReason(const QString& language = QString());
 QString kNoUpdateInfoMessage(const QString& language = QString());
 QString kNotesNotShownAsSentMessage(const QString& language = QString());
+QString kNotesRestNotShownMessage(const QString& language = QString());
 QString kPaymentRequiredMessage(const QString& language = QString());
 QString kProceedButton(const QString& language = QString());
 QString kProcessingFileMessage(const QString& language = QString());

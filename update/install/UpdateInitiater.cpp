@@ -4,10 +4,10 @@
 #include "platform/Exceptions.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
-#include "update/install/ReplacementScript.h"
 #include "update/engine/VaneException.h"
 #include "update/engine/VaneFiles.h"
 #include "update/engine/VaneVersion.h"
+#include "update/install/ReplacementScript.h"
 #include "update/install/ZipShell.h"
 
 #include <QCoreApplication>

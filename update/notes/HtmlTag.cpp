@@ -1,20 +1,15 @@
 #include "update/notes/HtmlTag.h"
 
+#include "update/notes/HtmlText.h"
+
 namespace Vane {
 
-const HtmlAttribute* HtmlTag::last(QLatin1String wanted) const
+const HtmlAttribute* HtmlTag::first(QLatin1String wanted) const
 {
-    const HtmlAttribute* found = nullptr;
     for (const HtmlAttribute& a : attributes)
         if (a.name == wanted)
-            found = &a;
-    return found;
-}
-
-bool isHtmlSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-        || c == QLatin1Char('\f');
+            return &a;
+    return nullptr;
 }
 
 std::optional<qsizetype> readHtmlTag(const QString& html, qsizetype at, HtmlTag& tag)

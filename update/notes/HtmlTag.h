@@ -21,10 +21,9 @@ struct HtmlTag {
     // Written as <name ... />.
     bool selfClosing = false;
 
-    const HtmlAttribute* last(QLatin1String name) const;
+    // The first attribute of that name: the one a browser reads.
+    const HtmlAttribute* first(QLatin1String name) const;
 };
-
-bool isHtmlSpace(QChar c);
 
 // Reads the tag that opens at `at` (a '<'), attributes and all, in one pass
 // over the text: quoted values may hold '>'. Answers where the tag ends (one

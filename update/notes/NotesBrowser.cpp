@@ -1,35 +1,15 @@
 #include "update/notes/NotesBrowser.h"
 
-#include "update/notes/HtmlTag.h"
-#include "update/notes/NotesDocument.h"
-#include "update/notes/NotesPage.h"
 #include "update/engine/ReleaseNotesAndPicture.h"
 #include "update/engine/VaneLocale.h"
+#include "update/notes/NotesBuilder.h"
+#include "update/notes/NotesDocument.h"
+#include "update/notes/NotesPage.h"
 
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 
-#include <optional>
-#include <vector>
-
 namespace Vane {
-
-namespace {
-
-const QString kMarkScheme = QStringLiteral("kv-notes-new-window");
-
-// The page's own window is "_self", "_parent" and "_top" (the notes have no
-// frames) and no target at all; any other name opens a window of its own.
-bool asksForNewWindow(const QString& target)
-{
-    const QString t = target.trimmed();
-    return !t.isEmpty() && t.compare(QLatin1String("_self"), Qt::CaseInsensitive) != 0
-        && t.compare(QLatin1String("_parent"), Qt::CaseInsensitive) != 0
-        && t.compare(QLatin1String("_top"), Qt::CaseInsensitive) != 0;
-}
-
-} // namespace
 
 NotesBrowser::NotesBrowser(QWidget* parent)
     : QTextBrowser(parent)
@@ -39,6 +19,9 @@ NotesBrowser::NotesBrowser(QWidget* parent)
     setOpenExternalLinks(false);
     setSearchPaths({});
     setUndoRedoEnabled(false);
+    // A scroll bar that comes and goes changes the width of the notes, and
+    // every change lays the whole document out again.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QTextBrowser::anchorClicked, this, &NotesBrowser::anchorActivated);
 }
 
@@ -49,55 +32,43 @@ QVariant NotesBrowser::loadResource(int, const QUrl&)
 
 void NotesBrowser::ShowNotes(const QString& html, const QString& fallback)
 {
-    switch (showPage(html, false)) {
-    case Shown::Page:
-        mForm = Form::Whole;
+    const NotesPage page = NotesPage::Read(html);
+    if (page.content().hasText) {
+        mForm = page.fits() ? Form::Whole : Form::Reduced;
+        display(page.content(), !page.fits());
         return;
-    case Shown::Text:
-        mForm = Form::Reduced;
-        return;
-    case Shown::Nothing:
-        break;
     }
     mForm = Form::Fallback;
-    if (!fallback.trimmed().isEmpty() && fallback != html && showPage(fallback, true) != Shown::Nothing)
-        return;
-    showPage(ReleaseNotesAndPicture::Placeholder(), true);
-}
-
-NotesBrowser::Shown NotesBrowser::showPage(const QString& html, bool notice)
-{
-    QStringList addresses;
-    const NotesPage page = NotesPage::Read(MarkNewWindowLinks(html, addresses));
-    if (page.fits()) {
-        mNewWindowAddresses = addresses;
-        const QString first = notice
-            ? QStringLiteral("<p><i>") + VaneLocale::kNotesNotShownAsSentMessage().toHtmlEscaped() + QStringLiteral("</i></p>")
-            : QString();
-        setHtml(first + page.html());
-        return Shown::Page;
+    if (!fallback.trimmed().isEmpty() && fallback != html) {
+        const NotesPage notes = NotesPage::Read(fallback);
+        if (notes.content().hasText) {
+            display(notes.content(), true);
+            return;
+        }
     }
-    if (page.text().trimmed().isEmpty())
-        return Shown::Nothing;
-    mNewWindowAddresses.clear();
-    showText(page.text());
-    return Shown::Text;
+    display(NotesPage::Read(ReleaseNotesAndPicture::Placeholder()).content(), true);
 }
 
-void NotesBrowser::showText(const QString& text)
+void NotesBrowser::display(const NotesContent& content, bool notice)
 {
-    // Laid out from plain text: no markup of the page reaches the viewer.
-    document()->clear();
-    QTextCursor cursor(document());
-    // Set apart from the text as the paragraph of the notice is from a page.
-    QTextBlockFormat noticeBlock;
-    noticeBlock.setBottomMargin(12);
-    cursor.setBlockFormat(noticeBlock);
-    QTextCharFormat notice;
-    notice.setFontItalic(true);
-    cursor.insertText(VaneLocale::kNotesNotShownAsSentMessage(), notice);
-    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    cursor.insertText(text, QTextCharFormat());
+    // The viewer's own document is emptied and built anew in one edit: its
+    // layout then runs once, where a document swapped in is laid out again
+    // for each setting the viewer gives it.
+    QTextDocument* shown = document();
+    shown->clear();
+    {
+        NotesBuilder builder(*shown, palette().color(QPalette::Link));
+        if (notice)
+            builder.addNote(VaneLocale::kNotesNotShownAsSentMessage());
+        builder.add(content);
+        if (content.cut)
+            builder.addNote(VaneLocale::kNotesRestNotShownMessage());
+        mLinks = builder.links();
+    }
+    mRestNotShown = content.cut;
+    // The viewer's own cursor went along with the text built in front of it;
+    // at the end it would scroll the notes to their last line.
+    setTextCursor(QTextCursor(shown));
     verticalScrollBar()->setValue(0);
 }
 
@@ -109,101 +80,16 @@ bool NotesBrowser::MayOpenLink(const QUrl& url)
     return scheme == QLatin1String("https") || scheme == QLatin1String("http");
 }
 
-QString NotesBrowser::MarkNewWindowLinks(const QString& html, QStringList& addresses)
-{
-    addresses.clear();
-    // One pass over the page collects the links and the first <base target>.
-    std::vector<HtmlTag> anchors;
-    std::optional<QString> baseTarget;
-    const qsizetype n = html.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
-        if (lt < 0)
-            break;
-        if (QStringView(html).mid(lt, 4) == QLatin1String("<!--")) {
-            const qsizetype end = html.indexOf(QLatin1String("-->"), lt + 4);
-            if (end < 0)
-                break;
-            i = end + 3;
-            continue;
-        }
-        if (lt + 1 >= n || !html.at(lt + 1).isLetter()) {
-            i = lt + 1;
-            continue;
-        }
-        HtmlTag tag;
-        const std::optional<qsizetype> end = readHtmlTag(html, lt, tag);
-        if (!end)
-            break;
-        if (tag.name == QLatin1String("base") && !baseTarget) {
-            if (const HtmlAttribute* t = tag.last(QLatin1String("target")))
-                baseTarget = htmlAttributeValue(html, *t);
-        } else if (tag.name == QLatin1String("a") && tag.last(QLatin1String("href"))) {
-            anchors.push_back(std::move(tag));
-        }
-        i = *end;
-    }
-
-    QString out;
-    out.reserve(html.size());
-    qsizetype copied = 0;
-    for (const HtmlTag& anchor : anchors) {
-        const HtmlAttribute* target = anchor.last(QLatin1String("target"));
-        const QString wanted = target ? htmlAttributeValue(html, *target) : baseTarget.value_or(QString());
-        if (!asksForNewWindow(wanted))
-            continue;
-        const HtmlAttribute* href = anchor.last(QLatin1String("href"));
-        if (href->valueEnd < 0)
-            continue;
-        const QString mark = kMarkScheme + QLatin1Char(':') + QString::number(addresses.size());
-        addresses.append(htmlAttributeValue(html, *href));
-        // Every href of the tag carries the mark, whichever one the page reader takes.
-        for (const HtmlAttribute& a : anchor.attributes) {
-            if (a.name != QLatin1String("href") || a.valueEnd < 0)
-                continue;
-            out += QStringView(html).mid(copied, a.valueStart - copied);
-            out += mark;
-            copied = a.valueEnd;
-        }
-    }
-    out += QStringView(html).mid(copied);
-    return out;
-}
-
-int NotesBrowser::NewWindowLink(const QUrl& url)
-{
-    if (url.scheme().compare(kMarkScheme, Qt::CaseInsensitive) != 0)
-        return -1;
-    bool ok = false;
-    const int index = url.path().toInt(&ok);
-    return ok && index >= 0 ? index : -1;
-}
-
-QUrl NotesBrowser::decodedAddress(int index) const
-{
-    // The address is read the way the page reader reads an href, character
-    // references and all, and only when its link is clicked.
-    QString raw = mNewWindowAddresses.value(index);
-    raw.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    NotesDocument scratch;
-    scratch.setHtml(QStringLiteral("<a href=\"") + raw + QStringLiteral("\">x</a>"));
-    for (QTextBlock::iterator it = scratch.begin().begin(); !it.atEnd(); ++it) {
-        const QString href = it.fragment().charFormat().anchorHref();
-        if (!href.isEmpty())
-            return QUrl(href);
-    }
-    return QUrl();
-}
-
 void NotesBrowser::anchorActivated(const QUrl& url)
 {
-    const int index = NewWindowLink(url);
-    if (index >= 0 && index < mNewWindowAddresses.size()) {
-        emit newWindowRequested(decodedAddress(index));
+    const int index = NotesBuilder::Link(url);
+    if (index < 0 || index >= static_cast<int>(mLinks.size()))
         return;
-    }
-    emit linkClicked(url);
+    const NotesLink& link = mLinks[static_cast<std::size_t>(index)];
+    if (link.newWindow)
+        emit newWindowRequested(QUrl(link.address));
+    else
+        emit linkClicked(QUrl(link.address));
 }
 
 } // namespace Vane

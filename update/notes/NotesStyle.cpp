@@ -1,178 +1,115 @@
 #include "update/notes/NotesStyle.h"
 
-#include <QSet>
-
 namespace Vane {
 
 namespace {
 
-bool isKeyword(QStringView value)
+// A keyword, a colour name or a number: short and plain.
+constexpr qsizetype kMaxValue = 32;
+
+bool is(QStringView value, const char* keyword)
 {
-    if (value.isEmpty())
-        return false;
-    for (const QChar c : value)
-        if (!((c >= u'a' && c <= u'z') || c == u'-'))
-            return false;
-    return true;
+    return value.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
 }
 
-// A font size of a fixed measure within the bound, or one of the absolute
-// keywords; relative sizes would grow with every element that repeats them.
-bool isBoundedFontSize(QStringView value)
+std::optional<bool> weight(QStringView value)
 {
-    static const QSet<QString> kKeywords = {QStringLiteral("xx-small"), QStringLiteral("x-small"), QStringLiteral("small"),
-                                            QStringLiteral("medium"),   QStringLiteral("large"),   QStringLiteral("x-large"),
-                                            QStringLiteral("xx-large")};
-    if (kKeywords.contains(value.toString()))
+    if (is(value, "bold") || is(value, "bolder"))
         return true;
-    qsizetype digits = 0;
-    while (digits < value.size() && value.at(digits).isDigit() && value.at(digits).unicode() < 128)
-        ++digits;
-    if (digits == 0 || digits > 3)
+    if (is(value, "normal") || is(value, "lighter"))
         return false;
-    const int number = value.left(digits).toInt();
-    const QStringView unit = value.mid(digits);
-    if (unit == u"px")
-        return number >= 1 && number <= NotesStyle::kMaxFontPixels;
-    if (unit == u"pt")
-        return number >= 1 && number <= NotesStyle::kMaxFontPoints;
-    return false;
-}
-
-bool takesValue(const QString& property, QStringView value)
-{
-    static const QSet<QString> kKeywordProperties = {
-        QStringLiteral("font-style"),  QStringLiteral("font-variant"),   QStringLiteral("text-decoration"),
-        QStringLiteral("text-align"),  QStringLiteral("text-transform"), QStringLiteral("vertical-align"),
-        QStringLiteral("list-style-type"), QStringLiteral("font-weight")};
-    static const QSet<QString> kColourProperties = {QStringLiteral("color"), QStringLiteral("background-color"),
-                                                    QStringLiteral("font-family")};
-    if (property == QLatin1String("font-size"))
-        return isBoundedFontSize(value);
-    if (property == QLatin1String("font-weight")) {
-        bool number = false;
-        const int weight = value.toInt(&number);
-        if (number)
-            return weight >= 1 && weight <= 1000;
-    }
-    if (kKeywordProperties.contains(property)) {
-        for (const QStringView word : value.split(u' ', Qt::SkipEmptyParts))
-            if (!isKeyword(word))
-                return false;
-        return true;
-    }
-    return kColourProperties.contains(property);
-}
-
-// Comments and every character that could reach past a declaration, a rule
-// or the element holding it (escapes, quotes of another kind, markup) make
-// the text unsafe to pass on.
-bool isPlainCss(QStringView text)
-{
-    for (const QChar c : text)
-        if (c == u'\\' || c == u'<' || c == u'>' || c == u'{' || c == u'}' || c == u'@' || c == u'/' || c == u'&'
-            || c == u';' || c.category() == QChar::Other_Control)
-            return false;
-    return true;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number < 1 || number > 1000)
+        return std::nullopt;
+    return number >= 600;
 }
 
 } // namespace
 
-QString NotesStyle::Declarations(QStringView declarations)
+std::optional<QRgb> NotesStyle::Colour(QStringView value)
 {
-    QString out;
-    for (const QStringView declaration : declarations.split(u';', Qt::SkipEmptyParts)) {
+    const QStringView v = value.trimmed();
+    if (v.isEmpty() || v.size() > kMaxValue)
+        return std::nullopt;
+    if (v.startsWith(u'#')) {
+        if (v.size() != 4 && v.size() != 7)
+            return std::nullopt;
+    } else {
+        for (const QChar c : v)
+            if (!(c.isLetter() && c.unicode() < 128))
+                return std::nullopt;
+    }
+    const QColor colour = QColor::fromString(v);
+    if (!colour.isValid() || colour.alpha() == 0)
+        return std::nullopt;
+    return colour.rgb();
+}
+
+std::optional<Qt::Alignment> NotesStyle::Alignment(QStringView keyword)
+{
+    const QStringView k = keyword.trimmed();
+    if (is(k, "left"))
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    if (is(k, "right"))
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    if (is(k, "center") || is(k, "middle"))
+        return Qt::AlignHCenter;
+    if (is(k, "justify"))
+        return Qt::AlignJustify;
+    return std::nullopt;
+}
+
+NotesStyle NotesStyle::Read(QStringView declarations)
+{
+    NotesStyle style;
+    qsizetype from = 0;
+    while (from < declarations.size()) {
+        qsizetype end = declarations.indexOf(u';', from);
+        if (end < 0)
+            end = declarations.size();
+        const QStringView declaration = declarations.mid(from, end - from);
+        from = end + 1;
         const qsizetype colon = declaration.indexOf(u':');
         if (colon < 0)
             continue;
-        const QString property = declaration.left(colon).trimmed().toString().toLower();
+        const QStringView name = declaration.left(colon).trimmed();
         QStringView value = declaration.mid(colon + 1).trimmed();
-        QString important;
-        if (value.endsWith(u"!important", Qt::CaseInsensitive)) {
+        if (value.endsWith(QLatin1String("!important"), Qt::CaseInsensitive))
             value = value.chopped(10).trimmed();
-            important = QStringLiteral(" !important");
-        }
-        if (!isPlainCss(value) || !isPlainCss(property) || !takesValue(property, value.toString().toLower()))
+        if (value.size() > kMaxValue)
             continue;
-        if (!out.isEmpty())
-            out += u' ';
-        out += property;
-        out += QStringLiteral(": ");
-        out += value;
-        out += important;
-        out += u';';
-    }
-    return out;
-}
-
-NotesStyle::Sheet NotesStyle::StyleSheet(QStringView sheet)
-{
-    // Comments go first, as the style's own reader drops them.
-    QString text;
-    text.reserve(sheet.size());
-    for (qsizetype i = 0; i < sheet.size(); ++i) {
-        if (sheet.at(i) == u'/' && i + 1 < sheet.size() && sheet.at(i + 1) == u'*') {
-            const qsizetype end = sheet.indexOf(u"*/", i + 2);
-            if (end < 0)
-                break;
-            i = end + 1;
-            text += u' ';
-            continue;
-        }
-        text += sheet.at(i);
-    }
-
-    Sheet out;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype open = text.indexOf(u'{', i);
-        if (open < 0)
-            break;
-        const QStringView selectors = QStringView(text).mid(i, open - i).trimmed();
-        // A rule ends at the first closing brace; an at-rule's block holds
-        // rules of its own, and the whole of it is left out.
-        qsizetype close = open + 1;
-        int depth = 1;
-        while (close < n && depth > 0) {
-            if (text.at(close) == u'{')
-                ++depth;
-            else if (text.at(close) == u'}')
-                --depth;
-            ++close;
-        }
-        // A rule the sheet leaves open ends with the sheet, its last character included.
-        const qsizetype bodyEnd = depth == 0 ? close - 1 : close;
-        const QStringView body = QStringView(text).mid(open + 1, bodyEnd - open - 1);
-        i = close;
-        if (selectors.contains(u'@') || selectors.isEmpty())
-            continue;
-        bool plain = true;
-        for (const QChar c : selectors)
-            if (!(c.isLetterOrNumber() || c == u' ' || c == u'\n' || c == u'\t' || c == u'\r' || c == u'.' || c == u'#'
-                  || c == u',' || c == u'>' || c == u'+' || c == u'~' || c == u'*' || c == u':' || c == u'-'
-                  || c == u'_'))
-                plain = false;
-        if (!plain || body.contains(u'{'))
-            continue;
-        const QString declarations = Declarations(body);
-        if (declarations.isEmpty())
-            continue;
-        out.text += selectors;
-        out.text += QStringLiteral(" { ") + declarations + QStringLiteral(" }\n");
-        for (const QStringView selector : selectors.split(u',')) {
-            qint64 parts = 1;
-            bool gap = false;
-            for (const QChar c : selector.trimmed()) {
-                const bool separator = c.isSpace() || c == u'>' || c == u'+' || c == u'~';
-                if (separator && !gap)
-                    ++parts;
-                gap = separator;
+        if (is(name, "color")) {
+            if (const auto c = Colour(value))
+                style.colour = c;
+        } else if (is(name, "background-color") || is(name, "background")) {
+            if (const auto c = Colour(value))
+                style.background = c;
+        } else if (is(name, "font-weight")) {
+            if (const auto b = weight(value))
+                style.bold = b;
+        } else if (is(name, "font-style")) {
+            if (is(value, "italic") || is(value, "oblique"))
+                style.italic = true;
+            else if (is(value, "normal"))
+                style.italic = false;
+        } else if (is(name, "text-decoration") || is(name, "text-decoration-line")) {
+            if (is(value, "none")) {
+                style.underline = false;
+                style.strike = false;
             }
-            out.selectorParts += parts;
+            for (const QStringView word : value.split(u' ', Qt::SkipEmptyParts)) {
+                if (is(word, "underline"))
+                    style.underline = true;
+                else if (is(word, "line-through"))
+                    style.strike = true;
+            }
+        } else if (is(name, "text-align")) {
+            if (const auto a = Alignment(value))
+                style.alignment = a;
         }
     }
-    return out;
+    return style;
 }
 
 } // namespace Vane

@@ -1,33 +1,30 @@
 #pragma once
 
-#include <QString>
+#include <QColor>
 #include <QStringView>
+
+#include <optional>
 
 namespace Vane {
 
-// The part of a release-notes page's style that the viewer takes: colours,
-// fonts, emphasis, alignment and font sizes up to a bound. Sizes of boxes,
-// spacing, margins, indents and white-space rules are left out: a page some
-// millions of pixels high makes Qt's layout run past its coordinates and
-// never end, an indent wider than the notes puts every letter on a line of
-// its own, and kept line breaks would make lines the page does not pay for.
-class NotesStyle {
-public:
-    static constexpr int kMaxFontPixels = 48;
-    static constexpr int kMaxFontPoints = 36;
+// What the viewer takes of an element's style attribute: a colour, a cell's
+// background, emphasis and alignment, each given plainly. Nothing else of a
+// page's style reaches the viewer: no sizes, spacing, fonts or style sheets.
+struct NotesStyle {
+    std::optional<QRgb> colour;
+    std::optional<QRgb> background;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<bool> underline;
+    std::optional<bool> strike;
+    std::optional<Qt::Alignment> alignment;
 
-    // The declarations of a style attribute (character references already
-    // read) that the viewer may take, as one declaration list.
-    static QString Declarations(QStringView declarations);
-
-    struct Sheet {
-        QString text;
-        // Selector parts, each matched against every element of the page.
-        qint64 selectorParts = 0;
-    };
-    // The rules of a style sheet that keep a declaration, with those
-    // declarations only; at-rules are left out.
-    static Sheet StyleSheet(QStringView sheet);
+    // The declarations of a style attribute, character references already read.
+    static NotesStyle Read(QStringView declarations);
+    // A colour by name or as #rgb or #rrggbb, always opaque.
+    static std::optional<QRgb> Colour(QStringView value);
+    // left, right, center, justify (as in align="…" and text-align).
+    static std::optional<Qt::Alignment> Alignment(QStringView keyword);
 };
 
 } // namespace Vane

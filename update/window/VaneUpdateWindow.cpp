@@ -5,16 +5,16 @@
 #include "platform/ProgramStarter.h"
 #include "platform/Services.h"
 #include "update/engine/BinaryInformation.h"
-#include "update/install/DownloadDigest.h"
-#include "update/net/HTTPSocketAsync.h"
-#include "update/window/MessageLabel.h"
-#include "update/notes/NotesBrowser.h"
 #include "update/engine/UpdateChecker.h"
 #include "update/engine/UpdateInformation.h"
-#include "update/install/UpdateInitiater.h"
 #include "update/engine/VaneFiles.h"
 #include "update/engine/VaneLocale.h"
 #include "update/engine/VaneVersion.h"
+#include "update/install/DownloadDigest.h"
+#include "update/install/UpdateInitiater.h"
+#include "update/net/HTTPSocketAsync.h"
+#include "update/notes/NotesBrowser.h"
+#include "update/window/MessageLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>

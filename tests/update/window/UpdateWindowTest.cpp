@@ -6,17 +6,18 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
-#include "tests/update/window/HandOverFakes.h"
 #include "tests/update/engine/ManifestSigner.h"
-#include "tests/update/notes/NotesPages.h"
 #include "tests/update/engine/PictureBytes.h"
-#include "update/window/MessageLabel.h"
-#include "update/notes/NotesBrowser.h"
+#include "tests/update/notes/NotesPages.h"
+#include "tests/update/window/HandOverFakes.h"
 #include "update/engine/UpdateChecker.h"
 #include "update/engine/UpdateInformation.h"
-#include "update/window/UpdateWindowPresenter.h"
 #include "update/engine/VaneFiles.h"
 #include "update/engine/VaneLocale.h"
+#include "update/notes/NotesBrowser.h"
+#include "update/notes/NotesLimits.h"
+#include "update/window/MessageLabel.h"
+#include "update/window/UpdateWindowPresenter.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -29,12 +30,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -440,15 +443,30 @@ TEST_F(UpdateWindowTest, NotesPastTheLimitsLeaveTheWindowWorking)
     server.route(QStringLiteral("/notes.html"), answer(200, NotesPages::nestedTables(40).toUtf8(), "text/html"));
     EntryFields fetched = downloadable("1.3");
     fetched.notes = server.url(QStringLiteral("/notes.html")).toString() + QStringLiteral("\n<p>What the manifest says</p>");
+    EntryFields wide = downloadable("1.2.5");
+    wide.notes = NotesPages::wideFirstRow(64, 2000);
     EntryFields written = downloadable("1.2");
     written.notes = NotesPages::nestedTables(40, QStringLiteral("Written fixes"));
-    VaneUpdateWindow& window = offer({makeEntry(fetched), makeEntry(written)});
+    VaneUpdateWindow& window = offer({makeEntry(fetched), makeEntry(wide), makeEntry(written)});
     auto* viewer = control<Vane::NotesBrowser>("hvNotes");
     ASSERT_TRUE(TestSupport::waitUntil([&] { return viewer->ShownForm() == Form::Fallback; }));
     EXPECT_EQ(viewer->toPlainText(),
               VaneLocale::kNotesNotShownAsSentMessage() + QStringLiteral("\nWhat the manifest says"));
 
+    // A table Qt's own reader took 17 seconds over: what fits of it, and a line saying the rest is not shown.
     control<QComboBox>("pumUpdates")->setCurrentIndex(1);
+    EXPECT_EQ(viewer->ShownForm(), Form::Whole);
+    EXPECT_TRUE(viewer->RestNotShown());
+    EXPECT_EQ(viewer->document()->lastBlock().text(), VaneLocale::kNotesRestNotShownMessage());
+    const QList<QTextFrame*> tables = viewer->document()->rootFrame()->childFrames();
+    ASSERT_EQ(tables.size(), 1);
+    const auto* table = qobject_cast<QTextTable*>(tables.constFirst());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columns(), 64);
+    EXPECT_LE(table->rows() * table->columns(), Vane::NotesLimits::kMaxCells);
+    EXPECT_FALSE(rendered(window).isNull());
+
+    control<QComboBox>("pumUpdates")->setCurrentIndex(2);
     EXPECT_EQ(viewer->ShownForm(), Form::Reduced);
     EXPECT_EQ(viewer->toPlainText(), VaneLocale::kNotesNotShownAsSentMessage() + QStringLiteral("\nWritten fixes"));
 
@@ -456,42 +474,6 @@ TEST_F(UpdateWindowTest, NotesPastTheLimitsLeaveTheWindowWorking)
     click("btnCancel");
     EXPECT_EQ(VaneUpdateWindow::Existing(), nullptr);
     EXPECT_TRUE(unhandled.isEmpty()) << unhandled.join(u'\n').toStdString();
-}
-
-TEST(NotesBrowser, MarksTheLinksThatAskForANewWindow)
-{
-    const struct {
-        const char* what;
-        QString html;
-        QString marked;
-        QStringList addresses;
-    } cases[] = {
-        {"no target", QStringLiteral("<a href=\"x\">x</a>"), QStringLiteral("<a href=\"x\">x</a>"), {}},
-        {"blank", QStringLiteral("<a href=\"x\" target=\"_blank\">x</a>"),
-         QStringLiteral("<a href=\"kv-notes-new-window:0\" target=\"_blank\">x</a>"), {QStringLiteral("x")}},
-        {"a > inside a quoted value", QStringLiteral("<a title=\"a>b\" href='y' target=w>y</a>"),
-         QStringLiteral("<a title=\"a>b\" href='kv-notes-new-window:0' target=w>y</a>"), {QStringLiteral("y")}},
-        {"blanks around =", QStringLiteral("<a href = \"z\" target = _blank>z</a>"),
-         QStringLiteral("<a href = \"kv-notes-new-window:0\" target = _blank>z</a>"), {QStringLiteral("z")}},
-        {"in a comment", QStringLiteral("<!-- <a href=\"c\" target=_blank> --><a href=d target=_blank>d</a>"),
-         QStringLiteral("<!-- <a href=\"c\" target=_blank> --><a href=kv-notes-new-window:0 target=_blank>d</a>"),
-         {QStringLiteral("d")}},
-        {"a tag that never ends", QStringLiteral("<a href=\"e\" target=_blank"),
-         QStringLiteral("<a href=\"e\" target=_blank"), {}},
-        {"a quote that never ends", QStringLiteral("<a href=\"f target=_blank>f</a>"),
-         QStringLiteral("<a href=\"f target=_blank>f</a>"), {}},
-        {"other tags with a target", QStringLiteral("<abbr href=g target=_blank>g</abbr>"),
-         QStringLiteral("<abbr href=g target=_blank>g</abbr>"), {}},
-        {"empty target", QStringLiteral("<base target=_blank><a href=h target=\"\">h</a>"),
-         QStringLiteral("<base target=_blank><a href=h target=\"\">h</a>"), {}},
-        {"only the first base counts", QStringLiteral("<base href=x><base target=_self><base target=_blank><a href=i>i</a>"),
-         QStringLiteral("<base href=x><base target=_self><base target=_blank><a href=i>i</a>"), {}},
-    };
-    for (const auto& c : cases) {
-        QStringList addresses;
-        EXPECT_EQ(Vane::NotesBrowser::MarkNewWindowLinks(c.html, addresses), c.marked) << c.what;
-        EXPECT_EQ(addresses, c.addresses) << c.what;
-    }
 }
 
 TEST_F(UpdateWindowTest, SkipVersion)

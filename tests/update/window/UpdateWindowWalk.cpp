@@ -4,8 +4,12 @@
 // installer cut off half-way, release notes with a plain link and links that
 // ask for a new window, an entry whose address is plain http (never offered),
 // and release notes past the viewer's limits: 40 tables inside one another on
-// the notes page an entry names and written into the manifest, and 50,000
-// nested inline elements. For a look by hand.
+// the notes page an entry names and written into the manifest, 50,000 nested
+// inline elements, and notes pages of the shapes that held Qt's own HTML
+// reader for seconds (tables side by side in a table, rows of wide spans, a
+// wide row over 2,000 rows, style rules, font faces, <nobr>, 520,000 marks on
+// a letter, a long title over line breaks, text in two directions, a page at
+// every bound at once, emoji in a long word). For a look by hand.
 #include "app/App.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/update/engine/ManifestSigner.h"
@@ -52,9 +56,37 @@ int main(int argc, char** argv)
     tables.headers = {{"Content-Type", "text/html"}};
     server.route(QStringLiteral("/notes/tables.html"), tables);
     const QByteArray missing = base + "missing/Kestrovane%20Setup.exe";
+    const std::pair<const char*, QString> shapes[] = {
+        {"side-by-side", NotesPages::tablesSideBySide(20, true)},
+        {"spans", NotesPages::spanningRows(64)},
+        {"wide-row", NotesPages::wideFirstRow(64, 2000)},
+        {"sibling-rule", NotesPages::siblingRule(8000)},
+        {"rules", NotesPages::manyRules(1800, 60, 2000)},
+        {"font-faces", NotesPages::fontFaces(27000, false)},
+        {"font-families", NotesPages::fontFaces(20000, true)},
+        {"nobr", NotesPages::noBreak(512 << 10)},
+        {"marks", NotesPages::markedLetter(520000)},
+        {"marks-as-text", NotesPages::nestedTables(40) + NotesPages::markedLetter(520000)},
+        {"title", NotesPages::titleOverBreaks(400000, 40000)},
+        {"two-directions", NotesPages::mixedDirections(700 << 10)},
+        {"every-bound", NotesPages::everyBound()},
+        {"emoji", NotesPages::repeated(QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467e\u0301\U0001F1E6\U0001F1FA"), 60)},
+    };
+    QByteArray shapeEntries;
+    int minor = 99;
+    for (const auto& [name, page] : shapes) {
+        TestSupport::HttpResponse shape;
+        shape.body = page.toUtf8();
+        shape.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        server.route(QStringLiteral("/notes/") + QLatin1String(name) + QStringLiteral(".html"), shape);
+        const QByteArray version = "1.5." + QByteArray::number(minor--);
+        shapeEntries += entry(version.constData(), missing,
+                              base + "notes/" + name + ".html\\n<p>The notes the manifest gives for " + name + ".</p>")
+            + ",\n";
+    }
     TestSupport::HttpResponse answer;
     answer.body = TestSupport::ManifestSigner::instance().packet(
-        "[" + entry("1.4.0", missing, base + "notes/tables.html\\n<p>The notes the manifest gives.</p>") + ",\n"
+        "[" + shapeEntries + entry("1.4.0", missing, base + "notes/tables.html\\n<p>The notes the manifest gives.</p>") + ",\n"
         + entry("1.3.9", missing, NotesPages::nestedTables(40, QStringLiteral("Fixes written in the manifest")).toUtf8())
         + ",\n" + entry("1.3.8", missing, NotesPages::nestedInline(50000).toUtf8()) + ",\n"
         + entry("1.3.0", base + "moved/Kestrovane%20Setup.exe", notes) + ",\n"
