@@ -39,6 +39,18 @@ QTextListFormat::Style listStyle(const NotesList& list)
                            : QTextListFormat::ListSquare;
 }
 
+// Starts a block at the cursor: the empty one it stands in when `first`.
+void startBlock(QTextCursor& cursor, bool& first, const QTextBlockFormat& format, const QTextCharFormat& chars)
+{
+    if (first) {
+        cursor.setBlockFormat(format);
+        cursor.setBlockCharFormat(chars);
+        first = false;
+    } else {
+        cursor.insertBlock(format, chars);
+    }
+}
+
 } // namespace
 
 NotesBuilder::NotesBuilder(QTextDocument& document, QColor linkColour)
@@ -73,13 +85,7 @@ void NotesBuilder::addNote(const QString& text)
     block.setBottomMargin(kParagraphMargin);
     QTextCharFormat italic;
     italic.setFontItalic(true);
-    if (mFirst) {
-        mCursor.setBlockFormat(block);
-        mCursor.setBlockCharFormat(italic);
-        mFirst = false;
-    } else {
-        mCursor.insertBlock(block, italic);
-    }
+    startBlock(mCursor, mFirst, block, italic);
     mCursor.insertText(text, italic);
 }
 
@@ -164,14 +170,7 @@ void NotesBuilder::addBlock(QTextCursor& cursor, bool& first, const NotesBlock& 
     if (block.alignment)
         format.setAlignment(block.alignment);
 
-    const QTextCharFormat blockChars = charFormat(NotesFormat(), block);
-    if (first) {
-        cursor.setBlockFormat(format);
-        cursor.setBlockCharFormat(blockChars);
-        first = false;
-    } else {
-        cursor.insertBlock(format, blockChars);
-    }
+    startBlock(cursor, first, format, charFormat(NotesFormat(), block));
     if (item) {
         // Each item added marks every item of its list anew: a list costs the
         // square of its length, which the bound on blocks keeps small.
