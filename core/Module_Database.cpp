@@ -659,9 +659,9 @@ public:
     // one can be writing) and the file stands alone; else why it cannot be
     // replaced, and the lock is given back.
     QString take(const SaveTarget& target);
-    // After a refusal or a failed replacement: the lock goes, and a WAL
-    // document goes back to WAL mode. Never once the copy is in place: the
-    // WAL would be made beside the new file.
+    // After a refusal or a failed replacement: the lock goes, and a document
+    // whose header says WAL goes back to WAL mode. Never once the copy is in
+    // place: the WAL would be made beside the new file.
     void giveBack();
 
 private:
