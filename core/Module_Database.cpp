@@ -546,12 +546,19 @@ QString notSaved(const SaveTarget& target, const QString& reason)
         + reason + QLatin1Char('.');
 }
 
+QString onReadOnlyDisk(const SaveTarget& target)
+{
+    return QStringLiteral("the folder ") + shown(target.folder) + QStringLiteral(" is on a read-only disk");
+}
+
 // What the system refused while the copy was written into the target's folder.
 QString writeFailure(const SaveTarget& target, const std::error_code& error)
 {
     if (error == std::errc::no_space_on_device)
         return QStringLiteral("the disk is full");
-    if (error == std::errc::permission_denied || error == std::errc::read_only_file_system)
+    if (error == std::errc::read_only_file_system)
+        return onReadOnlyDisk(target);
+    if (error == std::errc::permission_denied)
         return QStringLiteral("the folder ") + shown(target.folder) + QStringLiteral(" may not be written");
     if (error == std::errc::operation_not_permitted && Platform::isSharedFolder(target.folder))
         return QStringLiteral("it belongs to another user in a shared folder");
@@ -631,6 +638,16 @@ StagingFile makeStagingFile(const QString& folder, std::error_code* error)
     return {};
 }
 
+// The file's header names WAL as its journal (its write version, byte 18, is 2).
+bool headerSaysWal(const QString& file)
+{
+    QFile header(file);
+    if (!header.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = header.read(19);
+    return start.size() == 19 && start.startsWith("SQLite format 3") && start.at(18) == 2;
+}
+
 // SQLite's own write lock on the file a copy is to replace, held until the
 // copy is in its place. A program with a transaction open on the file
 // (written or not yet) holds that lock itself, so the file is not taken from
@@ -642,9 +659,9 @@ public:
     // one can be writing) and the file stands alone; else why it cannot be
     // replaced, and the lock is given back.
     QString take(const SaveTarget& target);
-    // After a refusal or a failed replacement: the lock goes, and a WAL
-    // document goes back to WAL mode. Never once the copy is in place: the
-    // WAL would be made beside the new file.
+    // After a refusal or a failed replacement: the lock goes, and a document
+    // whose header says WAL goes back to WAL mode. Never once the copy is in
+    // place: the WAL would be made beside the new file.
     void giveBack();
 
 private:
@@ -683,7 +700,11 @@ QString OldFileLock::settle(const SaveTarget& target)
             db->SelectSQL(QStringLiteral("SELECT count(*) FROM sqlite_master"));
             const auto mode = [&](const QString& pragma) { return db->SelectSQL(pragma).row(0).at(0).toText().toLower(); };
             if (mode(QStringLiteral("PRAGMA journal_mode")) == QLatin1String("wal")) {
-                mWasWal = true;
+                // SQLite takes any WAL beside the file for its own; only a file
+                // whose header says WAL goes back to it after a refusal, so
+                // that a stray WAL is not written into and the file's header
+                // stays as it was.
+                mWasWal = headerSaysWal(target.path);
                 // A WAL left beside the new file would be applied to it.
                 // Leaving WAL mode checkpoints the WAL into the old file and
                 // removes it, and only works while no one else has the file open.
@@ -737,8 +758,17 @@ QString resolveTarget(const QString& file, SaveTarget& target)
     const Platform::LinkedFile linked = Platform::linkedFile(file);
     if (linked.goesRound)
         return shown(file) + QStringLiteral(" is a link that cannot be followed.");
-    if (linked.path.isEmpty())
-        return shown(file) + QStringLiteral(" could not be saved: ") + linked.reason + QLatin1Char('.');
+    if (linked.path.isEmpty()) {
+        // Named as the file the chosen name leads to, so that a link into a
+        // removed folder tells where it leads.
+        const SaveTarget wanted{linked.wanted.isEmpty() ? file : linked.wanted, {}, false};
+        if (!linked.missingFolder.isEmpty())
+            return notSaved(wanted, QStringLiteral("the folder ") + shown(linked.missingFolder)
+                                        + QStringLiteral(" does not exist"));
+        if (!linked.fileNotFolder.isEmpty())
+            return notSaved(wanted, shown(linked.fileNotFolder) + QStringLiteral(" is a file, not a folder"));
+        return notSaved(wanted, linked.reason);
+    }
     target.path = linked.path;
     target.folder = QFileInfo(linked.path).absolutePath();
     target.replacing = isThere(linked.path);
@@ -779,7 +809,8 @@ QString holdTarget(const SaveTarget& target, std::optional<DocumentLock>& guard)
     if (!target.replacing)
         return {};
     if (!QFileInfo(target.path).isWritable())
-        return shown(target.path) + QStringLiteral(" may not be written.");
+        return Platform::isOnReadOnlyDisk(target.folder) ? notSaved(target, onReadOnlyDisk(target))
+                                                         : shown(target.path) + QStringLiteral(" may not be written.");
     if (isBeingOpened(target.path))
         return shown(target.path) + QStringLiteral(" is the document being opened, so it cannot be replaced.");
     const std::shared_ptr<SQLiteDatabase>& current = state().db;

@@ -78,8 +78,8 @@ QString FailedWriteMessage(const DatabaseException& e);
 // it is refused before anything is written. The old file's leftover journal
 // or WAL is settled first, so it is never applied to the copy, and SQLite's
 // write lock on it is held until the copy is in its place: a file that another
-// program (or a window that may write it, or the document being opened) has is
-// not replaced. False, with a message that names the file and what failed,
+// program (or a window that may write it, this window's own document, or the
+// document being opened) has is not replaced. False, with a message that names the file and what failed,
 // when the copy could not be made; false and no message for an empty name.
 bool ExportDatabase(const QString& file);
 

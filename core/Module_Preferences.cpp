@@ -1,5 +1,7 @@
 #include "core/Module_Preferences.h"
 
+#include "platform/FileNames.h"
+#include "platform/Log.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -79,7 +81,15 @@ bool Prefs::Load()
 {
     const QString folder = ProductFolder(mAppName);
     mPreferencesFile = QDir(folder).filePath(mAppName + QStringLiteral(".pref"));
-    QFile file(mPreferencesFile);
+    // Read where the save writes: a link to a file that is not there yet is
+    // a file that is not there yet, which the save then makes.
+    const Platform::LinkedFile linked = Platform::linkedFile(mPreferencesFile);
+    if (linked.path.isEmpty()) {
+        qCWarning(lcApp).noquote() << "The preference file" << QDir::toNativeSeparators(mPreferencesFile)
+                                   << "cannot be reached:" << linked.reason << "- the defaults are used";
+        return false;
+    }
+    QFile file(linked.path);
     if (!file.exists())
         return false;
     if (!file.open(QIODevice::ReadOnly))
@@ -150,7 +160,16 @@ void InitializePreferences(const QString& appName)
 {
     Initialize(appName);
     SetDefaultPreferences();
-    if (!Preferences()->Load())
+    bool loaded = false;
+    try {
+        loaded = Preferences()->Load();
+    } catch (const IOException& e) {
+        // A file that cannot be read (a folder in its place, one the user may
+        // not read) must not stop the start: the defaults are used, as for a
+        // broken file.
+        qCWarning(lcApp).noquote() << e.Message() << "- the defaults are used";
+    }
+    if (!loaded)
         Preferences()->LoadDefaultPrefs(Platform::dumpJson(DefaultPrefs()));
 }
 

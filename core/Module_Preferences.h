@@ -27,6 +27,9 @@ public:
     Platform::Json Get(const QString& key);
     QString GetString(const QString& key) { return Platform::jsonString(Get(key)); }
     // True when the file existed and held a JSON object (or only white space).
+    // The file is the one the system's open reaches; one no open can reach (a
+    // loop of links, a link into a missing folder) is missing, with a warning.
+    // IOException when it is there but cannot be read.
     bool Load();
     void LoadDefaultPrefs(const QString& json);
     // In memory only; Save writes it.
@@ -48,7 +51,8 @@ void Initialize(const QString& appName);
 // The defaults, built by SetDefaultPreferences.
 const Platform::Json& DefaultPrefs();
 void SetDefaultPreferences();
-// Initialize, defaults, Load; a missing or broken file leaves exactly the defaults.
+// Initialize, defaults, Load; a missing, broken or unreadable file leaves exactly
+// the defaults, and one that cannot be reached or read is logged as a warning.
 void InitializePreferences(const QString& appName);
 
 // The per-user application-data folder: %APPDATA% on Windows, the XDG data

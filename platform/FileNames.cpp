@@ -12,8 +12,11 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
+
+#include <deque>
 
 namespace Platform {
 
@@ -58,6 +61,62 @@ LinkedFile unreachable(const std::error_code& error)
     return failed;
 }
 
+// Where the system's open of `whole` stops when a folder on its way is
+// missing or is a file: the path walked name by name as the system walks it,
+// each link's text in place of the link. Bounded as the system is, by the
+// number of links; the names are those of the path and of the links' texts.
+LinkedFile stoppedOnTheWay(const fs::path& whole, const std::error_code& error)
+{
+    LinkedFile failed = unreachable(error);
+    const fs::path names = whole.relative_path();
+    std::deque<fs::path> rest(names.begin(), names.end());
+    fs::path at = whole.root_path(); // always a real folder
+    int links = 0;
+    while (!rest.empty()) {
+        const fs::path name = rest.front();
+        rest.pop_front();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path entry = at / name;
+        std::error_code asked;
+        const fs::file_status status = fs::symlink_status(entry, asked);
+        if (status.type() == fs::file_type::symlink) {
+            if (++links > kMostLinks)
+                return unreachable(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+            const fs::path text = fs::read_symlink(entry, asked);
+            if (asked)
+                return failed;
+            if (text.is_absolute())
+                at = text.root_path();
+            const fs::path textNames = text.relative_path();
+            rest.insert(rest.begin(), textNames.begin(), textNames.end());
+            continue;
+        }
+        if (status.type() == fs::file_type::directory) {
+            at = entry;
+            continue;
+        }
+        // The last name is the file itself, not a folder on the way; and a
+        // name the system would not tell about (no permission) is not told.
+        if (rest.empty() || status.type() == fs::file_type::none || status.type() == fs::file_type::unknown)
+            return failed;
+        fs::path wanted = entry;
+        for (const fs::path& next : rest)
+            wanted /= next;
+        if (status.type() == fs::file_type::not_found)
+            failed.missingFolder = fromNative(entry);
+        else
+            failed.fileNotFolder = fromNative(entry);
+        failed.wanted = fromNative(wanted);
+        return failed;
+    }
+    return failed;
+}
+
 } // namespace
 
 int longestFileName(const QString& folder)
@@ -87,9 +146,12 @@ LinkedFile linkedFile(const QString& path)
     fs::path current = fs::absolute(native(path), error);
     if (error)
         return unreachable(error);
+    const fs::path start = current;
     const fs::path whole = fs::canonical(current, error);
     if (!error)
         return reached(whole);
+    if (error == std::errc::not_a_directory)
+        return stoppedOnTheWay(start, error);
     if (error != std::errc::no_such_file_or_directory)
         return unreachable(error);
     const std::error_code missing = error;
@@ -97,10 +159,15 @@ LinkedFile linkedFile(const QString& path)
     for (int hops = 0; hops <= kMostLinks; ++hops) {
         const fs::path name = current.filename();
         if (name.empty() || name == "." || name == "..")
-            return unreachable(missing); // a folder that is not there
+            return stoppedOnTheWay(start, missing); // a folder that is not there
         const fs::path folder = fs::canonical(current.parent_path(), error);
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+            return stoppedOnTheWay(start, error);
         if (error)
             return unreachable(error);
+        // A file named as a folder resolves too; the system goes no further.
+        if (!fs::is_directory(folder, error))
+            return stoppedOnTheWay(start, std::make_error_code(std::errc::not_a_directory));
         const fs::path entry = folder / name;
         const fs::file_status status = fs::symlink_status(entry, error);
         if (status.type() == fs::file_type::none)
@@ -178,6 +245,20 @@ bool isSharedFolder(const QString& folder)
     std::error_code error;
     const fs::file_status status = fs::status(native(folder), error);
     return !error && (status.permissions() & fs::perms::sticky_bit) != fs::perms::none;
+}
+
+bool isOnReadOnlyDisk(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    wchar_t volume[MAX_PATH + 1] = {};
+    DWORD flags = 0;
+    return GetVolumePathNameW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(folder).utf16()), volume, MAX_PATH)
+        && GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)
+        && (flags & FILE_READ_ONLY_VOLUME) != 0;
+#else
+    struct statvfs info = {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+#endif
 }
 
 } // namespace Platform

@@ -20,6 +20,12 @@ struct LinkedFile {
     bool goesRound = false;
     // The system's reason, such as a folder on the way that is missing.
     QString reason;
+    // Where the way stopped, when it did at a folder: the first one on it
+    // that does not exist, or the first name on it that is a file and not a
+    // folder; and the file the path would have reached past it.
+    QString missingFolder;
+    QString fileNotFolder;
+    QString wanted;
 };
 // Every symbolic link is followed as the system follows it: a path that
 // resolves gives its canonical path; a link to a missing file gives the file
@@ -39,5 +45,7 @@ std::error_code syncToDisk(const QString& path);
 // A shared folder such as /tmp (the sticky bit): only a file's owner may
 // remove or replace it there.
 bool isSharedFolder(const QString& folder);
+// `folder` is on a file system mounted read-only.
+bool isOnReadOnlyDisk(const QString& folder);
 
 } // namespace Platform

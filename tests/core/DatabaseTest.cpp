@@ -600,24 +600,38 @@ void changeMode(const QString& path, mode_t mode)
 
 } // namespace
 
-// Every refused save names the file and what failed, keeps the old file whole
-// and leaves nothing behind. Root may write and read anything: the files of
-// another user are tried as the user nobody, in folders root made, and a full
-// disk on a small file system of the test's own.
+// Every refused save names the file and what failed, keeps the old file and
+// the files beside it byte for byte as they were and leaves nothing behind.
+// Root may write and read anything: the files of another user are tried as
+// the user nobody, in folders root made, and a full disk and a read-only one
+// on small file systems of the test's own.
 TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
 {
-    enum class Stage { AsUser, AsNobody, OnAFullDisk };
+    enum class Stage { AsUser, AsNobody, OnAFullDisk, OnAReadOnlyDisk };
     struct Case {
         Stage stage;
         const char* name;
         QString chosen; // in the stage's folder
         QString told;   // "[path]" names a file in the stage's folder
+        bool openHere = false; // the chosen file is this window's document
     };
     const Case cases[] = {
         {Stage::AsUser, "a folder named like the old file's journal", "inway/T.kvdblite",
          "[inway/T.kvdblite] could not be replaced: [inway/T.kvdblite-journal] beside it is in the way."},
         {Stage::AsUser, "the document being opened", "opening/T.kvdblite",
          "[opening/T.kvdblite] is the document being opened, so it cannot be replaced."},
+        {Stage::AsUser, "a folder that does not exist", "missing/sub/New.kvdblite",
+         "[missing/sub/New.kvdblite] could not be saved: the folder [missing] does not exist."},
+        {Stage::AsUser, "a link into a folder that was removed", "links/gone.kvdblite",
+         "[removed/target.kvdblite] could not be saved: the folder [removed] does not exist."},
+        {Stage::AsUser, "a folder link to a folder that was removed", "aliasgone/New.kvdblite",
+         "[removed/New.kvdblite] could not be saved: the folder [removed] does not exist."},
+        {Stage::AsUser, "a folder on the way that is a file", "notadir/x.kvdblite",
+         "[notadir/x.kvdblite] could not be saved: [notadir] is a file, not a folder."},
+        {Stage::AsUser, "a link through a file as if it were a folder", "links/through.kvdblite",
+         "[notadir/y.kvdblite] could not be saved: [notadir] is a file, not a folder."},
+        {Stage::AsUser, "the document this window has open read-only", "readonly/T.kvdblite",
+         "[readonly/T.kvdblite] is open in a window of Kestrovane, so it cannot be replaced.", true},
         {Stage::AsNobody, "a folder that may not be written, holding a writable file", "closed/T.kvdblite",
          "[closed/T.kvdblite] could not be replaced: the folder [closed] may not be written."},
         {Stage::AsNobody, "a new file in a folder that may not be written", "closed/New.kvdblite",
@@ -628,10 +642,19 @@ TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
          "[shared/T.kvdblite] could not be replaced: it belongs to another user in a shared folder."},
         {Stage::AsNobody, "another user's journal beside the old file", "open/T.kvdblite",
          "[open/T.kvdblite] could not be replaced: [open/T.kvdblite-journal] beside it cannot be read."},
+        {Stage::AsNobody, "a file of one's own that one may not write", "mine/T.kvdblite",
+         "[mine/T.kvdblite] may not be written."},
+        {Stage::AsNobody, "another user's writable WAL beside one's own file in a shared folder", "shared/Mine.kvdblite",
+         "[shared/Mine.kvdblite] could not be replaced: [shared/Mine.kvdblite-wal] beside it could not be removed "
+         "(Operation not permitted)."},
         {Stage::OnAFullDisk, "a full disk, a new file", "new/T.kvdblite",
          "[new/T.kvdblite] could not be saved: the disk is full."},
         {Stage::OnAFullDisk, "a full disk, replacing a file", "T.kvdblite",
          "[T.kvdblite] could not be replaced: the disk is full."},
+        {Stage::OnAReadOnlyDisk, "a read-only disk, a new file", "docs/New.kvdblite",
+         "[docs/New.kvdblite] could not be saved: the folder [docs] is on a read-only disk."},
+        {Stage::OnAReadOnlyDisk, "a read-only disk, replacing a file", "docs/T.kvdblite",
+         "[docs/T.kvdblite] could not be replaced: the folder [docs] is on a read-only disk."},
     };
     auto& db = Module_Database::db();
     for (int i = 0; i < 50; ++i)
@@ -643,15 +666,35 @@ TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
                 continue;
             SCOPED_TRACE(c.name);
             const QStringList before = contentsOf(base);
+            if (c.openHere) {
+                ASSERT_TRUE(Module_Database::OpenMainDatabase(base + '/' + c.chosen));
+                ASSERT_TRUE(Module_Database::MainDatabaseIsReadOnly());
+            }
+            const auto open = Module_Database::MainDatabase();
             services.dialogs->messages.clear();
             EXPECT_FALSE(Module_Database::ExportDatabase(base + '/' + c.chosen));
             EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(), spelled(base, c.told));
-            EXPECT_EQ(contentsOf(base), before) << "the old file is whole and nothing is left behind";
+            EXPECT_EQ(contentsOf(base).join('\n').toStdString(), before.join('\n').toStdString())
+                << "the old file is whole and nothing is left behind";
+            EXPECT_EQ(Module_Database::MainDatabase(), open);
+            if (c.openHere) {
+                EXPECT_EQ(Module_Database::db().SelectSQL("SELECT count(*) FROM Registrars").row(0).at(0).toInteger(),
+                          0) << "the open document reads its own rows still";
+                Module_Database::setMainDatabase(newDocument, {});
+            }
             EXPECT_EQ(Module_Database::MainDatabase(), newDocument);
         }
     };
 
     if (TestSupport::inPrivateMounts()) {
+        {
+            TestSupport::Tmpfs disk(temp.filePath("readonly"), 2 * 1024 * 1024);
+            ASSERT_TRUE(disk.isMounted());
+            ASSERT_TRUE(QDir().mkpath(disk.path() + "/docs"));
+            makeDocument(disk.path() + "/docs/T.kvdblite");
+            ASSERT_TRUE(disk.remountReadOnly());
+            runStage(Stage::OnAReadOnlyDisk, disk.path());
+        }
         TestSupport::Tmpfs disk(temp.filePath("disk"), 2 * 1024 * 1024);
         ASSERT_TRUE(disk.isMounted());
         ASSERT_TRUE(QDir().mkpath(disk.path() + "/new"));
@@ -675,11 +718,16 @@ TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
     }
 
     const QString user = temp.filePath("user");
-    for (const char* folder : {"inway", "opening"})
+    for (const char* folder : {"inway", "opening", "links", "readonly"})
         ASSERT_TRUE(QDir().mkpath(user + '/' + folder));
     makeDocument(user + "/inway/T.kvdblite");
     ASSERT_TRUE(QDir().mkpath(user + "/inway/T.kvdblite-journal"));
     makeDocument(user + "/opening/T.kvdblite");
+    ASSERT_TRUE(QFile::link("../removed/target.kvdblite", user + "/links/gone.kvdblite"));
+    ASSERT_TRUE(QFile::link("removed", user + "/aliasgone"));
+    writeFile(user + "/notadir", "a file, not a folder");
+    ASSERT_TRUE(QFile::link("../notadir/y.kvdblite", user + "/links/through.kvdblite"));
+    markReadOnly(makeDocument(user + "/readonly/T.kvdblite"));
     {
         // File > Open of T.kvdblite has connected it and asks whether to save the new document first.
         const auto opening = Module_Database::ConnectMainDatabase(user + "/opening/T.kvdblite");
@@ -692,12 +740,23 @@ TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
     const passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr) << "there is no user nobody to run as";
     const QString others = temp.filePath("others");
-    for (const char* folder : {"closed", "open", "shared"})
+    for (const char* folder : {"closed", "open", "shared", "mine"})
         ASSERT_TRUE(QDir().mkpath(others + '/' + folder));
     for (const char* file : {"closed/T.kvdblite", "closed/target.kvdblite", "open/T.kvdblite", "shared/T.kvdblite"}) {
         makeDocument(others + '/' + file);
         changeMode(others + '/' + file, 0666);
     }
+    // nobody's own: a file they may not write in a folder they may, and a
+    // file in the shared folder beside which root's WAL lies.
+    const auto givenToNobody = [&](const QString& path, mode_t mode) {
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0) << path.toStdString();
+        changeMode(path, mode);
+    };
+    givenToNobody(others + "/mine", 0755);
+    givenToNobody(makeDocument(others + "/mine/T.kvdblite"), 0444);
+    givenToNobody(makeDocument(others + "/shared/Mine.kvdblite"), 0644);
+    writeFile(others + "/shared/Mine.kvdblite-wal", QByteArray(512, 'w'));
+    changeMode(others + "/shared/Mine.kvdblite-wal", 0666);
     ASSERT_TRUE(QFile::link("../closed/target.kvdblite", others + "/open/link.kvdblite"));
     writeFile(others + "/open/T.kvdblite-journal", QByteArray(512, 'j'));
     changeMode(others + "/open/T.kvdblite-journal", 0600);
@@ -714,7 +773,8 @@ TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
          QStringLiteral("--clear-groups"), QStringLiteral("--")},
         kAsNobody, 60000));
     qunsetenv(kOthersFolder);
-    EXPECT_EQ(contentsOf(others), before) << "seen by root: every byte is as it was";
+    EXPECT_EQ(contentsOf(others).join('\n').toStdString(), before.join('\n').toStdString())
+        << "seen by root: every byte is as it was";
 
     TestSupport::runInPrivateMounts();
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace TestSupport {
 
 ChildRun rerunThisTest(const QString& launcher, const QStringList& arguments, const char* marker, int timeoutMs)
@@ -36,6 +39,23 @@ void expectChildPassed(const ChildRun& run)
         return;
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QLatin1String("[  PASSED  ] 1 test."))) << run.output.toStdString();
+}
+
+bool ranAsNobody(const char* marker, int timeoutMs)
+{
+    if (geteuid() != 0 || qEnvironmentVariable(marker) == QLatin1String("1"))
+        return false;
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) {
+        ADD_FAILURE() << "there is no user nobody to run as";
+        return true;
+    }
+    expectChildPassed(rerunThisTest(QStringLiteral("setpriv"),
+                                    {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                     QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
+                                     QStringLiteral("--")},
+                                    marker, timeoutMs));
+    return true;
 }
 
 } // namespace TestSupport

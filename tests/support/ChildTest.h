@@ -20,5 +20,10 @@ struct ChildRun {
 ChildRun rerunThisTest(const QString& launcher, const QStringList& arguments, const char* marker, int timeoutMs);
 // Fails unless the child ran the test and passed it.
 void expectChildPassed(const ChildRun& run);
+// Root reads and writes a file whatever its mode: as root, the test at hand
+// runs again as the user nobody, for whom the mode binds, and true is
+// answered once the child's outcome is checked. False in the child and for
+// any other user, who run the test themselves.
+bool ranAsNobody(const char* marker, int timeoutMs = 60000);
 
 } // namespace TestSupport

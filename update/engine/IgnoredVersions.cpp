@@ -1,10 +1,12 @@
 #include "update/engine/IgnoredVersions.h"
 
 #include "platform/Conventions.h"
+#include "platform/FileNames.h"
 #include "platform/Log.h"
 #include "platform/WholeFile.h"
 #include "update/engine/SignedJson.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace Vane {
@@ -27,33 +29,44 @@ void IgnoredVersions::IgnoreVersion(const QString& version)
 IgnoredVersions::LoadResult IgnoredVersions::LoadPrefs(const QString& path)
 {
     mVersions.clear();
-    QFile file(path);
+    const auto unreadable = [&](const QString& reason) {
+        qCWarning(lcUpdate).noquote() << "The updater preference file" << QDir::toNativeSeparators(path)
+                                      << "cannot be read:" << reason << "- starting with no skipped versions";
+        return LoadResult::Unreadable;
+    };
+    // Read where SavePrefs writes: a link to a file that is not there yet is
+    // a missing file, which the save then makes.
+    const Platform::LinkedFile linked = Platform::linkedFile(path);
+    if (linked.path.isEmpty())
+        return unreadable(linked.reason);
+    QFile file(linked.path);
     if (!file.exists())
         return LoadResult::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable(file.errorString());
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
     QStringList loaded;
-    bool damaged = !file.open(QIODevice::ReadOnly);
-    if (!damaged) {
-        const QString text = QString::fromUtf8(file.readAll());
-        file.close();
-        try {
-            const Json data = text.trimmed().isEmpty() ? Json::object() : parseStrictJson(text);
-            if (!data.is_object()) {
-                damaged = true;
-            } else if (const auto it = data.find(kIgnoreKey); it != data.end()) {
-                if (it->is_array())
-                    loaded = JSONToStringArray(*it);
-                else
-                    damaged = true;
-            }
-        } catch (const RuntimeException&) {
+    bool damaged = false;
+    try {
+        const Json data = text.trimmed().isEmpty() ? Json::object() : parseStrictJson(text);
+        if (!data.is_object()) {
             damaged = true;
+        } else if (const auto it = data.find(kIgnoreKey); it != data.end()) {
+            if (it->is_array())
+                loaded = JSONToStringArray(*it);
+            else
+                damaged = true;
         }
+    } catch (const RuntimeException&) {
+        damaged = true;
     }
     if (damaged) {
-        qCWarning(lcUpdate) << "The updater preference file cannot be read; starting with no skipped versions";
+        qCWarning(lcUpdate).noquote() << "The updater preference file" << QDir::toNativeSeparators(path)
+                                      << "is damaged; starting with no skipped versions";
         const QString keep = path + QStringLiteral(".damaged");
         QFile::remove(keep);
-        QFile::copy(path, keep);
+        QFile::copy(linked.path, keep);
         return LoadResult::Damaged;
     }
     for (const QString& v : loaded)

@@ -11,7 +11,12 @@ namespace Vane {
 // file ("Vane_Preferences") under "IgnoreVersionsPref".
 class IgnoredVersions {
 public:
-    enum class LoadResult { Loaded, Missing, Damaged };
+    enum class LoadResult {
+        Loaded,
+        Missing,    // no file, or a link to one that is not there yet
+        Damaged,    // not JSON, or a list that is not an array: kept beside
+        Unreadable, // a file that cannot be read or reached (a loop of links, a folder in its place)
+    };
 
     // Adds a version unless it is empty or already listed (case ignored).
     void IgnoreVersion(const QString& version);
@@ -19,9 +24,11 @@ public:
     bool isIgnored(const QString& version) const { return mVersions.contains(version, Qt::CaseInsensitive); }
     const QStringList& versions() const { return mVersions; }
 
-    // Replaces the list with the file's. A missing or blank file leaves it empty. A
-    // file that is not JSON, or whose list is not an array, also leaves it empty and
-    // is kept beside as "<name>.damaged" so the next save loses nothing of it.
+    // Replaces the list with the file's, the file being the one the system's
+    // open of `path` reaches. A missing or blank file leaves it empty. A file
+    // that is not JSON, or whose list is not an array, also leaves it empty and
+    // is kept beside as "<name>.damaged" so the next save loses nothing of it;
+    // one that cannot be read or reached leaves it empty with a warning.
     LoadResult LoadPrefs(const QString& path);
     // Writes the list, indented, replacing the file whole. False when it cannot be written.
     bool SavePrefs(const QString& path) const;

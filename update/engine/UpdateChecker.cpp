@@ -35,8 +35,8 @@ UpdateChecker::UpdateChecker(const QString& prefFolder, const QString& prefFileN
 {
     if (prefFolder.isEmpty())
         throw NilObjectException(QStringLiteral("The update checker was given no preference folder."));
-    // A link in its place is followed by the system when the file is read,
-    // and by the one resolution of links when it is written.
+    // A link in its place is followed, as the system follows it, when the
+    // file is read and when it is written.
     mPrefFile = prefFolder.endsWith(QLatin1Char('/')) ? prefFolder + prefFileName
                                                       : prefFolder + QLatin1Char('/') + prefFileName;
     LoadPrefs();
