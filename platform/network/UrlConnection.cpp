@@ -9,6 +9,8 @@
 #include <QAuthenticator>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -69,6 +71,26 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
 }
 
+// The headers that speak for the caller to one server.
+bool isCredentialHeader(const QByteArray& name)
+{
+    for (const char* credential : {"Authorization", "Proxy-Authorization", "Cookie"}) {
+        if (name.compare(credential, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Qt's manager keeps every cookie a server sets and sends it with the later
+// requests to that server; here a request carries only the headers its
+// caller set.
+class KeepsNoCookies final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
 // A header name is an HTTP token (RFC 9110): anything else, a space, a colon
 // or a line break above all, would end the name early or start a line of its own.
 bool isToken(const QByteArray& name)
@@ -121,6 +143,7 @@ void UrlConnection::makeManager()
     if (mManager)
         mManager->deleteLater();
     mManager = new QNetworkAccessManager(this);
+    mManager->setCookieJar(new KeepsNoCookies(mManager));
     connect(mManager, &QNetworkAccessManager::authenticationRequired, this, &UrlConnection::onAuthenticationRequired);
 }
 
@@ -253,13 +276,13 @@ void UrlConnection::startHop()
         request.setRawHeader("Accept-Encoding", "gzip, deflate");
     // Credentials are meant for the server they were given for; a hop that
     // comes back to it carries them again.
-    const bool theirServer = sameOrigin(mUrl, mAuthorizationOrigin.isEmpty() ? mFirstUrl : mAuthorizationOrigin);
+    const bool theirServer = isCredentialServer(mUrl);
     for (const auto& header : mRequestHeaders.lines()) {
-        if (theirServer || header.first.compare("Authorization", Qt::CaseInsensitive) != 0)
+        if (theirServer || !isCredentialHeader(header.first))
             request.setRawHeader(header.first, header.second);
     }
     // It replaces one the caller set.
-    if (!mChallengeAuthorization.isEmpty() && sameOrigin(mUrl, mFirstUrl))
+    if (!mChallengeAuthorization.isEmpty() && theirServer)
         request.setRawHeader("Authorization", mChallengeAuthorization);
     const bool withBody = mMethod == "POST" || mMethod == "PUT";
     if (withBody && !mContentType.isEmpty())
@@ -567,8 +590,8 @@ bool UrlConnection::takeChallenge()
     if (challenges.isEmpty())
         return false;
     const QString shown = displayAddress(mUrl);
-    if (!sameOrigin(mUrl, mFirstUrl) || !isSecure(mUrl)) {
-        qCDebug(lcNetwork) << "challenge declined: not the server the request was made to" << shown;
+    if (!isCredentialServer(mUrl) || !isSecure(mUrl)) {
+        qCDebug(lcNetwork) << "challenge declined: not the server its credentials are meant for" << shown;
         return false;
     }
     if (++mChallenges > kMostChallenges) {
@@ -619,6 +642,11 @@ bool UrlConnection::takeChallenge()
         mQtCredentials = std::make_pair(userName, password);
     }
     return true;
+}
+
+bool UrlConnection::isCredentialServer(const QUrl& url) const
+{
+    return sameOrigin(url, mCredentialOrigin.isEmpty() ? mFirstUrl : mCredentialOrigin);
 }
 
 void UrlConnection::dropReply()

@@ -223,29 +223,42 @@ TEST_F(UrlConnectionTest, RedirectsAreFollowedOnlyWithinTheirRules)
     EXPECT_EQ(loopRequests, 3 + 6) << "five hops after the first request";
 }
 
-TEST_F(UrlConnectionTest, AuthorizationStaysWithTheServerItWasGivenFor)
+TEST_F(UrlConnectionTest, CredentialHeadersStayWithTheServerTheyWereGivenFor)
 {
     TlsTestServer other;
     other.route("/elsewhere", HttpResponse::redirect(302, server.url("/back").toEncoded()));
     server.route("/same", HttpResponse::redirect(302, "/here"));
     server.route("/here", HttpResponse::redirect(302, other.url("/elsewhere").toEncoded()));
     server.route("/back", HttpResponse::ok("back"));
-    const QByteArray authorization = "Basic YW5uOnBAc3M=";
-    connection.setRequestHeader("Authorization", authorization);
-    connection.send("GET", server.url("/same"));
-    ASSERT_TRUE(finished());
-    EXPECT_EQ(outcome.content, "back");
-    // Each hop that comes back to its server carries it again; the other never.
-    EXPECT_EQ(server.authorizations(), (QList<QByteArray>{authorization, authorization, authorization}));
-    EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
+    const auto sent = [](const TlsTestServer& at, const QByteArray& name) {
+        QList<QByteArray> values;
+        for (const auto& request : at.requests())
+            values << request.header(name);
+        return values;
+    };
+    for (const QByteArray& name : {QByteArray("Authorization"), QByteArray("proxy-authorization"), QByteArray("Cookie")}) {
+        SCOPED_TRACE(name.toStdString());
+        const qsizetype before = server.requests().size();
+        const qsizetype otherBefore = other.requests().size();
+        const QByteArray value = name == "Cookie" ? "session=4f2a" : "Basic YW5uOnBAc3M=";
+        connection.clearRequestHeaders();
+        connection.setRequestHeader(name, value);
+        outcome = {};
+        connection.send("GET", server.url("/same"));
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(outcome.content, "back");
+        // Each hop that comes back to its server carries it again; the other never.
+        EXPECT_EQ(sent(server, name).mid(before), (QList<QByteArray>{value, value, value}));
+        EXPECT_EQ(sent(other, name).mid(otherBefore), QList<QByteArray>{""});
 
-    // The caller's own header is still there for the next request.
-    EXPECT_EQ(connection.requestHeader("Authorization"), authorization);
-    outcome = {};
-    connection.send("GET", server.url("/back"));
-    ASSERT_TRUE(finished());
-    ASSERT_EQ(server.requests().size(), 4);
-    EXPECT_EQ(server.requests()[3].header("Authorization"), authorization);
+        // The caller's own header is still there for the next request.
+        EXPECT_EQ(connection.requestHeader(name), value);
+        outcome = {};
+        connection.send("GET", server.url("/back"));
+        ASSERT_TRUE(finished());
+        ASSERT_EQ(server.requests().size(), before + 4);
+        EXPECT_EQ(server.requests().last().header(name), value);
+    }
 }
 
 TEST_F(UrlConnectionTest, AHeaderThatWouldSplitTheRequestIsNeverSent)
