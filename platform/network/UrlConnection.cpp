@@ -20,6 +20,9 @@
 namespace Platform {
 
 namespace {
+// The most header lines of an answer that Qt's HTTP reader keeps.
+constexpr int kQtsMostHeaderLines = 100;
+
 bool isSecure(const QUrl& url)
 {
     return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
@@ -325,6 +328,14 @@ void UrlConnection::onMetaData()
 {
     if (!mReply || mChallengeAnswered)
         return;
+    // Qt's reader takes at most 100 header lines; from the 101st on it drops
+    // every one of them, the length and the coding too, and reads the body
+    // on as if nothing had framed it: coded bytes as a whole answer, or until
+    // the server closes. An answer with no header line looks the same.
+    if (mReply->rawHeaderPairs().isEmpty()) {
+        fail(UrlErrorHeaderLines, tr("The answer has too many header lines (more than %1), or none.").arg(kQtsMostHeaderLines));
+        return;
+    }
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     mRedirecting = mLimits.followRedirects && status >= 300 && status < 400 && status != 304 &&
                    mReply->hasRawHeader("Location");

@@ -34,6 +34,7 @@ enum UrlConnectionError : int {
     UrlErrorFile = 1005,
     UrlErrorDecode = 1006,   // a coded body that is damaged, broke off or expands too far
     UrlErrorHeader = 1007,   // a request header that cannot be sent as it was set
+    UrlErrorHeaderLines = 1008, // an answer whose header lines Qt's reader dropped
 };
 
 struct UrlLimits {
@@ -54,8 +55,11 @@ struct UrlLimits {
 // coded bytes it was decoded from, else too large. An answer with an HTTP
 // status is an answer whatever the status; the caller judges it. A body that
 // broke off (before its announced length, its last chunk or the end of its
-// coding) or could not be decoded is a failure, and a request the server
-// hangs up on goes out at most twice.
+// coding) or could not be decoded is a failure, as is an answer whose header
+// lines Qt's reader dropped, and a request the server hangs up on goes out
+// at most twice. Qt's reader takes a chunk size it cannot read for the last
+// chunk, and a reset for the end of a body without a length: only a coded
+// body shows such a cut here.
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
 // request, always from the event loop, never from inside send(); cancel()
 // ends it with none.

@@ -997,3 +997,99 @@ TEST_F(UrlConnectionTest, ABodyWithoutALengthIsHeldToTheCap)
         EXPECT_EQ(outcome.status, 0);
     }
 }
+
+TEST_F(UrlConnectionTest, AnAnswerWhoseHeaderLinesQtDroppedIsNeverWhole)
+{
+    // Qt's reader keeps at most 100 header lines of an answer; past them it
+    // keeps none, the length and the coding neither.
+    const QByteArray text = numberText(20000);
+    HttpResponse keptOpen = HttpResponse::gzipped(text);
+    keptOpen.keepAlive = true;
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        {"100 lines, the coding last", HttpResponse::gzipped(text).withHeaderLines(100), false},
+        {"100 lines, the coding last, the connection kept open", keptOpen.withHeaderLines(100), false},
+        {"101 lines, the coding last", HttpResponse::gzipped(text).withHeaderLines(101), true},
+        // Without its length the body would only end with the silence.
+        {"101 lines, the coding last, the connection kept open", keptOpen.withHeaderLines(101), true},
+        {"150 lines, plain", HttpResponse::ok(text).withHeaderLines(150), true},
+        {"a redirect whose Location follows 150 lines", HttpResponse::redirect(302, "/elsewhere").withHeaderLines(150),
+         true},
+    };
+    server.route("/elsewhere", HttpResponse::ok("elsewhere"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        server.route("/crowded", c.response);
+        connection.send("GET", server.url("/crowded"));
+        ASSERT_TRUE(finished(30000));
+        EXPECT_EQ(outcome.ends, 1);
+        if (!c.refused) {
+            EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+            EXPECT_EQ(outcome.status, 200);
+            EXPECT_TRUE(outcome.content == text);
+            continue;
+        }
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorHeaderLines) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.errorMessage.toStdString(), "The answer has too many header lines (more than 100), or none.");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.content.isEmpty());
+    }
+}
+
+TEST_F(UrlConnectionTest, QtTakesAMalformedChunkSizeOrAResetForTheEndOfABody)
+{
+    // Qt's reader ends a chunked body at a chunk size that is no size, and a
+    // body without a length at a reset, and calls either whole. Only a coding
+    // shows the cut; a plain body is checked by what reads it (the manifest's
+    // signature, the installer's digest, the holiday list's JSON).
+    const QByteArray text = numberText(20000);
+    const QByteArray coded = gzip(text);
+    const int decode = Platform::UrlErrorDecode;
+    struct Case {
+        std::string name;
+        HttpResponse response;
+        qint64 readBeforeReset; // -1: no reset
+        int code;               // 0: an answer
+        QByteArray content;
+    };
+    QList<Case> cases;
+    for (const QByteArray& size : {QByteArray("zz"), QByteArray("-5"), QByteArray("ffffffffffffffffff")}) {
+        // Spoilt at the chunk that starts half-way.
+        cases.append({"plain, a chunk size " + size.toStdString(), HttpResponse::ok(text).chunked(1000).withBadChunkSize(size), -1, 0,
+                      text.left(text.size() / 2)});
+        cases.append({"gzip, a chunk size " + size.toStdString(), HttpResponse::gzipped(text).chunked(1000).withBadChunkSize(size), -1, decode, {}});
+    }
+    cases.append({"plain without a length, reset half-way", HttpResponse::ok(text).unannounced().reset(),
+                  text.size() / 2, 0, text.left(text.size() / 2)});
+    cases.append({"gzip without a length, reset half-way", HttpResponse::gzipped(text).unannounced().reset(),
+                  decodedSizeOf(coded.left(coded.size() / 2)), decode, {}});
+    qint64 received = 0;
+    QObject::connect(&connection, &UrlConnection::receivingProgressed, [&](qint64 r) { received = r; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        received = 0;
+        server.route("/body", c.response);
+        connection.send("GET", server.url("/body"));
+        if (c.readBeforeReset >= 0) {
+            // A reset throws away what the client has not read yet.
+            ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() > 0 && received == c.readBeforeReset; }))
+                << received;
+            server.resume();
+        }
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(outcome.ends, 1);
+        EXPECT_EQ(outcome.errorCode, c.code) << outcome.errorMessage.toStdString();
+        if (c.code != 0) {
+            EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer broke off before its end."));
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 200);
+        EXPECT_TRUE(outcome.content == c.content) << outcome.content.size();
+    }
+}
