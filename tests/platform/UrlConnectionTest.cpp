@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -1091,5 +1092,64 @@ TEST_F(UrlConnectionTest, QtTakesAMalformedChunkSizeOrAResetForTheEndOfABody)
         }
         EXPECT_EQ(outcome.status, 200);
         EXPECT_TRUE(outcome.content == c.content) << outcome.content.size();
+    }
+}
+
+namespace {
+
+// Whether `coded`, decoded as the connection decodes it up to `decoded`
+// bytes, has by then expanded more than BodyDecoder::kMostExpansion times.
+bool expandsBeyondBoundBy(const QByteArray& coded, qint64 decoded)
+{
+    Platform::BodyDecoder decoder(Platform::BodyDecoder::Coding::Gzip);
+    decoder.feed(coded);
+    qint64 size = 0;
+    QByteArray piece;
+    while (size < decoded && decoder.decode(std::min<qint64>(UrlConnection::kSliceBytes, decoded - size), piece) &&
+           !piece.isEmpty())
+        size += piece.size();
+    EXPECT_EQ(size, decoded);
+    return decoder.hasExpandedBeyondBound();
+}
+
+} // namespace
+
+TEST_F(UrlConnectionTest, ABodyIsJudgedWhereItPassesTheCapHoweverItsBytesArrive)
+{
+    // Noise, then zeros: under 100 times its coded bytes at the cap, over
+    // 100 times within the slice after it, and clear of exactly 100 times on
+    // either side. Judged at the cap it is only too large; a slice later it
+    // would be a bomb when its bytes came whole, and not when they came one
+    // by one.
+    constexpr qint64 kCap = 1024 * 1024;
+    QByteArray body(8650, '\0');
+    QRandomGenerator noise(7);
+    for (char& byte : body)
+        byte = static_cast<char>(noise.generate() >> 24);
+    body += QByteArray(kCap + 4 * UrlConnection::kSliceBytes - body.size(), '\0');
+    const QByteArray coded = gzip(body);
+    ASSERT_FALSE(expandsBeyondBoundBy(coded, kCap + 4096));
+    ASSERT_TRUE(expandsBeyondBoundBy(coded, kCap + UrlConnection::kSliceBytes - 4096));
+
+    Platform::UrlLimits limits;
+    limits.maxBodyBytes = kCap;
+    connection.setLimits(limits);
+    qint64 received = 0;
+    QObject::connect(&connection, &UrlConnection::receivingProgressed, [&](qint64 r) { received = r; });
+    for (const qsizetype pieceBytes : {qsizetype(0), qsizetype(1)}) {
+        SCOPED_TRACE(pieceBytes ? "in 1-byte pieces" : "whole");
+        outcome = {};
+        received = 0;
+        HttpResponse response = HttpResponse::ok(coded);
+        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        response.pieceBytes = pieceBytes;
+        server.route("/answer", response);
+        connection.send("GET", server.url("/answer"));
+        ASSERT_TRUE(finished(60000));
+        EXPECT_EQ(outcome.ends, 1);
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorTooLarge) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.errorMessage.toStdString(), "The answer is larger than 1048576 bytes.");
+        EXPECT_TRUE(outcome.content.isEmpty());
+        EXPECT_LE(received, kCap);
     }
 }
