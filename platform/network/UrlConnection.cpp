@@ -333,7 +333,8 @@ void UrlConnection::onMetaData()
     // on as if nothing had framed it: coded bytes as a whole answer, or until
     // the server closes. An answer with no header line looks the same.
     if (mReply->rawHeaderPairs().isEmpty()) {
-        fail(UrlErrorHeaderLines, tr("The answer has too many header lines (more than %1), or none.").arg(kQtsMostHeaderLines));
+        fail(UrlErrorHeaderLines,
+             tr("The answer has too many header lines (more than %1), or none.").arg(kQtsMostHeaderLines));
         return;
     }
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -49,17 +49,17 @@ struct UrlLimits {
 // https addresses are sent, certificates are always checked, redirects are
 // followed by hand (3xx only, https only, the caller's Authorization,
 // Proxy-Authorization and Cookie only to their own server), no cookie a
-// server sets is kept, and every request has a silence timeout and a size cap. A coded body that
-// passes the cap is judged at its first byte past it, by its bytes alone: a
-// bomb when it had expanded more than BodyDecoder::kMostExpansion times the
-// coded bytes it was decoded from, else too large. An answer with an HTTP
-// status is an answer whatever the status; the caller judges it. A body that
-// broke off (before its announced length, its last chunk or the end of its
-// coding) or could not be decoded is a failure, as is an answer whose header
-// lines Qt's reader dropped, and a request the server hangs up on goes out
-// at most twice. Qt's reader takes a chunk size it cannot read for the last
-// chunk, and a reset for the end of a body without a length: only a coded
-// body shows such a cut here.
+// server sets is kept, and every request has a silence timeout and a size
+// cap. A coded body that passes the cap is judged at its first byte past it,
+// by its bytes alone: a bomb when it had expanded more than
+// BodyDecoder::kMostExpansion times the coded bytes it was decoded from,
+// else too large. An answer with an HTTP status is an answer whatever the
+// status; the caller judges it. A body that broke off (before its announced
+// length, its last chunk or the end of its coding) or could not be decoded is
+// a failure, as is an answer whose header lines Qt's reader dropped, and a
+// request the server hangs up on goes out at most twice. Qt's reader takes a
+// chunk size it cannot read for the last chunk, and a reset for the end of a
+// body without a length: only a coded body shows such a cut here.
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
 // request, always from the event loop, never from inside send(); cancel()
 // ends it with none.

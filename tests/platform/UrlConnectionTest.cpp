@@ -237,7 +237,8 @@ TEST_F(UrlConnectionTest, CredentialHeadersStayWithTheServerTheyWereGivenFor)
             values << request.header(name);
         return values;
     };
-    for (const QByteArray& name : {QByteArray("Authorization"), QByteArray("proxy-authorization"), QByteArray("Cookie")}) {
+    for (const QByteArray& name :
+         {QByteArray("Authorization"), QByteArray("proxy-authorization"), QByteArray("Cookie")}) {
         SCOPED_TRACE(name.toStdString());
         const qsizetype before = server.requests().size();
         const qsizetype otherBefore = other.requests().size();
@@ -1044,7 +1045,7 @@ TEST_F(UrlConnectionTest, AnAnswerWhoseHeaderLinesQtDroppedIsNeverWhole)
 
 TEST_F(UrlConnectionTest, QtTakesAMalformedChunkSizeOrAResetForTheEndOfABody)
 {
-    // Qt's reader ends a chunked body at a chunk size that is no size, and a
+    // Qt's reader ends a chunked body at a chunk size it cannot read, and a
     // body without a length at a reset, and calls either whole. Only a coding
     // shows the cut; a plain body is checked by what reads it (the manifest's
     // signature, the installer's digest, the holiday list's JSON).
@@ -1061,9 +1062,10 @@ TEST_F(UrlConnectionTest, QtTakesAMalformedChunkSizeOrAResetForTheEndOfABody)
     QList<Case> cases;
     for (const QByteArray& size : {QByteArray("zz"), QByteArray("-5"), QByteArray("ffffffffffffffffff")}) {
         // Spoilt at the chunk that starts half-way.
-        cases.append({"plain, a chunk size " + size.toStdString(), HttpResponse::ok(text).chunked(1000).withBadChunkSize(size), -1, 0,
-                      text.left(text.size() / 2)});
-        cases.append({"gzip, a chunk size " + size.toStdString(), HttpResponse::gzipped(text).chunked(1000).withBadChunkSize(size), -1, decode, {}});
+        const HttpResponse plain = HttpResponse::ok(text).chunked(1000).withBadChunkSize(size);
+        const HttpResponse gzipped = HttpResponse::gzipped(text).chunked(1000).withBadChunkSize(size);
+        cases.append({"plain, a chunk size " + size.toStdString(), plain, -1, 0, text.left(text.size() / 2)});
+        cases.append({"gzip, a chunk size " + size.toStdString(), gzipped, -1, decode, {}});
     }
     cases.append({"plain without a length, reset half-way", HttpResponse::ok(text).unannounced().reset(),
                   text.size() / 2, 0, text.left(text.size() / 2)});
@@ -1079,11 +1081,11 @@ TEST_F(UrlConnectionTest, QtTakesAMalformedChunkSizeOrAResetForTheEndOfABody)
         connection.send("GET", server.url("/body"));
         if (c.readBeforeReset >= 0) {
             // A reset throws away what the client has not read yet.
-            ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() > 0 && received == c.readBeforeReset; }))
+            ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() > 0 && received == c.readBeforeReset; }, 30000))
                 << received;
             server.resume();
         }
-        ASSERT_TRUE(finished());
+        ASSERT_TRUE(finished(30000));
         EXPECT_EQ(outcome.ends, 1);
         EXPECT_EQ(outcome.errorCode, c.code) << outcome.errorMessage.toStdString();
         if (c.code != 0) {

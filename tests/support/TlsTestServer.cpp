@@ -574,9 +574,10 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
         if (method == "HEAD")
             body.clear();
         if (inPieces) {
-            // A reset waits for resume() after the cut part: it would throw away what the client has not read.
-            sendInPieces(target, body, response.pieceBytes, resets && response.holdAfter < 0 ? body.size() : response.holdAfter,
-                         resets);
+            // A reset waits for resume() after the cut part: it would throw
+            // away what the client has not read.
+            const qint64 holdAfter = resets && response.holdAfter < 0 ? body.size() : response.holdAfter;
+            sendInPieces(target, body, response.pieceBytes, holdAfter, resets);
             return;
         }
         target->write(body);

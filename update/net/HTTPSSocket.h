@@ -49,10 +49,9 @@ public:
     // name is replaced. "Cache-Control" and "Pragma" are the socket's own:
     // every request replaces them. An Authorization, Proxy-Authorization or
     // Cookie goes only to the server of the request (or of the redirect
-    // walk's first request). A name that
-    // is no HTTP token, or a value with a CR, LF or NUL, is never sent: every
-    // later request fails (UrlErrorHeader) with a sentence naming it, until
-    // it is set again.
+    // walk's first request). A name that is no HTTP token, or a value with a
+    // CR, LF or NUL, is never sent: every later request fails
+    // (UrlErrorHeader) with a sentence naming it, until it is set again.
     void SetRequestHeader(const QByteArray& name, const QByteArray& value);
     // The body of every later POST or PUT, and its MIME type.
     void SetRequestContent(const QByteArray& body, const QByteArray& mimeType);

@@ -154,8 +154,8 @@ TEST_F(CheckerTest, EveryAnswerEndsTheCheckWithOneResult)
         {"without a length, cut short", signedAnswer(newer).unannounced().cut(), Result::Error, {},
          VaneLocale::kErrorIncorrectPacketSignature()},
         // Past Qt's limit of header lines its coded bytes would be the answer.
-        {"too many header lines", HttpResponse::gzipped(signedAnswer(newer).body).withHeaderLines(150), Result::Error, {},
-         QStringLiteral("too many header lines")},
+        {"too many header lines", HttpResponse::gzipped(signedAnswer(newer).body).withHeaderLines(150),
+         Result::Error, {}, QStringLiteral("too many header lines")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

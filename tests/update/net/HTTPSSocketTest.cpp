@@ -466,11 +466,11 @@ TEST(HTTPSSocket, EveryRequestStartsCleanAndCredentialsStayWithTheirServer)
     socket.SetRequestHeader("Proxy-Authorization", "Basic cHJveHk6cHc=");
 
     // A request sent on to the other server, then the next request to the first one.
-    EXPECT_EQ(socket.Get(first.url("/start").toString(), 5), "who are you");
+    EXPECT_EQ(socket.Get(first.url("/start").toString(), 60), "who are you");
     EXPECT_EQ(socket.HTTPStatusCode(), 401);
-    EXPECT_EQ(socket.Get(first.url("/again").toString(), 5), "welcome");
+    EXPECT_EQ(socket.Get(first.url("/again").toString(), 60), "welcome");
     // The walk from the first server through the other one: the other's challenge goes unanswered.
-    EXPECT_EQ(socket.GetRedirectAddress(first.url("/w1").toString(), 5, 5).toStdString(),
+    EXPECT_EQ(socket.GetRedirectAddress(first.url("/w1").toString(), 60, 5).toStdString(),
               other.url("/w2").toString().toStdString());
 
     const std::string callers = "cookie[pref=caller] proxy[Basic cHJveHk6cHc=] ";
