@@ -9,6 +9,8 @@
 #include <QAuthenticator>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -18,6 +20,9 @@
 namespace Platform {
 
 namespace {
+// The most header lines of an answer that Qt's HTTP reader keeps.
+constexpr int kQtsMostHeaderLines = 100;
+
 bool isSecure(const QUrl& url)
 {
     return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
@@ -68,6 +73,26 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
 }
+
+// The headers that speak for the caller to one server.
+bool isCredentialHeader(const QByteArray& name)
+{
+    for (const char* credential : {"Authorization", "Proxy-Authorization", "Cookie"}) {
+        if (name.compare(credential, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Qt's manager keeps every cookie a server sets and sends it with the later
+// requests to that server; here a request carries only the headers its
+// caller set.
+class KeepsNoCookies final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
 
 // A header name is an HTTP token (RFC 9110): anything else, a space, a colon
 // or a line break above all, would end the name early or start a line of its own.
@@ -121,6 +146,7 @@ void UrlConnection::makeManager()
     if (mManager)
         mManager->deleteLater();
     mManager = new QNetworkAccessManager(this);
+    mManager->setCookieJar(new KeepsNoCookies(mManager));
     connect(mManager, &QNetworkAccessManager::authenticationRequired, this, &UrlConnection::onAuthenticationRequired);
 }
 
@@ -253,13 +279,13 @@ void UrlConnection::startHop()
         request.setRawHeader("Accept-Encoding", "gzip, deflate");
     // Credentials are meant for the server they were given for; a hop that
     // comes back to it carries them again.
-    const bool theirServer = sameOrigin(mUrl, mAuthorizationOrigin.isEmpty() ? mFirstUrl : mAuthorizationOrigin);
+    const bool theirServer = isCredentialServer(mUrl);
     for (const auto& header : mRequestHeaders.lines()) {
-        if (theirServer || header.first.compare("Authorization", Qt::CaseInsensitive) != 0)
+        if (theirServer || !isCredentialHeader(header.first))
             request.setRawHeader(header.first, header.second);
     }
     // It replaces one the caller set.
-    if (!mChallengeAuthorization.isEmpty() && sameOrigin(mUrl, mFirstUrl))
+    if (!mChallengeAuthorization.isEmpty() && theirServer)
         request.setRawHeader("Authorization", mChallengeAuthorization);
     const bool withBody = mMethod == "POST" || mMethod == "PUT";
     if (withBody && !mContentType.isEmpty())
@@ -302,6 +328,15 @@ void UrlConnection::onMetaData()
 {
     if (!mReply || mChallengeAnswered)
         return;
+    // Qt's reader takes at most 100 header lines; from the 101st on it drops
+    // every one of them, the length and the coding too, and reads the body
+    // on as if nothing had framed it: coded bytes as a whole answer, or until
+    // the server closes. An answer with no header line looks the same.
+    if (mReply->rawHeaderPairs().isEmpty()) {
+        fail(UrlErrorHeaderLines,
+             tr("The answer has too many header lines (more than %1), or none.").arg(kQtsMostHeaderLines));
+        return;
+    }
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     mRedirecting = mLimits.followRedirects && status >= 300 && status < 400 && status != 304 &&
                    mReply->hasRawHeader("Location");
@@ -567,8 +602,8 @@ bool UrlConnection::takeChallenge()
     if (challenges.isEmpty())
         return false;
     const QString shown = displayAddress(mUrl);
-    if (!sameOrigin(mUrl, mFirstUrl) || !isSecure(mUrl)) {
-        qCDebug(lcNetwork) << "challenge declined: not the server the request was made to" << shown;
+    if (!isCredentialServer(mUrl) || !isSecure(mUrl)) {
+        qCDebug(lcNetwork) << "challenge declined: not the server its credentials are meant for" << shown;
         return false;
     }
     if (++mChallenges > kMostChallenges) {
@@ -619,6 +654,11 @@ bool UrlConnection::takeChallenge()
         mQtCredentials = std::make_pair(userName, password);
     }
     return true;
+}
+
+bool UrlConnection::isCredentialServer(const QUrl& url) const
+{
+    return sameOrigin(url, mCredentialOrigin.isEmpty() ? mFirstUrl : mCredentialOrigin);
 }
 
 void UrlConnection::dropReply()

@@ -34,6 +34,7 @@ enum UrlConnectionError : int {
     UrlErrorFile = 1005,
     UrlErrorDecode = 1006,   // a coded body that is damaged, broke off or expands too far
     UrlErrorHeader = 1007,   // a request header that cannot be sent as it was set
+    UrlErrorHeaderLines = 1008, // an answer whose header lines Qt's reader dropped
 };
 
 struct UrlLimits {
@@ -46,21 +47,26 @@ struct UrlLimits {
 
 // One HTTPS request at a time, the program's only way onto the web. Only
 // https addresses are sent, certificates are always checked, redirects are
-// followed by hand (3xx only, https only, an Authorization only to its own server),
-// and every request has a silence timeout and a size cap. A coded body that
-// passes the cap is judged at its first byte past it, by its bytes alone: a
-// bomb when it had expanded more than BodyDecoder::kMostExpansion times the
-// coded bytes it was decoded from, else too large. An answer with an HTTP
-// status is an answer whatever the status; the caller judges it. A body that
-// broke off (before its announced length, its last chunk or the end of its
-// coding) or could not be decoded is a failure, and a request the server
-// hangs up on goes out at most twice.
+// followed by hand (3xx only, https only, the caller's Authorization,
+// Proxy-Authorization and Cookie only to their own server), no cookie a
+// server sets is kept, and every request has a silence timeout and a size
+// cap. A coded body that passes the cap is judged at its first byte past it,
+// by its bytes alone: a bomb when it had expanded more than
+// BodyDecoder::kMostExpansion times the coded bytes it was decoded from,
+// else too large. An answer with an HTTP status is an answer whatever the
+// status; the caller judges it. A body that broke off (before its announced
+// length, its last chunk or the end of its coding) or could not be decoded is
+// a failure, as is an answer whose header lines Qt's reader dropped, and a
+// request the server hangs up on goes out at most twice. Qt's reader takes a
+// chunk size it cannot read for the last chunk, and a reset for the end of a
+// body without a length: only a coded body shows such a cut here.
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
 // request, always from the event loop, never from inside send(); cancel()
 // ends it with none.
 //
 // A server that asks for credentials (401 with WWW-Authenticate) is answered
-// only through the challenge handler, only for the first host of the request,
+// only through the challenge handler, only for the server the request's
+// credentials are meant for (its first one, unless setCredentialOrigin says),
 // never twice with the same name and password, and at most kMostChallenges
 // times per request; without an answer the 401 is the request's answer.
 // Nothing the handler hands over is logged or sent with a later request.
@@ -98,10 +104,12 @@ public:
     // is set again or cleared, every request fails with a sentence naming it.
     void setRequestHeader(const QByteArray& name, const QByteArray& value);
     void clearRequestHeaders();
-    // The server (scheme, host and port) that an Authorization header set
-    // here is meant for; every other one is sent none. Empty, as it starts:
-    // that of each request's own first address.
-    void setAuthorizationOrigin(const QUrl& origin) { mAuthorizationOrigin = origin; }
+    // The server (scheme, host and port) that a request's credentials are
+    // meant for: the Authorization, Proxy-Authorization and Cookie headers
+    // set here, and the answer to a challenge. Every other server is sent none
+    // of them, and its challenge is not answered. Empty, as it starts: that of
+    // each request's own first address.
+    void setCredentialOrigin(const QUrl& origin) { mCredentialOrigin = origin; }
     QByteArray requestHeader(const QByteArray& name) const;
     const HttpHeaders& requestHeaders() const { return mHeaders; }
     // The body of the next POST (or PUT) and its MIME type.
@@ -169,6 +177,8 @@ private:
     // own Accept-Encoding gets the body as sent.
     bool decodesBody() const { return !mRequestHeaders.contains("Accept-Encoding"); }
     void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+    // Whether the request's credentials may go to `url` (see setCredentialOrigin).
+    bool isCredentialServer(const QUrl& url) const;
     // True when the 401 at hand is answered: the request is sent again.
     bool takeChallenge();
     void redirect(const QUrl& location, int status);
@@ -189,7 +199,7 @@ private:
     HttpHeaders mRefusedHeaders;
     // The request's own copy of mHeaders.
     HttpHeaders mRequestHeaders;
-    QUrl mAuthorizationOrigin;
+    QUrl mCredentialOrigin;
     HttpHeaders mResponseHeaders;
     QByteArray mContent;
     QByteArray mContentType;

@@ -344,6 +344,13 @@ TEST_F(HolidayDownload, EveryFailedAnswerIsExplainedAndNothingIsStored)
          "An error occured. Error Code: 1006. GetLastError: 0. *", first},
         {"local 50 MiB of zeros cut off", good, gzipped(QByteArray(50 * 1024 * 1024, '\0'), true),
          "An error occured. Error Code: 1006. GetLastError: 0. *", both},
+        // Qt takes these for whole answers; the list's own shape shows they are not.
+        {"national chunked, a chunk size that is no number", good.chunked(64).withBadChunkSize("zz"), good,
+         kShape + ".", first},
+        {"local without a length, cut short", good, good.unannounced().cut(), kShape + ".", both},
+        // Past Qt's limit of header lines its coded bytes would be the answer.
+        {"national with too many header lines", gzipped(good.body).withHeaderLines(150), good,
+         "An error occured. Error Code: 1008. GetLastError: 0. *", first},
     };
     EditorTesting::UnhandledRecorder unhandled;
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -223,29 +224,43 @@ TEST_F(UrlConnectionTest, RedirectsAreFollowedOnlyWithinTheirRules)
     EXPECT_EQ(loopRequests, 3 + 6) << "five hops after the first request";
 }
 
-TEST_F(UrlConnectionTest, AuthorizationStaysWithTheServerItWasGivenFor)
+TEST_F(UrlConnectionTest, CredentialHeadersStayWithTheServerTheyWereGivenFor)
 {
     TlsTestServer other;
     other.route("/elsewhere", HttpResponse::redirect(302, server.url("/back").toEncoded()));
     server.route("/same", HttpResponse::redirect(302, "/here"));
     server.route("/here", HttpResponse::redirect(302, other.url("/elsewhere").toEncoded()));
     server.route("/back", HttpResponse::ok("back"));
-    const QByteArray authorization = "Basic YW5uOnBAc3M=";
-    connection.setRequestHeader("Authorization", authorization);
-    connection.send("GET", server.url("/same"));
-    ASSERT_TRUE(finished());
-    EXPECT_EQ(outcome.content, "back");
-    // Each hop that comes back to its server carries it again; the other never.
-    EXPECT_EQ(server.authorizations(), (QList<QByteArray>{authorization, authorization, authorization}));
-    EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
+    const auto sent = [](const TlsTestServer& at, const QByteArray& name) {
+        QList<QByteArray> values;
+        for (const auto& request : at.requests())
+            values << request.header(name);
+        return values;
+    };
+    for (const QByteArray& name :
+         {QByteArray("Authorization"), QByteArray("proxy-authorization"), QByteArray("Cookie")}) {
+        SCOPED_TRACE(name.toStdString());
+        const qsizetype before = server.requests().size();
+        const qsizetype otherBefore = other.requests().size();
+        const QByteArray value = name == "Cookie" ? "session=4f2a" : "Basic YW5uOnBAc3M=";
+        connection.clearRequestHeaders();
+        connection.setRequestHeader(name, value);
+        outcome = {};
+        connection.send("GET", server.url("/same"));
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(outcome.content, "back");
+        // Each hop that comes back to its server carries it again; the other never.
+        EXPECT_EQ(sent(server, name).mid(before), (QList<QByteArray>{value, value, value}));
+        EXPECT_EQ(sent(other, name).mid(otherBefore), QList<QByteArray>{""});
 
-    // The caller's own header is still there for the next request.
-    EXPECT_EQ(connection.requestHeader("Authorization"), authorization);
-    outcome = {};
-    connection.send("GET", server.url("/back"));
-    ASSERT_TRUE(finished());
-    ASSERT_EQ(server.requests().size(), 4);
-    EXPECT_EQ(server.requests()[3].header("Authorization"), authorization);
+        // The caller's own header is still there for the next request.
+        EXPECT_EQ(connection.requestHeader(name), value);
+        outcome = {};
+        connection.send("GET", server.url("/back"));
+        ASSERT_TRUE(finished());
+        ASSERT_EQ(server.requests().size(), before + 4);
+        EXPECT_EQ(server.requests().last().header(name), value);
+    }
 }
 
 TEST_F(UrlConnectionTest, AHeaderThatWouldSplitTheRequestIsNeverSent)
@@ -982,5 +997,161 @@ TEST_F(UrlConnectionTest, ABodyWithoutALengthIsHeldToTheCap)
         EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer is larger than 1048576 bytes."));
         EXPECT_TRUE(outcome.content.isEmpty());
         EXPECT_EQ(outcome.status, 0);
+    }
+}
+
+TEST_F(UrlConnectionTest, AnAnswerWhoseHeaderLinesQtDroppedIsNeverWhole)
+{
+    // Qt's reader keeps at most 100 header lines of an answer; past them it
+    // keeps none, the length and the coding neither.
+    const QByteArray text = numberText(20000);
+    HttpResponse keptOpen = HttpResponse::gzipped(text);
+    keptOpen.keepAlive = true;
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        {"100 lines, the coding last", HttpResponse::gzipped(text).withHeaderLines(100), false},
+        {"100 lines, the coding last, the connection kept open", keptOpen.withHeaderLines(100), false},
+        {"101 lines, the coding last", HttpResponse::gzipped(text).withHeaderLines(101), true},
+        // Without its length the body would only end with the silence.
+        {"101 lines, the coding last, the connection kept open", keptOpen.withHeaderLines(101), true},
+        {"150 lines, plain", HttpResponse::ok(text).withHeaderLines(150), true},
+        {"a redirect whose Location follows 150 lines", HttpResponse::redirect(302, "/elsewhere").withHeaderLines(150),
+         true},
+    };
+    server.route("/elsewhere", HttpResponse::ok("elsewhere"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        server.route("/crowded", c.response);
+        connection.send("GET", server.url("/crowded"));
+        ASSERT_TRUE(finished(30000));
+        EXPECT_EQ(outcome.ends, 1);
+        if (!c.refused) {
+            EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
+            EXPECT_EQ(outcome.status, 200);
+            EXPECT_TRUE(outcome.content == text);
+            continue;
+        }
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorHeaderLines) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.errorMessage.toStdString(), "The answer has too many header lines (more than 100), or none.");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.content.isEmpty());
+    }
+}
+
+TEST_F(UrlConnectionTest, QtTakesAMalformedChunkSizeOrAResetForTheEndOfABody)
+{
+    // Qt's reader ends a chunked body at a chunk size it cannot read, and a
+    // body without a length at a reset, and calls either whole. Only a coding
+    // shows the cut; a plain body is checked by what reads it (the manifest's
+    // signature, the installer's digest, the holiday list's JSON).
+    const QByteArray text = numberText(20000);
+    const QByteArray coded = gzip(text);
+    const int decode = Platform::UrlErrorDecode;
+    struct Case {
+        std::string name;
+        HttpResponse response;
+        qint64 readBeforeReset; // -1: no reset
+        int code;               // 0: an answer
+        QByteArray content;
+    };
+    QList<Case> cases;
+    for (const QByteArray& size : {QByteArray("zz"), QByteArray("-5"), QByteArray("ffffffffffffffffff")}) {
+        // Spoilt at the chunk that starts half-way.
+        const HttpResponse plain = HttpResponse::ok(text).chunked(1000).withBadChunkSize(size);
+        const HttpResponse gzipped = HttpResponse::gzipped(text).chunked(1000).withBadChunkSize(size);
+        cases.append({"plain, a chunk size " + size.toStdString(), plain, -1, 0, text.left(text.size() / 2)});
+        cases.append({"gzip, a chunk size " + size.toStdString(), gzipped, -1, decode, {}});
+    }
+    cases.append({"plain without a length, reset half-way", HttpResponse::ok(text).unannounced().reset(),
+                  text.size() / 2, 0, text.left(text.size() / 2)});
+    cases.append({"gzip without a length, reset half-way", HttpResponse::gzipped(text).unannounced().reset(),
+                  decodedSizeOf(coded.left(coded.size() / 2)), decode, {}});
+    qint64 received = 0;
+    QObject::connect(&connection, &UrlConnection::receivingProgressed, [&](qint64 r) { received = r; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {};
+        received = 0;
+        server.route("/body", c.response);
+        connection.send("GET", server.url("/body"));
+        if (c.readBeforeReset >= 0) {
+            // A reset throws away what the client has not read yet.
+            ASSERT_TRUE(waitUntil([&] { return server.heldAnswers() > 0 && received == c.readBeforeReset; }, 30000))
+                << received;
+            server.resume();
+        }
+        ASSERT_TRUE(finished(30000));
+        EXPECT_EQ(outcome.ends, 1);
+        EXPECT_EQ(outcome.errorCode, c.code) << outcome.errorMessage.toStdString();
+        if (c.code != 0) {
+            EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer broke off before its end."));
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 200);
+        EXPECT_TRUE(outcome.content == c.content) << outcome.content.size();
+    }
+}
+
+namespace {
+
+// Whether `coded`, decoded as the connection decodes it up to `decoded`
+// bytes, has by then expanded more than BodyDecoder::kMostExpansion times.
+bool expandsBeyondBoundBy(const QByteArray& coded, qint64 decoded)
+{
+    Platform::BodyDecoder decoder(Platform::BodyDecoder::Coding::Gzip);
+    decoder.feed(coded);
+    qint64 size = 0;
+    QByteArray piece;
+    while (size < decoded && decoder.decode(std::min<qint64>(UrlConnection::kSliceBytes, decoded - size), piece) &&
+           !piece.isEmpty())
+        size += piece.size();
+    EXPECT_EQ(size, decoded);
+    return decoder.hasExpandedBeyondBound();
+}
+
+} // namespace
+
+TEST_F(UrlConnectionTest, ABodyIsJudgedWhereItPassesTheCapHoweverItsBytesArrive)
+{
+    // Noise, then zeros: under 100 times its coded bytes at the cap, over
+    // 100 times within the slice after it, and clear of exactly 100 times on
+    // either side. Judged at the cap it is only too large; a slice later it
+    // would be a bomb when its bytes came whole, and not when they came one
+    // by one.
+    constexpr qint64 kCap = 1024 * 1024;
+    QByteArray body(8650, '\0');
+    QRandomGenerator noise(7);
+    for (char& byte : body)
+        byte = static_cast<char>(noise.generate() >> 24);
+    body += QByteArray(kCap + 4 * UrlConnection::kSliceBytes - body.size(), '\0');
+    const QByteArray coded = gzip(body);
+    ASSERT_FALSE(expandsBeyondBoundBy(coded, kCap + 4096));
+    ASSERT_TRUE(expandsBeyondBoundBy(coded, kCap + UrlConnection::kSliceBytes - 4096));
+
+    Platform::UrlLimits limits;
+    limits.maxBodyBytes = kCap;
+    connection.setLimits(limits);
+    qint64 received = 0;
+    QObject::connect(&connection, &UrlConnection::receivingProgressed, [&](qint64 r) { received = r; });
+    for (const qsizetype pieceBytes : {qsizetype(0), qsizetype(1)}) {
+        SCOPED_TRACE(pieceBytes ? "in 1-byte pieces" : "whole");
+        outcome = {};
+        received = 0;
+        HttpResponse response = HttpResponse::ok(coded);
+        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        response.pieceBytes = pieceBytes;
+        server.route("/answer", response);
+        connection.send("GET", server.url("/answer"));
+        ASSERT_TRUE(finished(60000));
+        EXPECT_EQ(outcome.ends, 1);
+        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorTooLarge) << outcome.errorMessage.toStdString();
+        EXPECT_EQ(outcome.errorMessage.toStdString(), "The answer is larger than 1048576 bytes.");
+        EXPECT_TRUE(outcome.content.isEmpty());
+        EXPECT_LE(received, kCap);
     }
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -210,6 +212,27 @@ HttpResponse HttpResponse::cut() const
 {
     HttpResponse response = *this;
     response.cutBody = true;
+    return response;
+}
+
+HttpResponse HttpResponse::withHeaderLines(int lines) const
+{
+    HttpResponse response = *this;
+    response.headerLines = lines;
+    return response;
+}
+
+HttpResponse HttpResponse::withBadChunkSize(const QByteArray& size) const
+{
+    HttpResponse response = *this;
+    response.badChunkSize = size;
+    return response;
+}
+
+HttpResponse HttpResponse::reset() const
+{
+    HttpResponse response = cut();
+    response.resetsConnection = true;
     return response;
 }
 
@@ -417,7 +440,8 @@ void TlsTestServer::generateInto(QSslSocket* socket, const std::function<QByteAr
     pump();
 }
 
-void TlsTestServer::sendInPieces(QSslSocket* socket, const QByteArray& data, qsizetype pieceBytes, qint64 holdAfter)
+void TlsTestServer::sendInPieces(QSslSocket* socket, const QByteArray& data, qsizetype pieceBytes, qint64 holdAfter,
+                                 bool reset)
 {
     // Each piece is written only once the one before has left, so that the
     // client is not handed them all in one go.
@@ -431,19 +455,30 @@ void TlsTestServer::sendInPieces(QSslSocket* socket, const QByteArray& data, qsi
     const qsizetype piece = pieceBytes > 0 ? pieceBytes : data.size();
     auto pump = std::make_shared<std::function<void()>>();
     const std::weak_ptr<std::function<void()>> self = pump;
-    *pump = [this, target, data, piece, holdAfter, state, self] {
+    *pump = [this, target, data, piece, holdAfter, reset, state, self] {
         if (!target || state->done || target->bytesToWrite() + target->encryptedBytesToWrite() > 0)
             return;
-        if (state->sent == data.size()) {
-            state->done = true;
-            target->disconnectFromHost();
-            return;
-        }
         if (holdAfter >= 0 && state->sent >= holdAfter && !state->held) {
             state->held = true;
             mHeld.append([self] {
                 if (const auto again = self.lock())
                     (*again)();
+            });
+            return;
+        }
+        if (state->sent == data.size()) {
+            state->done = true;
+            if (!reset) {
+                target->disconnectFromHost();
+                return;
+            }
+            // Without lingering, the close sends a reset. From the event
+            // loop: aborting inside the socket's own signal breaks it.
+            QTimer::singleShot(0, target, [target] {
+                const linger abrupt{1, 0};
+                ::setsockopt(static_cast<int>(target->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt,
+                             sizeof abrupt);
+                target->abort();
             });
             return;
         }
@@ -466,12 +501,15 @@ void TlsTestServer::resume()
 }
 
 namespace {
-QByteArray chunked(const QByteArray& body, qsizetype chunkBytes)
+QByteArray chunked(const QByteArray& body, qsizetype chunkBytes, const QByteArray& badSize)
 {
     QByteArray wire;
+    bool spoilt = badSize.isEmpty();
     for (qsizetype at = 0; at < body.size(); at += chunkBytes) {
         const QByteArray chunk = body.mid(at, chunkBytes);
-        wire += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        const bool spoil = !spoilt && at >= body.size() / 2;
+        spoilt = spoilt || spoil;
+        wire += (spoil ? badSize : QByteArray::number(chunk.size(), 16)) + "\r\n" + chunk + "\r\n";
     }
     return wire + "0\r\n\r\n";
 }
@@ -508,9 +546,13 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
         } else if (!response.noLength) {
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         }
-        const bool inPieces = response.pieceBytes > 0 || response.holdAfter >= 0;
+        const bool resets = response.cutBody && response.resetsConnection;
+        const bool inPieces = response.pieceBytes > 0 || response.holdAfter >= 0 || resets;
         if (!response.keepAlive || response.noLength || response.generate || inPieces)
             head += "Connection: close\r\n";
+        const qsizetype fillers = response.headerLines - head.count('\n') + 1 - response.headers.size();
+        for (qsizetype i = 0; i < fillers; ++i)
+            head += "X-Filler-" + QByteArray::number(i) + ": x\r\n";
         for (const auto& h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
         head += "\r\n";
@@ -524,14 +566,18 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
             target->write(response.body.left(response.stallAfter));
             return;
         }
-        QByteArray body = response.chunkBytes > 0 ? chunked(response.body, response.chunkBytes) : response.body;
+        QByteArray body = response.chunkBytes > 0 ? chunked(response.body, response.chunkBytes, response.badChunkSize)
+                                                  : response.body;
         if (response.cutBody)
             body.truncate(body.size() / 2);
         // A HEAD answer announces its body and sends none.
         if (method == "HEAD")
             body.clear();
         if (inPieces) {
-            sendInPieces(target, body, response.pieceBytes, response.holdAfter);
+            // A reset waits for resume() after the cut part: it would throw
+            // away what the client has not read.
+            const qint64 holdAfter = resets && response.holdAfter < 0 ? body.size() : response.holdAfter;
+            sendInPieces(target, body, response.pieceBytes, holdAfter, resets);
             return;
         }
         target->write(body);

@@ -98,14 +98,30 @@ struct HttpResponse {
     // The body goes out in writes of this many bytes, each once the one
     // before has left the server; 0: in one write. The connection then closes.
     qsizetype pieceBytes = 0;
-    // Sends this many bytes of the body, then waits for resume() before the rest.
+    // Sends this many bytes of the body, then waits for resume() before the
+    // rest (or before the end, when that is all of it).
     qint64 holdAfter = -1;
+    // Chunked: the size line of the chunk that starts half-way through the
+    // body (or after) says this instead.
+    QByteArray badChunkSize = {};
+    // Above 0: filler lines come before `headers`, so that the head has this
+    // many header lines in all (the server's own included).
+    int headerLines = 0;
+    // Cut: once the half has left, the connection waits for resume() and is
+    // then reset, not closed (a reset throws away what the client has not
+    // read yet: resume once it has).
+    bool resetsConnection = false;
 
     // This answer framed another way: in chunks of `bytes`, without a length
     // (the close ends it), or cut half-way.
     HttpResponse chunked(qsizetype bytes) const;
     HttpResponse unannounced() const;
     HttpResponse cut() const;
+    // Cut half-way by a reset of the connection, on resume().
+    HttpResponse reset() const;
+    // With that many header lines; with that chunk size half-way (when chunked).
+    HttpResponse withHeaderLines(int lines) const;
+    HttpResponse withBadChunkSize(const QByteArray& size) const;
 
     static HttpResponse redirect(int status, const QByteArray& location);
     // A plain 200 answer with this body.
@@ -170,7 +186,8 @@ private:
     void readFrom(QSslSocket* socket);
     void respond(QSslSocket* socket, const HttpRequestRecord& request);
     void generateInto(QSslSocket* socket, const std::function<QByteArray(qint64)>& generate);
-    void sendInPieces(QSslSocket* socket, const QByteArray& data, qsizetype pieceBytes, qint64 holdAfter);
+    // Ends with a reset of the connection when `reset`, else with a close.
+    void sendInPieces(QSslSocket* socket, const QByteArray& data, qsizetype pieceBytes, qint64 holdAfter, bool reset);
 
     QSslServer* mServer;
     std::map<QString, HttpResponse> mRoutes;

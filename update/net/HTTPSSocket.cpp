@@ -204,11 +204,13 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
     QSet<QString> visited;
     QString address = url;
     bool moved = false;
-    // Each hop is a request of its own: an Authorization set on the socket
-    // goes only to the server of the first, whichever hop reaches it.
+    // Each hop is a request of its own: the socket's credentials (its
+    // Authorization, Proxy-Authorization and Cookie, and the owner's answer
+    // to a challenge) go only to the server of the first, whichever hop
+    // reaches it.
     QUrl first;
     while (true) {
-        mConnection.setAuthorizationOrigin(first);
+        mConnection.setCredentialOrigin(first);
         const std::optional<Platform::HttpHeaders> headers = GetHeaders(address, timeoutSeconds);
         if (first.isEmpty())
             first = mRequested;
@@ -227,7 +229,7 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
         if (limited ? --remaining == 0 : visited.contains(visit(next)))
             break;
     }
-    mConnection.setAuthorizationOrigin(QUrl());
+    mConnection.setCredentialOrigin(QUrl());
     // Not moved on: the caller's own address, with the credentials that the
     // request after the walk needs for the server's challenge.
     return moved ? address.trimmed() : url.trimmed();

@@ -47,11 +47,11 @@ public:
 
     // Sent with every later request of this socket; a header of the same
     // name is replaced. "Cache-Control" and "Pragma" are the socket's own:
-    // every request replaces them. An Authorization goes only to the server
-    // of the request (or of the redirect walk's first request). A name that
-    // is no HTTP token, or a value with a CR, LF or NUL, is never sent: every
-    // later request fails (UrlErrorHeader) with a sentence naming it, until
-    // it is set again.
+    // every request replaces them. An Authorization, Proxy-Authorization or
+    // Cookie goes only to the server of the request (or of the redirect
+    // walk's first request). A name that is no HTTP token, or a value with a
+    // CR, LF or NUL, is never sent: every later request fails
+    // (UrlErrorHeader) with a sentence naming it, until it is set again.
     void SetRequestHeader(const QByteArray& name, const QByteArray& value);
     // The body of every later POST or PUT, and its MIME type.
     void SetRequestContent(const QByteArray& body, const QByteArray& mimeType);
@@ -79,7 +79,8 @@ public:
     // Where a chain of redirects from `url` ends, asked with GetHeaders hop by
     // hop: every answer with a "Location" is followed, whatever its status,
     // relative addresses resolved, https only, at most `maximumHops` hops
-    // (the socket's Authorization only on those to the first one's server);
+    // (the socket's Authorization, Proxy-Authorization and Cookie only on
+    // those to the first one's server, and only its challenge answered);
     // with 0 or less, until an address comes round again. A failure ends the
     // walk at the address reached so far. An address that does not move on
     // comes back as given (trimmed), with its credentials; an empty one

@@ -148,6 +148,14 @@ TEST_F(CheckerTest, EveryAnswerEndsTheCheckWithOneResult)
          QStringLiteral("\"Version\" appears twice")},
         {"a signed payload nested without end", signedAnswer(deep), Result::Error, {}, QStringLiteral("nested")},
         {"an oversized body", oversized, Result::Error, {}, QStringLiteral("larger than")},
+        // Qt takes these for whole answers; the signature shows they are not.
+        {"chunked, a chunk size that is no number", signedAnswer(newer).chunked(256).withBadChunkSize("zz"),
+         Result::Error, {}, VaneLocale::kErrorIncorrectPacketSignature()},
+        {"without a length, cut short", signedAnswer(newer).unannounced().cut(), Result::Error, {},
+         VaneLocale::kErrorIncorrectPacketSignature()},
+        // Past Qt's limit of header lines its coded bytes would be the answer.
+        {"too many header lines", HttpResponse::gzipped(signedAnswer(newer).body).withHeaderLines(150),
+         Result::Error, {}, QStringLiteral("too many header lines")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

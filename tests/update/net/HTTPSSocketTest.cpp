@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -405,6 +407,84 @@ TEST(HTTPSSocket, TheRedirectWalkKeepsAnAuthorizationToItsOwnServer)
     // A request made to the other server itself is that server's own: it carries it.
     EXPECT_EQ(socket.Get(other.url("/f").toString(), 5), "not found");
     EXPECT_EQ(other.authorizations().last(), authorization);
+}
+
+// What each request carried of the caller's credentials and the owner's.
+std::vector<std::string> credentialsOf(const TestSupport::TlsTestServer& server)
+{
+    std::vector<std::string> carried;
+    for (const auto& request : server.requests()) {
+        carried.push_back((request.method + ' ' + request.target + " cookie[" + request.header("Cookie") + "] proxy["
+                           + request.header("Proxy-Authorization") + "] authorization["
+                           + request.header("Authorization") + ']')
+                              .toStdString());
+    }
+    return carried;
+}
+
+TEST(HTTPSSocket, EveryRequestStartsCleanAndCredentialsStayWithTheirServer)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer first;
+    TestSupport::TlsTestServer other;
+    const QByteArray owners = basic("own:er-pw");
+    // Each server sets a cookie with every answer, and answers a path in
+    // `guarded` only to the owner's credentials.
+    const auto serve = [owners](TestSupport::TlsTestServer& server, const QByteArray& name,
+                                const std::map<QString, HttpResponse>& answers, const QStringList& guarded) {
+        server.setHandler([name, answers, guarded, owners](const TestSupport::HttpRequestRecord& request) {
+            HttpResponse response = answers.at(request.path());
+            if (guarded.contains(request.path()) && request.header("Authorization") != owners) {
+                response = HttpResponse{};
+                response.status = 401;
+                response.headers.append({"WWW-Authenticate", "Basic realm=\"" + name + "\""});
+                response.body = "who are you";
+            }
+            response.headers.append({"Set-Cookie", "sid=from-" + name});
+            return response;
+        });
+    };
+    serve(first, "first",
+          {{"/start", HttpResponse::redirect(302, other.url("/next").toEncoded())},
+           {"/again", HttpResponse::ok("welcome")},
+           {"/w1", HttpResponse::redirect(302, other.url("/w2").toEncoded())},
+           {"/w3", HttpResponse::ok("here")}},
+          {"/again"});
+    serve(other, "other",
+          {{"/next", HttpResponse::ok("welcome")}, {"/w2", HttpResponse::redirect(302, first.url("/w3").toEncoded())}},
+          {"/next", "/w2"});
+
+    Vane::HTTPSSocket socket;
+    std::vector<std::string> asked;
+    socket.AuthenticationRequired = [&](const QString& realm, const QVariantHash&, QString& user, QString& password) {
+        asked.push_back(realm.toStdString());
+        user = QStringLiteral("own");
+        password = QStringLiteral("er-pw");
+        return true;
+    };
+    socket.SetRequestHeader("Cookie", "pref=caller");
+    socket.SetRequestHeader("Proxy-Authorization", "Basic cHJveHk6cHc=");
+
+    // A request sent on to the other server, then the next request to the first one.
+    EXPECT_EQ(socket.Get(first.url("/start").toString(), 60), "who are you");
+    EXPECT_EQ(socket.HTTPStatusCode(), 401);
+    EXPECT_EQ(socket.Get(first.url("/again").toString(), 60), "welcome");
+    // The walk from the first server through the other one: the other's challenge goes unanswered.
+    EXPECT_EQ(socket.GetRedirectAddress(first.url("/w1").toString(), 60, 5).toStdString(),
+              other.url("/w2").toString().toStdString());
+
+    const std::string callers = "cookie[pref=caller] proxy[Basic cHJveHk6cHc=] ";
+    EXPECT_EQ(credentialsOf(first), (std::vector<std::string>{
+                                        "GET /start " + callers + "authorization[]",
+                                        "GET /again " + callers + "authorization[]",
+                                        "GET /again " + callers + "authorization[" + owners.toStdString() + "]",
+                                        "HEAD /w1 " + callers + "authorization[]",
+                                    }));
+    EXPECT_EQ(credentialsOf(other), (std::vector<std::string>{
+                                        "GET /next cookie[] proxy[] authorization[]",
+                                        "HEAD /w2 cookie[] proxy[] authorization[]",
+                                    }));
+    EXPECT_EQ(asked, std::vector<std::string>{"first"});
 }
 
 TEST(HTTPSSocket, TheHeadersOfALargeFileAreNoLargeAnswer)

@@ -48,7 +48,8 @@ TEST(HTTPSocketAsync, CredentialsComeOutOfTheAddressIntoOneRequest)
 {
     TestSupport::TrustTestCa trust;
     TestSupport::TlsTestServer server;
-    server.route(QStringLiteral("/p"), HttpResponse{200, {}, "ok", 0, false, false, false});
+    // A cookie set by one answer is no part of the next request.
+    server.route(QStringLiteral("/p"), HttpResponse{200, {{"Set-Cookie", "sid=1"}}, "ok", 0, false, false, false});
     const QString base = QStringLiteral("127.0.0.1:%1/p").arg(server.port());
     struct Case {
         QString url;
@@ -83,6 +84,7 @@ TEST(HTTPSocketAsync, CredentialsComeOutOfTheAddressIntoOneRequest)
         EXPECT_EQ(request.header("Authorization"),
                   cases[i].authorization.isEmpty() ? QByteArray() : "Basic " + cases[i].authorization.toBase64());
         EXPECT_EQ(request.header("Cache-Control"), "private, no-cache, max-age=0");
+        EXPECT_FALSE(request.hasHeader("Cookie")) << request.header("Cookie").toStdString();
         EXPECT_EQ(outcome.pages.last().userInfo(), QString());
     }
     EXPECT_TRUE(outcome.errors.isEmpty());
