@@ -2,13 +2,13 @@
 
 #include "editors/cc_Registrars.h"
 
-#include "core/AppClass.h"
-#include "core/BuildSettings.h"
-#include "core/Module_Database.h"
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
 #include "app/NavigationPage.h"
 #include "controls/SegmentedButton.h"
+#include "core/AppClass.h"
+#include "core/BuildSettings.h"
+#include "core/Module_Database.h"
 #include "core/Pictures.h"
 #include "platform/Conventions.h"
 #include "platform/DocumentLock.h"

@@ -2,12 +2,12 @@
 
 #include "platform/Log.h"
 #include "platform/Services.h"
-#include "update/net/HTTPSSocket.h"
-#include "update/net/HTTPSocketAsync.h"
 #include "update/engine/UpdatePacket.h"
 #include "update/engine/UpdatePresenter.h"
 #include "update/engine/VaneException.h"
 #include "update/engine/VaneLocale.h"
+#include "update/net/HTTPSocketAsync.h"
+#include "update/net/HTTPSSocket.h"
 
 #include <QCoreApplication>
 #include <QProcess>

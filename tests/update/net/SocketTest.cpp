@@ -1,11 +1,11 @@
-#include "update/net/HTTPSSocket.h"
 #include "update/net/HTTPSocketAsync.h"
+#include "update/net/HTTPSSocket.h"
 
 #include "tests/support/DebugLog.h"
 #include "tests/support/Fixtures.h"
-#include "tests/update/net/Utf8Credentials.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/support/Wait.h"
+#include "tests/update/net/Utf8Credentials.h"
 
 #include <QFile>
 #include <QTemporaryDir>

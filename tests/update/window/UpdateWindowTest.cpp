@@ -618,6 +618,9 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
     HttpResponse bomb = answer(200, TestSupport::gzip(QByteArray(50 * 1024 * 1024, '\0')));
     bomb.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
     server.route(QStringLiteral("/bomb.exe"), bomb);
+    // Qt's reader takes a chunk size it cannot read for the last chunk and
+    // calls the half it has whole: the digest tells.
+    server.route(QStringLiteral("/bad-chunk.exe"), answer(200, kInstaller).chunked(64 * 1024).withBadChunkSize("zz"));
     struct Case {
         const char* what;
         QString path; // empty: the good installer
@@ -629,6 +632,8 @@ TEST_F(UpdateWindowTest, DownloadThatFailsIsShownAndNotInstalled)
         {"status 206", QStringLiteral("/partial.exe"), QStringLiteral("="), QStringLiteral("An error has occurred.")},
         {"other digest", {}, md5Of("something else"), QStringLiteral("The downloaded file appears to be corrupted.")},
         {"empty digest", {}, QString(), QStringLiteral("The downloaded file appears to be corrupted.")},
+        {"a chunk size that is no number", QStringLiteral("/bad-chunk.exe"), QStringLiteral("="),
+         QStringLiteral("The downloaded file appears to be corrupted.")},
         {"server stalls", QStringLiteral("/stall.exe"), QStringLiteral("="), QStringLiteral("The operation has timed out.")},
         {"connection lost", QStringLiteral("/cut.exe"), QStringLiteral("="), {}},
         {"an answer that cannot be decoded", QStringLiteral("/bomb.exe"), QStringLiteral("="), {}},
