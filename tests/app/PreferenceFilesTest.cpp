@@ -4,6 +4,7 @@
 #include "core/Module_Preferences.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/QtWarnings.h"
 #include "update/engine/UpdateChecker.h"
 
 #include <QDir>
@@ -42,34 +43,6 @@ QStringList without(QStringList tree, const QString& entry)
     tree.removeIf([&](const QString& line) { return line.startsWith(entry + ' '); });
     return tree;
 }
-
-// The program's own warnings (its debug-log categories) while alive.
-class ProgramWarnings {
-public:
-    ProgramWarnings()
-    {
-        sLines = &mLines;
-        mPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            const bool ours = context.category && QByteArray(context.category).startsWith("kestrovane.");
-            if (sLines && ours && type != QtDebugMsg && type != QtInfoMsg)
-                sLines->append(text);
-        });
-    }
-    ~ProgramWarnings()
-    {
-        qInstallMessageHandler(mPrevious);
-        sLines = nullptr;
-    }
-    ProgramWarnings(const ProgramWarnings&) = delete;
-    ProgramWarnings& operator=(const ProgramWarnings&) = delete;
-
-    const QStringList& lines() const { return mLines; }
-
-private:
-    static inline QStringList* sLines = nullptr;
-    QStringList mLines;
-    QtMessageHandler mPrevious = nullptr;
-};
 
 void makeLink(const QString& text, const QString& link)
 {
@@ -140,7 +113,7 @@ TEST_F(ShellTest, EveryFormOfAPreferenceFileStartsQuietly)
             services.dialogs->dialogs.clear();
             services.dialogs->messages.clear();
 
-            ProgramWarnings warnings;
+            TestSupport::QtWarnings warnings("kestrovane.");
             ASSERT_TRUE(startWith());
             EXPECT_TRUE(services.dialogs->dialogs.isEmpty()) << "the error reporter opened";
             EXPECT_TRUE(services.dialogs->messages.isEmpty()) << services.dialogs->messages.join('\n').toStdString();

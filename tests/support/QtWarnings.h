@@ -1,20 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 namespace TestSupport {
 
-// Every warning, critical and fatal line Qt prints while alive; other
-// messages go on to the handler that was installed before.
+// Every warning, critical and fatal line Qt prints while alive (or only
+// those of the categories that start with `categories`); other messages go
+// on to the handler that was installed before.
 class QtWarnings {
 public:
-    QtWarnings()
+    explicit QtWarnings(const char* categories = "") : mCategories(categories)
     {
         sSelf = this;
         mPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (sSelf && type != QtDebugMsg && type != QtInfoMsg)
+            const bool counted = sSelf && type != QtDebugMsg && type != QtInfoMsg
+                && QByteArray(context.category ? context.category : "").startsWith(sSelf->mCategories);
+            if (counted)
                 sSelf->mLines.append(text);
             else if (sSelf && sSelf->mPrevious)
                 sSelf->mPrevious(type, context, text);
@@ -32,6 +36,7 @@ public:
 
 private:
     static inline QtWarnings* sSelf = nullptr;
+    QByteArray mCategories;
     QStringList mLines;
     QtMessageHandler mPrevious = nullptr;
 };

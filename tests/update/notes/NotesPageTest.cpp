@@ -58,8 +58,9 @@ void expectWithinBounds(const QTextDocument& document, const char* what)
         if (!text.isEmpty() || block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
             ++blocks;
         blocks += static_cast<int>(text.count(kLineBreak));
-        if (const QTextList* list = block.textList())
+        if (const QTextList* list = block.textList()) {
             EXPECT_LE(list->format().indent(), NotesLimits::kMaxListDepth) << what;
+        }
         EXPECT_LE(block.blockFormat().leftMargin(), 40.0 * NotesLimits::kMaxQuoteDepth) << what;
 
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
