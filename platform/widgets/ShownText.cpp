@@ -41,7 +41,8 @@ QString toolTipText(const QString& text)
     // line. A word joiner, which draws as nothing, after each such '<' and
     // '&' makes that line no markup, so the tip is shown as plain text and
     // never goes through Qt's HTML reader.
-    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n')) < 0 ? text.size() : text.indexOf(QLatin1Char('\n'));
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
+    const qsizetype lineEnd = newline < 0 ? text.size() : newline;
     QString tip;
     tip.reserve(text.size() + 8);
     for (qsizetype i = 0; i < text.size(); ++i) {

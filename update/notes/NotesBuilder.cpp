@@ -54,8 +54,7 @@ void startBlock(QTextCursor& cursor, bool& first, const QTextBlockFormat& format
 } // namespace
 
 NotesBuilder::NotesBuilder(QTextDocument& document, QColor linkColour)
-    : mDocument(document)
-    , mLinkColour(linkColour)
+    : mLinkColour(linkColour)
     , mCursor(&document)
 {
     // One edit for the whole build: outside an edit a cursor lays out its

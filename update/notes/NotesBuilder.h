@@ -41,7 +41,6 @@ private:
     void addTable(const NotesTable& table, const NotesContent& content);
     QTextCharFormat charFormat(const NotesFormat& format, const NotesBlock& block) const;
 
-    QTextDocument& mDocument;
     QColor mLinkColour;
     QTextCursor mCursor;
     // The block under the cursor is still empty, and the next block goes there.

@@ -504,7 +504,8 @@ private:
 
     void closeTag(const QString& name)
     {
-        const bool tablePart = isTablePart(kindOf(name));
+        const Kind kind = kindOf(name);
+        const bool tablePart = isTablePart(kind);
         for (std::size_t k = mStack.size(); k-- > 0;) {
             if (mStack[k].name == name) {
                 popTo(k);
@@ -515,7 +516,7 @@ private:
                 break;
         }
         // A paragraph or line closed that was never opened still ends the block.
-        if (!isInline(kindOf(name)) && kindOf(name) != Kind::Ignored)
+        if (!isInline(kind) && kind != Kind::Ignored)
             write([](NotesWriter& w) { w.endBlock(); });
     }
 
