@@ -12,6 +12,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #endif
@@ -238,6 +239,70 @@ std::error_code syncToDisk(const QString& path)
         failure = 0;
     return std::error_code(failure, std::system_category());
 #endif
+}
+
+FileKind fileKindOf(const QString& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(native(path), error);
+    switch (status.type()) {
+    case fs::file_type::not_found:
+        return FileKind::Missing;
+    case fs::file_type::regular:
+        return FileKind::Plain;
+    case fs::file_type::directory:
+        return FileKind::Folder;
+    case fs::file_type::fifo:
+        return FileKind::Fifo;
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return FileKind::Device;
+    case fs::file_type::socket:
+        return FileKind::Socket;
+    default:
+        // A loop of links, a folder on the way that may not be searched.
+        return FileKind::Other;
+    }
+}
+
+#ifndef Q_OS_WIN
+FileKind fileKindOf(int descriptor)
+{
+    struct stat st = {};
+    if (::fstat(descriptor, &st) != 0)
+        return FileKind::Other;
+    if (S_ISREG(st.st_mode))
+        return FileKind::Plain;
+    if (S_ISDIR(st.st_mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return FileKind::Fifo;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return FileKind::Device;
+    if (S_ISSOCK(st.st_mode))
+        return FileKind::Socket;
+    return FileKind::Other;
+}
+#endif
+
+QString describeFileKind(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Missing:
+    case FileKind::Plain:
+        return {};
+    case FileKind::Folder:
+        return QStringLiteral("a folder");
+    case FileKind::Fifo:
+        return QStringLiteral("a FIFO (a named pipe)");
+    case FileKind::Device:
+        return QStringLiteral("a device");
+    case FileKind::Socket:
+        return QStringLiteral("a socket");
+    case FileKind::Other:
+        break;
+    }
+    return QStringLiteral("not a plain file");
 }
 
 bool isSharedFolder(const QString& folder)

@@ -35,6 +35,21 @@ struct LinkedFile {
 // program opens, writes or remembers is resolved here and nowhere else.
 LinkedFile linkedFile(const QString& path);
 
+// What a path leads to. Only a plain file is ever read or replaced as a
+// preference file or a document: a FIFO blocks its reader, a device reads
+// without end, and as root a rename over either replaces a system file.
+enum class FileKind { Missing, Plain, Folder, Fifo, Device, Socket, Other };
+// Through every link, as the system's own open goes.
+FileKind fileKindOf(const QString& path);
+#ifndef Q_OS_WIN
+// Of a file already open, so no other program can change it between a check and the open.
+FileKind fileKindOf(int descriptor);
+#endif
+// For a sentence that names the file first: "a folder", "a FIFO (a named
+// pipe)", "a device", "a socket", "not a plain file"; empty for a plain or
+// missing file.
+QString describeFileKind(FileKind kind);
+
 // Makes `path` as a new, empty file; fails when any entry has that name.
 std::error_code createNewFile(const QString& path);
 // Moves `from` over `to` in one step, as the system's rename does.

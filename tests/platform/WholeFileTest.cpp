@@ -1,5 +1,7 @@
 #include "platform/WholeFile.h"
 
+#include "platform/FileNames.h"
+
 #include "tests/support/Fixtures.h"
 #include "tests/support/PrivateMounts.h"
 
@@ -10,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +76,60 @@ TEST(WholeFile, AFullDiskLeavesTheOldFileAsItWas)
     EXPECT_EQ(TestSupport::readFile(path), "old");
     disk.freeFilled();
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file.txt"});
+}
+
+// The kind is what the system's open reaches, through links, and an open
+// descriptor tells the same without a second look at the path.
+TEST(FileKind, TellsWhatAPathLeadsTo)
+{
+    QTemporaryDir dir;
+    TestSupport::writeFile(dir.filePath("plain"), "x");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(dir.filePath("socket"));
+    ASSERT_LT(socketPath.size(), static_cast<qsizetype>(sizeof address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("to-device")));
+    ASSERT_TRUE(QFile::link("fifo", dir.filePath("to-fifo")));
+    ASSERT_TRUE(QFile::link("plain", dir.filePath("to-plain")));
+    ASSERT_TRUE(QFile::link("nowhere", dir.filePath("dangling")));
+    ASSERT_TRUE(QFile::link("loop", dir.filePath("loop")));
+
+    using Platform::FileKind;
+    const struct {
+        const char* name;
+        FileKind kind;
+        const char* said;
+    } rows[] = {
+        {"plain", FileKind::Plain, ""},
+        {"to-plain", FileKind::Plain, ""},
+        {"missing", FileKind::Missing, ""},
+        {"dangling", FileKind::Missing, ""},
+        {".", FileKind::Folder, "a folder"},
+        {"fifo", FileKind::Fifo, "a FIFO (a named pipe)"},
+        {"to-fifo", FileKind::Fifo, "a FIFO (a named pipe)"},
+        {"to-device", FileKind::Device, "a device"},
+        {"socket", FileKind::Socket, "a socket"},
+        {"loop", FileKind::Other, "not a plain file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FileKind kind = Platform::fileKindOf(dir.filePath(row.name));
+        EXPECT_EQ(kind, row.kind);
+        EXPECT_EQ(Platform::describeFileKind(kind), QString::fromLatin1(row.said));
+    }
+    ::close(listener);
+
+    for (const char* name : {"to-plain", "to-fifo", "to-device"}) {
+        SCOPED_TRACE(name);
+        const int fd = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(Platform::fileKindOf(fd), Platform::fileKindOf(dir.filePath(name)));
+        ::close(fd);
+    }
 }
 
 } // namespace
