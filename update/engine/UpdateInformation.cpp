@@ -12,8 +12,6 @@ using Platform::Json;
 
 namespace {
 
-const char kWindows32[] = "WindowsBinary";
-const char kWindows64[] = "WindowsBinary64bit";
 
 QString platformWord(const QString& binaryName)
 {
@@ -118,26 +116,40 @@ void UpdateInformation::RemoveBinary(const QString& name)
     mBinaries.erase(name);
 }
 
-std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinary32bit() const
+QString UpdateInformation::PlatformBinaryName(BinaryPlatform platform, bool is64bit)
 {
-    return Binary(QLatin1String(kWindows32));
+    switch (platform) {
+    case BinaryPlatform::Mac:
+        return QStringLiteral("MacBinary");
+    case BinaryPlatform::Windows:
+        return is64bit ? QStringLiteral("WindowsBinary64bit") : QStringLiteral("WindowsBinary");
+    case BinaryPlatform::Linux:
+        break;
+    }
+    return is64bit ? QStringLiteral("LinuxBinary64bit") : QStringLiteral("LinuxBinary");
 }
 
-std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinary64bit() const
+std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinary32bit(BinaryPlatform platform) const
 {
-    return Binary(QLatin1String(kWindows64));
+    return Binary(PlatformBinaryName(platform, false));
 }
 
-std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinaryAny() const
+std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinary64bit(BinaryPlatform platform) const
 {
-    if (auto binary = PlatformBinary64bit())
+    return Binary(PlatformBinaryName(platform, true));
+}
+
+std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinaryAny(BinaryPlatform platform) const
+{
+    if (auto binary = PlatformBinary64bit(platform))
         return binary;
-    return PlatformBinary32bit();
+    return PlatformBinary32bit(platform);
 }
 
-std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinarySameBitness(bool is64bitBuild) const
+std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinarySameBitness(bool is64bitBuild,
+                                                                                BinaryPlatform platform) const
 {
-    return is64bitBuild ? PlatformBinary64bit() : PlatformBinary32bit();
+    return is64bitBuild ? PlatformBinary64bit(platform) : PlatformBinary32bit(platform);
 }
 
 QStringList UpdateInformation::BinaryNames()

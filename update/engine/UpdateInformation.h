@@ -13,6 +13,17 @@ namespace Vane {
 // Whether this build is 64-bit; decides which binary of an entry is its own.
 inline constexpr bool kIs64bitBuild = sizeof(void*) == 8;
 
+// The platform whose binaries an entry offers to a build: its own. A Linux
+// build never takes a Windows installer, nor a Windows build a Linux one.
+enum class BinaryPlatform { Mac, Windows, Linux };
+#if defined(Q_OS_MACOS)
+inline constexpr BinaryPlatform kBuildPlatform = BinaryPlatform::Mac;
+#elif defined(Q_OS_WIN)
+inline constexpr BinaryPlatform kBuildPlatform = BinaryPlatform::Windows;
+#else
+inline constexpr BinaryPlatform kBuildPlatform = BinaryPlatform::Linux;
+#endif
+
 // One entry of the update manifest: an offered version with its texts, picture
 // settings, payment flag and its binaries, one per platform and bitness.
 class UpdateInformation : public Information {
@@ -61,13 +72,20 @@ public:
     std::shared_ptr<BinaryInformation> FetchBinary(const QString& name);
     void RemoveBinary(const QString& name);
 
-    std::shared_ptr<BinaryInformation> PlatformBinary32bit() const;
-    std::shared_ptr<BinaryInformation> PlatformBinary64bit() const;
+    // The binaries of `platform`'s 32-bit and 64-bit builds: "WindowsBinary" and
+    // "WindowsBinary64bit", "LinuxBinary" and "LinuxBinary64bit"; macOS has the
+    // one "MacBinary" for both.
+    std::shared_ptr<BinaryInformation> PlatformBinary32bit(BinaryPlatform platform = kBuildPlatform) const;
+    std::shared_ptr<BinaryInformation> PlatformBinary64bit(BinaryPlatform platform = kBuildPlatform) const;
     // The 64-bit binary when there is one, else the 32-bit one.
-    std::shared_ptr<BinaryInformation> PlatformBinaryAny() const;
-    std::shared_ptr<BinaryInformation> PlatformBinarySameBitness(bool is64bitBuild = kIs64bitBuild) const;
+    std::shared_ptr<BinaryInformation> PlatformBinaryAny(BinaryPlatform platform = kBuildPlatform) const;
+    // The binary of the running build's own platform and bitness.
+    std::shared_ptr<BinaryInformation> PlatformBinarySameBitness(bool is64bitBuild = kIs64bitBuild,
+                                                                 BinaryPlatform platform = kBuildPlatform) const;
 
     static QStringList BinaryNames();
+    // The binary key of `platform`'s build of that bitness.
+    static QString PlatformBinaryName(BinaryPlatform platform = kBuildPlatform, bool is64bit = kIs64bitBuild);
     static bool BinaryNeedsExecutableName(const QString& name);
 
     Platform::Json ConvertToJSON() const override;

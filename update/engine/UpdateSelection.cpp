@@ -46,7 +46,7 @@ SelectionOutcome select(const QString& payload, const SelectionSettings& setting
                                 QStringLiteral("Vane.UpdateChecker.ProcessUpdateData"));
         auto entry = std::make_shared<UpdateInformation>(element);
         // An entry whose download cannot be fetched and checked is no offer.
-        const auto binary = entry->PlatformBinarySameBitness(settings.is64bitBuild);
+        const auto binary = entry->PlatformBinarySameBitness(settings.is64bitBuild, settings.platform);
         if (!binary || !binary->IsDownloadable())
             continue;
         if (entry->StageCode() < settings.allowedStage)

@@ -32,6 +32,7 @@ struct SelectionSettings {
     // In a dry run every entry counts as newer.
     bool dryRun = false;
     bool is64bitBuild = kIs64bitBuild;
+    BinaryPlatform platform = kBuildPlatform;
     // The running version text; empty means the application's own.
     QString runningVersion;
 };

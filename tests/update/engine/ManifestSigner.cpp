@@ -2,6 +2,7 @@
 
 #include "tests/support/TlsTestServer.h"
 #include "update/engine/PublisherKey.h"
+#include "update/engine/UpdateInformation.h"
 
 #include <QFile>
 
@@ -64,8 +65,9 @@ QByteArray manifestEntry(const char* version, const char* minimumVersion)
         "\"Security Token\": \"token\", ";
     if (*minimumVersion)
         entry += QByteArray("\"MinimumRequiredVersion\": \"") + minimumVersion + "\", ";
-    entry += "\"WindowsBinary64bit\": {\"URL\": \"https://downloads.example/Kestrovane%20Setup.exe\", "
-             "\"Hash\": \"0123456789abcdef0123456789ABCDEF\", \"ExecutableName\": \"Kestrovane.exe\"}}";
+    entry += "\"" + Vane::UpdateInformation::PlatformBinaryName().toLatin1()
+        + "\": {\"URL\": \"https://downloads.example/Kestrovane%20Setup.exe\", "
+          "\"Hash\": \"0123456789abcdef0123456789ABCDEF\", \"ExecutableName\": \"Kestrovane.exe\"}}";
     return entry;
 }
 

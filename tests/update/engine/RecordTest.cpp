@@ -18,6 +18,54 @@ const char kFullEntry[] = R"({
   "WindowsBinary64bit": {"URL": "https://example.org/w64.exe", "Hash": "CD", "ExecutableName": "kv.exe"}
 })";
 
+// Each build takes its own platform's binary: a Linux program never downloads
+// and starts a Windows installer, and an entry with only a Linux binary is
+// offered to it.
+TEST(UpdateInformation, TheBinaryIsThePlatformsOwn)
+{
+    const Json all = Json::parse(R"({"Version": "1.2", "AppName": "K",
+      "MacBinary": {"URL": "https://example.org/mac.zip", "Hash": "AB"},
+      "WindowsBinary": {"URL": "https://example.org/w32.exe", "Hash": "AB", "ExecutableName": "kv.exe"},
+      "LinuxBinary": {"URL": "https://example.org/l32", "Hash": "AB", "ExecutableName": "kv"},
+      "WindowsBinary64bit": {"URL": "https://example.org/w64.exe", "Hash": "AB", "ExecutableName": "kv.exe"},
+      "LinuxBinary64bit": {"URL": "https://example.org/l64", "Hash": "AB", "ExecutableName": "kv"}})");
+    const UpdateInformation info(all);
+    using Vane::BinaryPlatform;
+    const struct {
+        BinaryPlatform platform;
+        bool is64bit;
+        const char* url;
+    } rows[] = {
+        {BinaryPlatform::Linux, true, "https://example.org/l64"},
+        {BinaryPlatform::Linux, false, "https://example.org/l32"},
+        {BinaryPlatform::Windows, true, "https://example.org/w64.exe"},
+        {BinaryPlatform::Windows, false, "https://example.org/w32.exe"},
+        {BinaryPlatform::Mac, true, "https://example.org/mac.zip"},
+        {BinaryPlatform::Mac, false, "https://example.org/mac.zip"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        const auto binary = info.PlatformBinarySameBitness(row.is64bit, row.platform);
+        ASSERT_TRUE(binary);
+        EXPECT_EQ(binary->URL, QString::fromLatin1(row.url));
+        EXPECT_EQ(info.Binary(UpdateInformation::PlatformBinaryName(row.platform, row.is64bit)), binary);
+    }
+
+    // The running build's own: only its platform's key counts.
+    UpdateInformation other(Json::parse(R"({"Version": "1.2", "AppName": "K",
+      "WindowsBinary64bit": {"URL": "https://example.org/w64.exe", "Hash": "AB", "ExecutableName": "kv.exe"}})"));
+    UpdateInformation own(Json::parse(
+        QStringLiteral(R"({"Version": "1.2", "AppName": "K", "%1": {"URL": "https://example.org/own", "Hash": "AB",
+          "ExecutableName": "kv"}})").arg(UpdateInformation::PlatformBinaryName()).toStdString()));
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(UpdateInformation::PlatformBinaryName(), QStringLiteral("LinuxBinary64bit"));
+    EXPECT_EQ(other.PlatformBinarySameBitness(), nullptr);
+    EXPECT_EQ(other.PlatformBinaryAny(), nullptr);
+#endif
+    ASSERT_TRUE(own.PlatformBinarySameBitness());
+    EXPECT_EQ(own.PlatformBinarySameBitness()->URL, QStringLiteral("https://example.org/own"));
+}
+
 TEST(UpdateInformation, ReadsAnEntryAndWritesItBack)
 {
     const Json entry = Json::parse(kFullEntry);
@@ -29,11 +77,12 @@ TEST(UpdateInformation, ReadsAnEntryAndWritesItBack)
     EXPECT_FALSE(info.UseTransparency);
     EXPECT_EQ(info.ImageScale, 2);
     EXPECT_EQ(info.StageCode(), 2);
-    ASSERT_TRUE(info.PlatformBinarySameBitness(true));
-    EXPECT_EQ(info.PlatformBinarySameBitness(true)->ExecutableName, QStringLiteral("kv.exe"));
-    EXPECT_EQ(info.PlatformBinary32bit(), nullptr);
-    EXPECT_EQ(info.PlatformBinarySameBitness(false), nullptr);
-    EXPECT_EQ(info.PlatformBinaryAny(), info.PlatformBinary64bit());
+    const auto windows = Vane::BinaryPlatform::Windows;
+    ASSERT_TRUE(info.PlatformBinarySameBitness(true, windows));
+    EXPECT_EQ(info.PlatformBinarySameBitness(true, windows)->ExecutableName, QStringLiteral("kv.exe"));
+    EXPECT_EQ(info.PlatformBinary32bit(windows), nullptr);
+    EXPECT_EQ(info.PlatformBinarySameBitness(false, windows), nullptr);
+    EXPECT_EQ(info.PlatformBinaryAny(windows), info.PlatformBinary64bit(windows));
     EXPECT_FALSE(info.Binary(QStringLiteral("MacBinary"))->IsExecutableNameRequired());
 
     const Json expected = Json::parse(R"({
@@ -194,11 +243,12 @@ TEST(UpdateInformation, BinaryStoreAndAccessByName)
     const auto mac = info.FetchBinary(QStringLiteral("MacBinary"));
     EXPECT_FALSE(mac->IsExecutableNameRequired());
     EXPECT_EQ(info.FetchBinary(QStringLiteral("MacBinary")), mac);
+    const auto windows = Vane::BinaryPlatform::Windows;
     EXPECT_TRUE(info.FetchBinary(QStringLiteral("WindowsBinary"))->IsExecutableNameRequired());
-    EXPECT_EQ(info.PlatformBinaryAny(), info.PlatformBinary32bit());
+    EXPECT_EQ(info.PlatformBinaryAny(windows), info.PlatformBinary32bit(windows));
     info.RemoveBinary(QStringLiteral("WindowsBinary"));
     info.RemoveBinary(QStringLiteral("NoSuchBinary"));
-    EXPECT_EQ(info.PlatformBinaryAny(), nullptr);
+    EXPECT_EQ(info.PlatformBinaryAny(windows), nullptr);
 
     info.SetByName(QStringLiteral("RequiresPayment"), Json("YES"));
     EXPECT_TRUE(info.RequiresPayment);
@@ -215,9 +265,9 @@ TEST(UpdateInformation, CloneIsIndependentOfItsSource)
     UpdateInformation source(Json::parse(kFullEntry));
     const auto copy = source.Clone();
     EXPECT_EQ(copy->ConvertToJSON(), source.ConvertToJSON());
-    copy->PlatformBinary64bit()->Hash = QStringLiteral("changed");
+    copy->PlatformBinary64bit(Vane::BinaryPlatform::Windows)->Hash = QStringLiteral("changed");
     copy->AppName = QStringLiteral("changed");
-    EXPECT_EQ(source.PlatformBinary64bit()->Hash, QStringLiteral("CD"));
+    EXPECT_EQ(source.PlatformBinary64bit(Vane::BinaryPlatform::Windows)->Hash, QStringLiteral("CD"));
     EXPECT_EQ(source.AppName, QStringLiteral("Kestrovane"));
 }
 

@@ -1,3 +1,4 @@
+#include "update/engine/UpdateInformation.h"
 #include "update/engine/UpdateSelection.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ SelectionSettings running(const char* version, std::int64_t stage = 0, QStringLi
     s.ignoredVersions = ignored;
     s.honorIgnored = honor;
     s.is64bitBuild = is64;
+    // The table is written with Windows binaries; the platform's own rows are below.
+    s.platform = Vane::BinaryPlatform::Windows;
     return s;
 }
 
@@ -60,6 +63,16 @@ TEST(UpdateSelection, KeepsTheEntriesThatApply)
     SelectionSettings dryRun = running("9.9");
     dryRun.dryRun = true;
     SelectionSettings ownVersion;
+    ownVersion.platform = Vane::BinaryPlatform::Windows;
+    const auto on = [](Vane::BinaryPlatform platform, bool is64 = true) {
+        SelectionSettings s = running("1.1.3", 0, {}, true, is64);
+        s.platform = platform;
+        return s;
+    };
+    SelectionSettings ownBuild;
+    ownBuild.runningVersion = QStringLiteral("1.1.3");
+    const QByteArray ownKey = Vane::UpdateInformation::PlatformBinaryName().toLatin1();
+    using Vane::BinaryPlatform;
     const SelectionCase cases[] = {
         {"empty array", QStringLiteral("[]"), running("1.1.3"), UpdateResult::NoUpdate, {}},
         {"blank payload", QStringLiteral("  \n "), running("1.1.3"), UpdateResult::NoUpdate, {}},
@@ -77,6 +90,19 @@ TEST(UpdateSelection, KeepsTheEntriesThatApply)
          UpdateResult::NoUpdate, {}},
         {"other platforms only", manifest({entry("1.2", "", "MacBinary LinuxBinary64bit")}), running("1.1.3"),
          UpdateResult::NoUpdate, {}},
+        // Each build takes its own platform's binary and no other.
+        {"Linux build, Linux binary only", manifest({entry("1.2", "", "LinuxBinary64bit")}), on(BinaryPlatform::Linux),
+         UpdateResult::UpdateAvailable, {"1.2"}},
+        {"Linux build, Windows binary only", manifest({entry("1.2")}), on(BinaryPlatform::Linux),
+         UpdateResult::NoUpdate, {}},
+        {"32-bit Linux build", manifest({entry("1.2", "", "LinuxBinary LinuxBinary64bit WindowsBinary")}),
+         on(BinaryPlatform::Linux, false), UpdateResult::UpdateAvailable, {"1.2"}},
+        {"Mac build", manifest({entry("1.2", "", "MacBinary")}), on(BinaryPlatform::Mac), UpdateResult::UpdateAvailable,
+         {"1.2"}},
+        {"Mac build, others only", manifest({entry("1.2", "", "WindowsBinary64bit LinuxBinary64bit")}),
+         on(BinaryPlatform::Mac), UpdateResult::NoUpdate, {}},
+        {"the running build's own binary", manifest({entry("1.2", "", ownKey.constData())}), ownBuild,
+         UpdateResult::UpdateAvailable, {"1.2"}},
         {"beta, beta allowed", manifest({entry("1.2b4")}), running("1.1.3", 2), UpdateResult::UpdateAvailable,
          {"1.2b4"}},
         {"beta, finals only", manifest({entry("1.2b4")}), running("1.1.3", 3), UpdateResult::NoUpdate, {}},

@@ -92,7 +92,7 @@ Json entryJson(const EntryFields& s)
     binary["ExecutableName"] = "Kestrovane.exe";
     if (!s.sha256.isNull())
         binary["SHA256"] = s.sha256.toStdString();
-    entry["WindowsBinary64bit"] = binary;
+    entry[UpdateInformation::PlatformBinaryName().toStdString()] = binary;
     return entry;
 }
 

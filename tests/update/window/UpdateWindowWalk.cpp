@@ -14,6 +14,7 @@
 #include "tests/support/TlsTestServer.h"
 #include "tests/update/engine/ManifestSigner.h"
 #include "tests/update/notes/NotesPages.h"
+#include "update/engine/UpdateInformation.h"
 
 #include <QLoggingCategory>
 
@@ -23,7 +24,7 @@ QByteArray entry(const char* version, const QByteArray& url, const QByteArray& n
 {
     return QByteArray("{\"Version\": \"") + version + "\", \"AppName\": \"Kestrovane\", \"Security Token\": \"token\", "
         "\"ReleaseNotes\": \"" + notes + "\", "
-        "\"WindowsBinary64bit\": {\"URL\": \"" + url + "\", \"Hash\": \"0123456789abcdef0123456789ABCDEF\", "
+        "\"" + Vane::UpdateInformation::PlatformBinaryName().toLatin1() + "\": {\"URL\": \"" + url + "\", \"Hash\": \"0123456789abcdef0123456789ABCDEF\", "
         "\"ExecutableName\": \"Kestrovane.exe\"}}";
 }
 
