@@ -92,13 +92,23 @@ Platform::UrlLimits HTTPSocketAsync::InstallerLimits()
 void HTTPSocketAsync::Get(const QString& url)
 {
     mConnection->cancel();
-    mConnection->send("GET", SetSecure(url));
+    // QUrl keeps nothing of an address it could not read: the connection
+    // names it from the caller's text.
+    const QUrl address = SetSecure(url);
+    if (address.isValid())
+        mConnection->send("GET", address);
+    else
+        mConnection->send("GET", url);
 }
 
 void HTTPSocketAsync::Get(const QString& url, const QString& filePath)
 {
     mConnection->cancel();
-    mConnection->send("GET", SetSecure(url), filePath);
+    const QUrl address = SetSecure(url);
+    if (address.isValid())
+        mConnection->send("GET", address, filePath);
+    else
+        mConnection->send("GET", url, filePath);
 }
 
 QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QByteArray& userName, QByteArray& password)
