@@ -49,14 +49,8 @@ QString HttpText::shownAddress(const QString& text)
     QString address = text.trimmed();
     const qsizetype scheme = address.indexOf(QLatin1String("://"));
     const qsizetype start = scheme < 0 ? 0 : scheme + 3;
-    qsizetype end = address.size();
-    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
-        const qsizetype at = address.indexOf(stop, start);
-        if (at >= 0 && at < end)
-            end = at;
-    }
-    const qsizetype at = end > start ? address.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
-    if (at >= start)
+    const qsizetype at = userInfoEnd(address, start);
+    if (at >= 0)
         address.remove(start, at + 1 - start);
     QString shownText;
     for (const QChar c : QStringView(address).left(kMostShownBytes)) {
@@ -70,6 +64,18 @@ QString HttpText::shownAddress(const QString& text)
             shownText += c;
     }
     return address.size() > kMostShownBytes ? shownText + QStringLiteral("…") : shownText;
+}
+
+qsizetype HttpText::userInfoEnd(const QString& address, qsizetype start)
+{
+    qsizetype end = address.size();
+    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = address.indexOf(stop, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const qsizetype at = end > start ? address.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+    return at >= start ? at : -1;
 }
 
 bool HttpText::holdsLineBreak(const QString& text)

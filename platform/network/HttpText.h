@@ -19,6 +19,9 @@ public:
     // An address written as text that did not read as one, as a message may
     // show it: without its user information, spelt out and cut as shown().
     static QString shownAddress(const QString& text);
+    // Where the user information of `address` ends, its authority starting
+    // at `start`: the last "@" before the path, query or fragment; -1 without one.
+    static qsizetype userInfoEnd(const QString& address, qsizetype start);
     static bool holdsLineBreak(const QString& text);
     // What is wrong with an answer's Content-Length (Qt joins repeated lines
     // with ", "), as a sentence; empty when it is one plain number of bytes,
