@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/network/AuthChallenge.h"
 #include "platform/network/BodyDecoder.h"
+#include "platform/network/HttpText.h"
 #include "platform/network/TlsSettings.h"
 
 #include <QAuthenticator>
@@ -15,7 +16,6 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
-#include <string_view>
 
 namespace Platform {
 
@@ -23,10 +23,14 @@ namespace {
 // The most header lines of an answer that Qt's HTTP reader keeps.
 constexpr int kQtsMostHeaderLines = 100;
 
+bool isHttpsScheme(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 bool isSecure(const QUrl& url)
 {
-    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-           !url.host().isEmpty();
+    return url.isValid() && isHttpsScheme(url) && !url.host().isEmpty();
 }
 
 // The error Qt itself gives an answer of this status (QNetworkReply's
@@ -68,12 +72,6 @@ QNetworkReply::NetworkError statusError(int status)
     return QNetworkReply::NoError;
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
-}
-
 // The headers that speak for the caller to one server.
 bool isCredentialHeader(const QByteArray& name)
 {
@@ -94,33 +92,6 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
-// A header name is an HTTP token (RFC 9110): anything else, a space, a colon
-// or a line break above all, would end the name early or start a line of its own.
-bool isToken(const QByteArray& name)
-{
-    static constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
-    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               kMarks.find(c) != std::string_view::npos;
-    });
-}
-
-// A name as a message may show it: what is no printable ASCII is spelt out.
-QString shownName(const QByteArray& name)
-{
-    QString shown;
-    for (const char c : name.left(64)) {
-        if (c == '\r')
-            shown += QLatin1String("\\r");
-        else if (c == '\n')
-            shown += QLatin1String("\\n");
-        else if (c >= 0x20 && c < 0x7F)
-            shown += QLatin1Char(c);
-        else
-            shown += QStringLiteral("\\x%1").arg(static_cast<quint8>(c), 2, 16, QLatin1Char('0'));
-    }
-    return name.size() > 64 ? shown + QStringLiteral("…") : shown;
-}
 } // namespace
 
 UrlConnection::UrlConnection(QObject* parent) : QObject(parent)
@@ -155,7 +126,7 @@ void UrlConnection::setRequestHeader(const QByteArray& name, const QByteArray& v
     // Qt sends names and values as they are: a line break in either would
     // split one header into several the server reads as sent.
     QString refusal;
-    if (!isToken(name))
+    if (!HttpText::isToken(name))
         refusal = tr("The request header \"%1\" cannot be sent: its name is not a valid header name.");
     else if (value.contains('\r') || value.contains('\n') || value.contains('\0'))
         refusal = tr("The request header \"%1\" cannot be sent: its value holds a line break or a zero byte.");
@@ -165,7 +136,7 @@ void UrlConnection::setRequestHeader(const QByteArray& name, const QByteArray& v
         return;
     }
     mHeaders.remove(name);
-    mRefusedHeaders.set(name, refusal.arg(shownName(name)).toUtf8());
+    mRefusedHeaders.set(name, refusal.arg(HttpText::shown(name)).toUtf8());
 }
 
 void UrlConnection::clearRequestHeaders()
@@ -187,15 +158,26 @@ void UrlConnection::setRequestContent(const QByteArray& body, const QByteArray& 
 
 void UrlConnection::send(const QByteArray& method, const QUrl& url)
 {
-    begin(method, url, QString(), false);
+    begin(method, url, QString(), QString(), false);
 }
 
 void UrlConnection::send(const QByteArray& method, const QUrl& url, const QString& filePath)
 {
-    begin(method, url, filePath, true);
+    begin(method, url, QString(), filePath, true);
 }
 
-void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QString& filePath, bool toFile)
+void UrlConnection::send(const QByteArray& method, const QString& address)
+{
+    begin(method, QUrl(address), address, QString(), false);
+}
+
+void UrlConnection::send(const QByteArray& method, const QString& address, const QString& filePath)
+{
+    begin(method, QUrl(address), address, filePath, true);
+}
+
+void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QString& written, const QString& filePath,
+                          bool toFile)
 {
     cancel();
     if (mHandedCredentials) {
@@ -229,7 +211,14 @@ void UrlConnection::begin(const QByteArray& method, const QUrl& url, const QStri
         });
     };
     if (!isSecure(url)) {
-        refuse(UrlErrorNotSecure, tr("Only secure (https) addresses can be used: %1").arg(displayAddress(url)));
+        refuse(UrlErrorNotSecure, refusalOf(url, written));
+        return;
+    }
+    // Qt sends the method as it is: a space or a line break would start the
+    // request line's address or a header line of its own.
+    if (!HttpText::isToken(method)) {
+        refuse(UrlErrorHeader, tr("The request method \"%1\" cannot be sent: it is not a valid method name.")
+                                   .arg(HttpText::shown(method)));
         return;
     }
     if (!mRefusedHeaders.isEmpty()) {
@@ -256,6 +245,7 @@ void UrlConnection::startHop()
 {
     mRedirecting = false;
     mChallengeAnswered = false;
+    mHeadRead = false;
     mSends = 0;
     mBody.clear();
     mDecoder.reset();
@@ -277,6 +267,7 @@ void UrlConnection::startHop()
     // then reads as whole. A caller's own Accept-Encoding gets the body as sent.
     if (decodesBody())
         request.setRawHeader("Accept-Encoding", "gzip, deflate");
+    request.setRawHeader("Connection", "close");
     // Credentials are meant for the server they were given for; a hop that
     // comes back to it carries them again.
     const bool theirServer = isCredentialServer(mUrl);
@@ -287,6 +278,12 @@ void UrlConnection::startHop()
     // It replaces one the caller set.
     if (!mChallengeAuthorization.isEmpty() && theirServer)
         request.setRawHeader("Authorization", mChallengeAuthorization);
+    // A connection of its own for every request, closed after its answer,
+    // whatever a caller set: Qt reads the body of a 401 or a 407 out of sight
+    // before it tells of the answer at all, and one whose length it dropped
+    // with its header lines would be read on until the silence ends it. Nor
+    // can bytes that a malformed answer left behind be read as the next one.
+    request.setRawHeader("Connection", "close");
     const bool withBody = mMethod == "POST" || mMethod == "PUT";
     if (withBody && !mContentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, mContentType);
@@ -328,15 +325,8 @@ void UrlConnection::onMetaData()
 {
     if (!mReply || mChallengeAnswered)
         return;
-    // Qt's reader takes at most 100 header lines; from the 101st on it drops
-    // every one of them, the length and the coding too, and reads the body
-    // on as if nothing had framed it: coded bytes as a whole answer, or until
-    // the server closes. An answer with no header line looks the same.
-    if (mReply->rawHeaderPairs().isEmpty()) {
-        fail(UrlErrorHeaderLines,
-             tr("The answer has too many header lines (more than %1), or none.").arg(kQtsMostHeaderLines));
+    if (!headIsReadable())
         return;
-    }
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     mRedirecting = mLimits.followRedirects && status >= 300 && status < 400 && status != 304 &&
                    mReply->hasRawHeader("Location");
@@ -378,6 +368,40 @@ void UrlConnection::onMetaData()
     }
     mTotal = length.isValid() && length.toLongLong() >= 0 ? length.toLongLong() : -1;
     emit headersReceived(mUrl, status);
+}
+
+bool UrlConnection::headIsReadable()
+{
+    if (mHeadRead)
+        return true;
+    mHeadRead = true;
+    const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Qt reads on past a 100 itself, but takes any other interim answer for
+    // the final one, which it then never reads.
+    if (status >= 100 && status < 200) {
+        fail(UrlErrorAnswerHead,
+             tr("The server sent the interim answer %1, after which its final answer cannot be read.").arg(status));
+        return false;
+    }
+    // Qt's reader keeps no header line of a head it could not read whole:
+    // more than 100 lines, one too long, a name that is no token or a line
+    // without a colon. It then reads the body on as if nothing had framed
+    // it: coded bytes as a whole answer, or until the server closes. An
+    // answer with no header line looks the same.
+    if (mReply->rawHeaderPairs().isEmpty()) {
+        fail(UrlErrorAnswerHead, tr("The answer's header lines cannot be read: there are none, more than %1, or one "
+                                    "is too long or is not a header line.")
+                                     .arg(kQtsMostHeaderLines));
+        return false;
+    }
+    if (mReply->hasRawHeader("Content-Length")) {
+        const QString fault = HttpText::lengthFault(mReply->rawHeader("Content-Length"));
+        if (!fault.isEmpty()) {
+            fail(UrlErrorAnswerHead, fault);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool UrlConnection::onReadyRead()
@@ -476,11 +500,15 @@ void UrlConnection::onFinished()
 {
     if (!mReply)
         return;
+    // A 401 or 407 Qt read out of sight may come with no metaDataChanged.
+    if (mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0 && !mChallengeAnswered &&
+        !headIsReadable())
+        return;
     if (!onReadyRead())
         return; // the last bytes broke a limit, or a progress handler ended the request
     const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (mRedirecting) {
-        redirect(QUrl::fromEncoded(mReply->rawHeader("Location")), status);
+        redirect(mReply->rawHeader("Location"), status);
         return;
     }
     if (mChallengeAnswered) {
@@ -529,16 +557,20 @@ void UrlConnection::onEncrypted()
     });
 }
 
-void UrlConnection::redirect(const QUrl& location, int status)
+void UrlConnection::redirect(const QByteArray& location, int status)
 {
     if (++mHops > mLimits.maxRedirects) {
         fail(UrlErrorRedirect, tr("The server redirected the request more than %1 times.").arg(mLimits.maxRedirects));
         return;
     }
-    const QUrl next = mUrl.resolved(location).adjusted(QUrl::RemoveUserInfo);
+    const QUrl next = mUrl.resolved(QUrl::fromEncoded(location)).adjusted(QUrl::RemoveUserInfo);
     if (!isSecure(next)) {
-        fail(UrlErrorRedirect, tr("The server redirected the request to an address that is not secure: %1")
-                                   .arg(displayAddress(next)));
+        if (next.isValid() && !isHttpsScheme(next))
+            fail(UrlErrorRedirect, tr("The server redirected the request to an address that is not secure: %1")
+                                       .arg(displayAddress(next)));
+        else
+            fail(UrlErrorRedirect, tr("The server redirected the request to an address that is not valid: %1")
+                                       .arg(HttpText::shownAddress(QString::fromLatin1(location))));
         return;
     }
     if (status == 303 || ((status == 301 || status == 302) && mMethod == "POST")) {
@@ -658,7 +690,26 @@ bool UrlConnection::takeChallenge()
 
 bool UrlConnection::isCredentialServer(const QUrl& url) const
 {
-    return sameOrigin(url, mCredentialOrigin.isEmpty() ? mFirstUrl : mCredentialOrigin);
+    return isSameServer(url, mCredentialOrigin.isEmpty() ? mFirstUrl : mCredentialOrigin);
+}
+
+bool UrlConnection::isSameServer(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
+}
+
+QString UrlConnection::refusalOf(const QUrl& url, const QString& written)
+{
+    if (url.isValid() && !isHttpsScheme(url))
+        return tr("Only secure (https) addresses can be used: %1").arg(displayAddress(url));
+    // QUrl keeps nothing of a text it could not read; the caller's text shows it.
+    const QString shown = url.isValid() ? displayAddress(url) : HttpText::shownAddress(written);
+    if (HttpText::holdsLineBreak(written))
+        return tr("This address is not valid, as it holds a line break: %1").arg(shown);
+    if (shown.isEmpty())
+        return tr("This address is not valid.");
+    return tr("This address is not valid: %1").arg(shown);
 }
 
 void UrlConnection::dropReply()

@@ -27,14 +27,17 @@ class BodyDecoder;
 // Error numbers of the failures the connection decides itself; every other
 // error number is a QNetworkReply::NetworkError.
 enum UrlConnectionError : int {
-    UrlErrorNotSecure = 1001,
+    UrlErrorNotSecure = 1001,   // an address that is not https, or not a valid address
     UrlErrorTooLarge = 1002,
     UrlErrorTimeout = 1003,
     UrlErrorRedirect = 1004,
     UrlErrorFile = 1005,
     UrlErrorDecode = 1006,   // a coded body that is damaged, broke off or expands too far
-    UrlErrorHeader = 1007,   // a request header that cannot be sent as it was set
-    UrlErrorHeaderLines = 1008, // an answer whose header lines Qt's reader dropped
+    UrlErrorHeader = 1007,   // a request header or method that cannot be sent as it was set
+    // An answer whose head Qt's reader cannot be trusted with: header lines
+    // it dropped, an interim status it took for the final one, a length
+    // that is not one plain number.
+    UrlErrorAnswerHead = 1008,
 };
 
 struct UrlLimits {
@@ -56,8 +59,10 @@ struct UrlLimits {
 // else too large. An answer with an HTTP status is an answer whatever the
 // status; the caller judges it. A body that broke off (before its announced
 // length, its last chunk or the end of its coding) or could not be decoded is
-// a failure, as is an answer whose header lines Qt's reader dropped, and a
-// request the server hangs up on goes out at most twice. Qt's reader takes a
+// a failure, as is an answer whose head Qt's reader cannot be trusted with
+// (header lines it dropped, an interim status other than 100, a length that
+// is not one plain number), and a request the server hangs up on goes out at
+// most twice. Every request has a connection of its own. Qt's reader takes a
 // chunk size it cannot read for the last chunk, and a reset for the end of a
 // body without a length: only a coded body shows such a cut here.
 // Exactly one of contentReceived, fileReceived or errorOccurred ends each
@@ -119,9 +124,14 @@ public:
     // memory, or is streamed into the file at filePath (created or truncated).
     // A user name and password in the address are never sent from it: callers
     // that want them sent set their own Authorization header, or hand them to
-    // the server's challenge.
+    // the server's challenge. A method that is no HTTP token is refused
+    // unsent, as a header that would split the request is.
     void send(const QByteArray& method, const QUrl& url);
     void send(const QByteArray& method, const QUrl& url, const QString& filePath);
+    // The address as the caller wrote it: one that does not read as an
+    // address is refused with a sentence that shows it (QUrl keeps nothing of it).
+    void send(const QByteArray& method, const QString& address);
+    void send(const QByteArray& method, const QString& address, const QString& filePath);
     // Stops the request in progress; no outcome follows for it.
     void cancel();
     bool isBusy() const { return mBusy; }
@@ -132,6 +142,8 @@ public:
     // The address without credentials, query or fragment: what messages and
     // the debug log may show.
     static QString displayAddress(const QUrl& url);
+    // The same scheme, host and port: what credentials are kept to.
+    static bool isSameServer(const QUrl& a, const QUrl& b);
 
 signals:
     void headersReceived(const QUrl& url, int status);
@@ -150,9 +162,16 @@ signals:
     void errorOccurred(int code, const QString& message, quint32 systemError);
 
 private:
-    void begin(const QByteArray& method, const QUrl& url, const QString& filePath, bool toFile);
+    // `written`: the address as text, when the caller gave it so.
+    void begin(const QByteArray& method, const QUrl& url, const QString& written, const QString& filePath,
+               bool toFile);
+    // Why an address that is not https with a host is refused.
+    static QString refusalOf(const QUrl& url, const QString& written);
     void startHop();
     void onMetaData();
+    // False, the request failed, when the answer's head cannot be trusted
+    // (see UrlErrorAnswerHead); asked once per reply.
+    bool headIsReadable();
     // False when the request ended meanwhile (a limit, a failed write, or a
     // progress handler that cancelled or deleted the connection).
     bool onReadyRead();
@@ -181,7 +200,7 @@ private:
     bool isCredentialServer(const QUrl& url) const;
     // True when the 401 at hand is answered: the request is sent again.
     bool takeChallenge();
-    void redirect(const QUrl& location, int status);
+    void redirect(const QByteArray& location, int status);
     // Both end the request: the state is released before the signal, so a
     // handler may start the next request or delete this connection.
     void fail(int code, const QString& message, quint32 systemError = 0);
@@ -214,6 +233,7 @@ private:
     bool mRedirecting = false;
     // The 401 at hand is answered: the request goes again once the reply ends.
     bool mChallengeAnswered = false;
+    bool mHeadRead = false;
     // How often Qt sent the request of the reply at hand.
     int mSends = 0;
     std::unique_ptr<BodyDecoder> mDecoder;

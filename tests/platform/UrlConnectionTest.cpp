@@ -1,4 +1,4 @@
-#include "platform/network/UrlConnection.h"
+#include "tests/platform/UrlConnectionFixture.h"
 
 #include "platform/network/BodyDecoder.h"
 #include "tests/support/DebugLog.h"
@@ -22,65 +22,6 @@
 
 using namespace TestSupport;
 using Platform::UrlConnection;
-
-namespace {
-
-// Everything one request ended with.
-struct Outcome {
-    int ends = 0;
-    int status = 0;
-    QByteArray content;
-    QString filePath;
-    QUrl url;
-    int errorCode = 0;
-    QString errorMessage;
-    quint32 systemError = 0;
-    bool isError = false;
-};
-
-void record(UrlConnection& connection, Outcome& outcome)
-{
-    QObject::connect(&connection, &UrlConnection::contentReceived, [&outcome](const QUrl& url, int status, const QByteArray& c) {
-        ++outcome.ends;
-        outcome.url = url;
-        outcome.status = status;
-        outcome.content = c;
-    });
-    QObject::connect(&connection, &UrlConnection::fileReceived, [&outcome](const QUrl& url, int status, const QString& p) {
-        ++outcome.ends;
-        outcome.url = url;
-        outcome.status = status;
-        outcome.filePath = p;
-    });
-    QObject::connect(&connection, &UrlConnection::errorOccurred,
-                     [&outcome](int code, const QString& message, quint32 systemError) {
-                         ++outcome.ends;
-                         outcome.isError = true;
-                         outcome.errorCode = code;
-                         outcome.errorMessage = message;
-                         outcome.systemError = systemError;
-                     });
-}
-
-class UrlConnectionTest : public ::testing::Test {
-protected:
-    TrustTestCa trust;
-    TlsTestServer server;
-    UrlConnection connection;
-    Outcome outcome;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.isListening());
-        record(connection, outcome);
-    }
-    bool finished(int timeoutMs = 10000)
-    {
-        return waitUntil([this] { return outcome.ends > 0; }, timeoutMs);
-    }
-};
-
-} // namespace
 
 TEST_F(UrlConnectionTest, AnAnswerOfAnyStatusIsContentWithItsBody)
 {
@@ -997,49 +938,6 @@ TEST_F(UrlConnectionTest, ABodyWithoutALengthIsHeldToTheCap)
         EXPECT_EQ(outcome.errorMessage, QStringLiteral("The answer is larger than 1048576 bytes."));
         EXPECT_TRUE(outcome.content.isEmpty());
         EXPECT_EQ(outcome.status, 0);
-    }
-}
-
-TEST_F(UrlConnectionTest, AnAnswerWhoseHeaderLinesQtDroppedIsNeverWhole)
-{
-    // Qt's reader keeps at most 100 header lines of an answer; past them it
-    // keeps none, the length and the coding neither.
-    const QByteArray text = numberText(20000);
-    HttpResponse keptOpen = HttpResponse::gzipped(text);
-    keptOpen.keepAlive = true;
-    struct Case {
-        const char* name;
-        HttpResponse response;
-        bool refused;
-    };
-    const QList<Case> cases = {
-        {"100 lines, the coding last", HttpResponse::gzipped(text).withHeaderLines(100), false},
-        {"100 lines, the coding last, the connection kept open", keptOpen.withHeaderLines(100), false},
-        {"101 lines, the coding last", HttpResponse::gzipped(text).withHeaderLines(101), true},
-        // Without its length the body would only end with the silence.
-        {"101 lines, the coding last, the connection kept open", keptOpen.withHeaderLines(101), true},
-        {"150 lines, plain", HttpResponse::ok(text).withHeaderLines(150), true},
-        {"a redirect whose Location follows 150 lines", HttpResponse::redirect(302, "/elsewhere").withHeaderLines(150),
-         true},
-    };
-    server.route("/elsewhere", HttpResponse::ok("elsewhere"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        outcome = {};
-        server.route("/crowded", c.response);
-        connection.send("GET", server.url("/crowded"));
-        ASSERT_TRUE(finished(30000));
-        EXPECT_EQ(outcome.ends, 1);
-        if (!c.refused) {
-            EXPECT_FALSE(outcome.isError) << outcome.errorMessage.toStdString();
-            EXPECT_EQ(outcome.status, 200);
-            EXPECT_TRUE(outcome.content == text);
-            continue;
-        }
-        EXPECT_EQ(outcome.errorCode, Platform::UrlErrorHeaderLines) << outcome.errorMessage.toStdString();
-        EXPECT_EQ(outcome.errorMessage.toStdString(), "The answer has too many header lines (more than 100), or none.");
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_TRUE(outcome.content.isEmpty());
     }
 }
 

@@ -229,6 +229,23 @@ HttpResponse HttpResponse::withBadChunkSize(const QByteArray& size) const
     return response;
 }
 
+HttpResponse HttpResponse::afterInterim(int status, const QList<QByteArray>& lines) const
+{
+    HttpResponse response = *this;
+    response.interim += "HTTP/1.1 " + QByteArray::number(status) + " Interim\r\n";
+    for (const QByteArray& line : lines)
+        response.interim += line + "\r\n";
+    response.interim += "\r\n";
+    return response;
+}
+
+HttpResponse HttpResponse::withLengths(const QList<QByteArray>& values) const
+{
+    HttpResponse response = *this;
+    response.lengths = values;
+    return response;
+}
+
 HttpResponse HttpResponse::reset() const
 {
     HttpResponse response = cut();
@@ -529,6 +546,8 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
     }
     if (response.stall)
         return;
+    if (response.closesAsAsked && request.header("Connection").compare("close", Qt::CaseInsensitive) == 0)
+        response.keepAlive = false;
     QPointer<QSslSocket> target(socket);
     auto send = [this, target, response, method = request.method] {
         if (!target)
@@ -538,7 +557,11 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
             return;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
-        if (response.generate) {
+        const bool ownLength = response.lengths.isEmpty();
+        if (!ownLength) {
+            for (const QByteArray& length : response.lengths)
+                head += "Content-Length: " + length + "\r\n";
+        } else if (response.generate) {
             if (response.generatedLength >= 0)
                 head += "Content-Length: " + QByteArray::number(response.generatedLength) + "\r\n";
         } else if (response.chunkBytes > 0) {
@@ -548,15 +571,18 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
         }
         const bool resets = response.cutBody && response.resetsConnection;
         const bool inPieces = response.pieceBytes > 0 || response.holdAfter >= 0 || resets;
-        if (!response.keepAlive || response.noLength || response.generate || inPieces)
+        if (!response.keepAlive || response.noLength || !ownLength || response.generate || inPieces)
             head += "Connection: close\r\n";
-        const qsizetype fillers = response.headerLines - head.count('\n') + 1 - response.headers.size();
+        const qsizetype fillers =
+            response.headerLines - head.count('\n') + 1 - response.headers.size() - response.rawLines.size();
         for (qsizetype i = 0; i < fillers; ++i)
             head += "X-Filler-" + QByteArray::number(i) + ": x\r\n";
         for (const auto& h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
+        for (const QByteArray& line : response.rawLines)
+            head += line + "\r\n";
         head += "\r\n";
-        target->write(head);
+        target->write(response.interim + head);
         if (response.generate && method != "HEAD") {
             generateInto(target, response.generate);
             return;
@@ -581,7 +607,7 @@ void TlsTestServer::respond(QSslSocket* socket, const HttpRequestRecord& request
             return;
         }
         target->write(body);
-        if (response.keepAlive && !response.cutBody && !response.noLength) {
+        if (response.keepAlive && !response.cutBody && !response.noLength && ownLength) {
             // A request that came in behind this one is read now.
             target->setProperty("kvAnswered", false);
             if (!target->property("kvBuffer").toByteArray().isEmpty() || target->bytesAvailable() > 0)

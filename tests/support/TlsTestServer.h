@@ -84,6 +84,7 @@ struct HttpResponse {
     bool cutBody = false;       // promise the whole body, send half of it, close
     qint64 stallAfter = -1;     // promise the whole body, send this many bytes of it, then go silent
     bool keepAlive = false;     // keep the connection open for the client's next request
+    bool closesAsAsked = false; // keepAlive, unless the request says "Connection: close", as HTTP bids
     bool noLength = false;      // announce no length: the body ends where the connection closes
     // A body made piece by piece as the client takes it, never held whole
     // (`body` is then unused): called with the bytes made so far, it answers
@@ -111,6 +112,13 @@ struct HttpResponse {
     // then reset, not closed (a reset throws away what the client has not
     // read yet: resume once it has).
     bool resetsConnection = false;
+    // Sent before the answer's head as they are: interim answers (1xx).
+    QByteArray interim = {};
+    // Announced instead of the body's own length, one Content-Length line
+    // each, as they are; the close ends the body.
+    QList<QByteArray> lengths = {};
+    // Written into the head as they are, each with its CRLF, after `headers`.
+    QList<QByteArray> rawLines = {};
 
     // This answer framed another way: in chunks of `bytes`, without a length
     // (the close ends it), or cut half-way.
@@ -122,6 +130,10 @@ struct HttpResponse {
     // With that many header lines; with that chunk size half-way (when chunked).
     HttpResponse withHeaderLines(int lines) const;
     HttpResponse withBadChunkSize(const QByteArray& size) const;
+    // After an interim answer of that status, with these header lines.
+    HttpResponse afterInterim(int status, const QList<QByteArray>& lines = {}) const;
+    // Announcing these lengths instead of its own.
+    HttpResponse withLengths(const QList<QByteArray>& values) const;
 
     static HttpResponse redirect(int status, const QByteArray& location);
     // A plain 200 answer with this body.

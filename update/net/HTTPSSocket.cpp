@@ -12,6 +12,9 @@ namespace Vane {
 
 namespace {
 constexpr int kMostHops = 5;
+// The most hops a redirect walk follows, whatever it is asked for: a chain
+// that never comes round again would otherwise be walked for ever.
+constexpr int kMostWalkHops = 20;
 
 bool isHttps(const QUrl& url)
 {
@@ -99,10 +102,16 @@ void HTTPSSocket::start(const QByteArray& method, const QString& url, const QStr
     // A HEAD asks what this address answers: the redirect walk reads the Location itself.
     limits.followRedirects = method.compare("HEAD", Qt::CaseInsensitive) != 0;
     mConnection.setLimits(limits);
-    if (filePath)
+    // QUrl keeps nothing of an address it could not read: the connection
+    // names it from the caller's text.
+    if (filePath && mRequested.isValid())
         mConnection.send(method, mRequested, *filePath);
-    else
+    else if (filePath)
+        mConnection.send(method, url, *filePath);
+    else if (mRequested.isValid())
         mConnection.send(method, mRequested);
+    else
+        mConnection.send(method, url);
 }
 
 bool HTTPSSocket::run(const QByteArray& method, const QString& url, const QString* filePath, int timeoutSeconds,
@@ -196,7 +205,7 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
     if (url.isEmpty())
         return url;
     const bool limited = maximumHops >= 1;
-    int remaining = maximumHops;
+    int remaining = limited ? std::min(maximumHops, kMostWalkHops) : kMostWalkHops;
     // Without a count, a chain that comes back to an address it went through ends there.
     const auto visit = [](const QUrl& u) {
         return u.adjusted(QUrl::RemoveUserInfo | QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
@@ -205,15 +214,21 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
     QString address = url;
     bool moved = false;
     // Each hop is a request of its own: the socket's credentials (its
-    // Authorization, Proxy-Authorization and Cookie, and the owner's answer
-    // to a challenge) go only to the server of the first, whichever hop
-    // reaches it.
+    // Authorization, Proxy-Authorization and Cookie, the owner's answer to a
+    // challenge, and the user name and password of the caller's address) go
+    // only to the server of the first, whichever hop reaches it. A Location's
+    // own user information is never taken.
     QUrl first;
+    QByteArray userName;
+    QByteArray password;
     while (true) {
         mConnection.setCredentialOrigin(first);
         const std::optional<Platform::HttpHeaders> headers = GetHeaders(address, timeoutSeconds);
-        if (first.isEmpty())
+        if (first.isEmpty()) {
             first = mRequested;
+            userName = mUsername;
+            password = mPassword;
+        }
         if (!headers)
             break;
         // Whatever the status: an answer that names a Location is followed.
@@ -221,12 +236,18 @@ QString HTTPSSocket::GetRedirectAddress(const QString& url, int timeoutSeconds, 
         if (location.isEmpty())
             break;
         visited.insert(visit(mRequested));
-        const QUrl next = mRequested.resolved(QUrl::fromEncoded(location));
+        const QUrl next = mRequested.resolved(QUrl::fromEncoded(location)).adjusted(QUrl::RemoveUserInfo);
         if (!isHttps(next))
             break;
         address = next.toString();
+        if (!userName.isEmpty() && Platform::UrlConnection::isSameServer(next, first)) {
+            // Written back percent-encoded, so that they are read as the same bytes.
+            const qsizetype start = address.indexOf(QLatin1String("://")) + 3;
+            address.insert(start, QString::fromLatin1(userName.toPercentEncoding() + ':' +
+                                                      password.toPercentEncoding() + '@'));
+        }
         moved = true;
-        if (limited ? --remaining == 0 : visited.contains(visit(next)))
+        if (--remaining == 0 || (!limited && visited.contains(visit(next))))
             break;
     }
     mConnection.setCredentialOrigin(QUrl());

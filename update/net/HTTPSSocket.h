@@ -79,12 +79,14 @@ public:
     // Where a chain of redirects from `url` ends, asked with GetHeaders hop by
     // hop: every answer with a "Location" is followed, whatever its status,
     // relative addresses resolved, https only, at most `maximumHops` hops
-    // (the socket's Authorization, Proxy-Authorization and Cookie only on
-    // those to the first one's server, and only its challenge answered);
-    // with 0 or less, until an address comes round again. A failure ends the
-    // walk at the address reached so far. An address that does not move on
-    // comes back as given (trimmed), with its credentials; an empty one
-    // unasked.
+    // and never more than 20 (the socket's Authorization, Proxy-Authorization
+    // and Cookie, and the user name and password of `url`, only on those to
+    // the first one's server, and only its challenge answered; a Location's
+    // own user name and password are dropped); with 0 or less, until an
+    // address comes round again or 20 hops. A failure ends the walk at the
+    // address reached so far. The address reached carries the credentials of
+    // `url` when it is on that server. An address that does not move on comes
+    // back as given (trimmed); an empty one unasked.
     QString GetRedirectAddress(const QString& url, int timeoutSeconds, int maximumHops);
 
     // Stops the request in progress; no signal follows for it.

@@ -1,6 +1,7 @@
 #include "update/net/HTTPSocketAsync.h"
 
 #include "platform/Log.h"
+#include "platform/network/HttpText.h"
 
 #include <QMetaMethod>
 
@@ -92,13 +93,23 @@ Platform::UrlLimits HTTPSocketAsync::InstallerLimits()
 void HTTPSocketAsync::Get(const QString& url)
 {
     mConnection->cancel();
-    mConnection->send("GET", SetSecure(url));
+    // QUrl keeps nothing of an address it could not read: the connection
+    // names it from the caller's text.
+    const QUrl address = SetSecure(url);
+    if (address.isValid())
+        mConnection->send("GET", address);
+    else
+        mConnection->send("GET", url);
 }
 
 void HTTPSocketAsync::Get(const QString& url, const QString& filePath)
 {
     mConnection->cancel();
-    mConnection->send("GET", SetSecure(url), filePath);
+    const QUrl address = SetSecure(url);
+    if (address.isValid())
+        mConnection->send("GET", address, filePath);
+    else
+        mConnection->send("GET", url, filePath);
 }
 
 QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QByteArray& userName, QByteArray& password)
@@ -134,14 +145,8 @@ QUrl HTTPSocketAsync::SplitCredentials(const QString& url, QByteArray& userName,
     // answers no challenge. The address reads as written; an "@" inside the
     // user information must not move its host.
     QString plain = text;
-    qsizetype end = plain.size();
-    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
-        const qsizetype at = plain.indexOf(stop, start);
-        if (at >= 0 && at < end)
-            end = at;
-    }
-    const qsizetype at = end > start ? plain.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
-    if (at >= start) {
+    const qsizetype at = Platform::HttpText::userInfoEnd(plain, start);
+    if (at >= 0) {
         QString userInfo = plain.mid(start, at - start);
         userInfo.replace(QLatin1Char('@'), QLatin1String("%40"));
         plain = plain.left(start) + userInfo + plain.mid(at);

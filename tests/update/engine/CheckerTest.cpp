@@ -155,7 +155,7 @@ TEST_F(CheckerTest, EveryAnswerEndsTheCheckWithOneResult)
          VaneLocale::kErrorIncorrectPacketSignature()},
         // Past Qt's limit of header lines its coded bytes would be the answer.
         {"too many header lines", HttpResponse::gzipped(signedAnswer(newer).body).withHeaderLines(150),
-         Result::Error, {}, QStringLiteral("too many header lines")},
+         Result::Error, {}, QStringLiteral("header lines cannot be read")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -141,7 +141,8 @@ TEST(HTTPSSocket, RedirectWalkEndsAtTheLastAllowedHop)
         {"  " + at("/still") + " ", 5, at("/still")},
         // Not moved on: the caller's address, credentials and all, for the request after the walk.
         {" " + withCredentials(at("/still")), 5, withCredentials(at("/still"))},
-        {withCredentials(at("/r6")), 5, at("/r8")},
+        // Moved on within their server, they go with the address reached.
+        {withCredentials(at("/r6")), 5, withCredentials(at("/r8"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString() + " hops " + std::to_string(c.hops));
@@ -595,12 +596,14 @@ TEST(HTTPSSocket, ARedirectWithABodyIsFollowedOnAConnectionKeptOpen)
         EXPECT_EQ(server.requests()[1].target, "/new/manifest");
     }
 
-    // A first hop that asks for the address's credentials is answered too.
+    // A first hop that asks for the address's credentials is answered too,
+    // and the address reached on its server keeps them.
     TestSupport::TlsTestServer server;
     server.demandCredentials("ann:pw", HttpResponse::redirect(302, "/new/manifest"), "Vane");
     const QString address = QStringLiteral("https://ann:pw@127.0.0.1:%1/manifest").arg(server.port());
     Vane::HTTPSSocket socket;
-    EXPECT_EQ(socket.GetRedirectAddress(address, 5, 5), server.url(QStringLiteral("/new/manifest")).toString());
+    EXPECT_EQ(socket.GetRedirectAddress(address, 5, 5),
+              QStringLiteral("https://ann:pw@127.0.0.1:%1/new/manifest").arg(server.port()));
     EXPECT_EQ(server.authorizations().mid(0, 2), (QList<QByteArray>{"", basic("ann:pw")}));
 }
 
@@ -669,3 +672,111 @@ TEST(HTTPSSocket, AnAnswerThatCannotBeDecodedIsAFailureOfEveryForm)
 }
 
 } // namespace
+
+TEST(HTTPSSocket, TheRedirectWalkKeepsTheAddressCredentialsToTheirServerAndTakesNoneFromALocation)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer first;
+    TestSupport::TlsTestServer other;
+    const QString firstAt = QStringLiteral("127.0.0.1:%1").arg(first.port());
+    const QString otherAt = QStringLiteral("127.0.0.1:%1").arg(other.port());
+    // Each server answers only to its own credentials, ann's and eve's, and
+    // challenges everything else.
+    const auto guard = [](TestSupport::TlsTestServer& server, const QByteArray& credentials,
+                          const std::map<QString, HttpResponse>& answers) {
+        server.setHandler([credentials, answers](const TestSupport::HttpRequestRecord& request) {
+            if (request.header("Authorization") == basic(credentials))
+                return answers.at(request.path());
+            HttpResponse challenge;
+            challenge.status = 401;
+            challenge.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"updates\"")});
+            return challenge;
+        });
+    };
+    guard(first, "ann:p@ss",
+          {{"/a", HttpResponse::redirect(302, "/b")},
+           {"/b", HttpResponse::redirect(302, other.url("/c").toEncoded())},
+           {"/d", HttpResponse::redirect(302, ("https://eve:pw@" + firstAt + "/e").toUtf8())},
+           {"/e", HttpResponse::ok("manifest")},
+           {"/x", HttpResponse::redirect(302, ("https://eve:pw@" + otherAt + "/y").toUtf8())}});
+    guard(other, "eve:pw", {{"/y", HttpResponse::ok("eve's")}});
+    // Open to anyone: it sends the walk back with eve's credentials.
+    other.route(QStringLiteral("/c"), HttpResponse::redirect(302, ("https://eve:pw@" + firstAt + "/d").toUtf8()));
+
+    // first /a, /b, other /c, first /d, /e: on the first server every hop
+    // answers the challenge with the address's credentials, never with eve's.
+    Vane::HTTPSSocket socket;
+    const QString reached = socket.GetRedirectAddress("https://ann:p%40ss@" + firstAt + "/a", 60, 5);
+    EXPECT_EQ(reached.toStdString(), ("https://ann:p%40ss@" + firstAt + "/e").toStdString());
+    const QByteArray ann = basic("ann:p@ss");
+    EXPECT_EQ(first.authorizations(), (QList<QByteArray>{"", ann, "", ann, "", ann, "", ann}));
+    EXPECT_EQ(other.authorizations(), QList<QByteArray>{""});
+    // The fetch after the walk has them for the server's challenge.
+    Vane::HTTPSSocket fetch;
+    EXPECT_EQ(fetch.Get(reached, 60), "manifest");
+
+    // From an address without credentials, a Location's are neither used nor
+    // kept, on the walk's own server or another.
+    TestSupport::TlsTestServer plain;
+    const QString plainAt = QStringLiteral("127.0.0.1:%1").arg(plain.port());
+    plain.setHandler([&](const TestSupport::HttpRequestRecord& request) {
+        if (request.path() == QStringLiteral("/d"))
+            return HttpResponse::redirect(302, ("https://eve:pw@" + plainAt + "/e").toUtf8());
+        if (request.path() == QStringLiteral("/x"))
+            return HttpResponse::redirect(302, ("https://eve:pw@" + otherAt + "/y").toUtf8());
+        if (request.header("Authorization") == basic("eve:pw"))
+            return HttpResponse::ok("eve's");
+        HttpResponse challenge;
+        challenge.status = 401;
+        challenge.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"updates\"")});
+        return challenge;
+    });
+    const qsizetype before = other.requests().size();
+    EXPECT_EQ(socket.GetRedirectAddress(plain.url("/d").toString(), 60, 5).toStdString(),
+              ("https://" + plainAt + "/e").toStdString());
+    EXPECT_EQ(socket.GetRedirectAddress(plain.url("/x").toString(), 60, 0).toStdString(),
+              ("https://" + otherAt + "/y").toStdString());
+    EXPECT_EQ(plain.authorizations(), (QList<QByteArray>{"", "", ""}));
+    EXPECT_EQ(other.authorizations().mid(before), QList<QByteArray>{""});
+}
+
+TEST(HTTPSSocket, AWalkWithoutACountEndsWithinItsBound)
+{
+    TestSupport::TrustTestCa trust;
+    TestSupport::TlsTestServer server;
+    // /n1 leads to /n2, and so on; the test ends the chain at /n200.
+    server.setHandler([](const TestSupport::HttpRequestRecord& request) {
+        const int at = request.path().mid(2).toInt();
+        return at < 200 ? HttpResponse::redirect(302, "/n" + QByteArray::number(at + 1)) : HttpResponse::ok("end");
+    });
+    for (const int hops : {0, -1, 50, 20, 5}) {
+        SCOPED_TRACE(hops);
+        const qsizetype before = server.requests().size();
+        Vane::HTTPSSocket socket;
+        const int expected = hops == 5 ? 5 : 20;
+        EXPECT_EQ(socket.GetRedirectAddress(server.url("/n1").toString(), 60, hops).toStdString(),
+                  server.url(QStringLiteral("/n%1").arg(1 + expected)).toString().toStdString());
+        EXPECT_EQ(server.requests().size() - before, expected);
+    }
+}
+
+TEST(HTTPSSocket, AnAddressThatDoesNotReadAsOneIsNamedAsWritten)
+{
+    const QString address = QStringLiteral("https://ann:pw@127.0.0.1\n/manifest");
+    const QString refusal =
+        QStringLiteral("This address is not valid, as it holds a line break: https://127.0.0.1\\n/manifest");
+    QTemporaryDir folder;
+    for (const RequestForm& f : requestForms()) {
+        SCOPED_TRACE(f.name);
+        Vane::HTTPSSocket socket;
+        QString heard;
+        QObject::connect(&socket, &Vane::HTTPSSocket::errorOccurred, &socket,
+                         [&heard](int, const QString& message) { heard = message; });
+        Returned returned;
+        f.call(socket, address, folder.filePath("answer"), returned);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !heard.isEmpty(); }));
+        EXPECT_EQ(heard, refusal);
+        EXPECT_EQ(socket.ErrorCode(), Platform::UrlErrorNotSecure);
+        EXPECT_EQ(socket.ErrorMessage(), refusal);
+    }
+}

@@ -359,3 +359,26 @@ TEST(HTTPSocketAsync, ABurstFollowedBySilenceIsReportedAsItArrives)
 }
 
 } // namespace
+
+TEST(HTTPSocketAsync, AnAddressThatDoesNotReadAsOneIsNamedAsWritten)
+{
+    QTemporaryDir folder;
+    for (const bool intoFile : {false, true}) {
+        SCOPED_TRACE(intoFile ? "into a file" : "in memory");
+        Vane::HTTPSocketAsync socket;
+        QList<QString> heard;
+        QObject::connect(&socket, &Vane::HTTPSocketAsync::Error, &socket,
+                         [&heard](int code, const QString& message) {
+                             EXPECT_EQ(code, Platform::UrlErrorNotSecure);
+                             heard << message;
+                         });
+        const QString address = QStringLiteral("https://ann:pw@127.0.0.1\r\n/notes.html");
+        if (intoFile)
+            socket.Get(address, folder.filePath("answer"));
+        else
+            socket.Get(address);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !heard.isEmpty(); }));
+        EXPECT_EQ(heard, QList<QString>{QStringLiteral(
+                             "This address is not valid, as it holds a line break: https://127.0.0.1\\r\\n/notes.html")});
+    }
+}
