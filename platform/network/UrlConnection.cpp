@@ -267,7 +267,6 @@ void UrlConnection::startHop()
     // then reads as whole. A caller's own Accept-Encoding gets the body as sent.
     if (decodesBody())
         request.setRawHeader("Accept-Encoding", "gzip, deflate");
-    request.setRawHeader("Connection", "close");
     // Credentials are meant for the server they were given for; a hop that
     // comes back to it carries them again.
     const bool theirServer = isCredentialServer(mUrl);
