@@ -9,14 +9,14 @@ namespace Vane {
 
 // One attribute of a tag as written: its name, and where its value stands.
 struct HtmlAttribute {
-    QString name; // lower case
+    QString name; // its ASCII capitals in lower case
     qsizetype valueStart = -1;
     qsizetype valueEnd = -1; // without the quotes; -1 for an attribute without a value
 };
 
 // A tag as written in a page.
 struct HtmlTag {
-    QString name; // ASCII letters in lower case
+    QString name; // its ASCII capitals in lower case
     std::vector<HtmlAttribute> attributes; // none kept for an end tag
     // Written as <name ... />.
     bool selfClosing = false;
