@@ -2,13 +2,13 @@
 
 #include "platform/Log.h"
 #include "platform/Services.h"
+#include "update/engine/NotesPageEncoding.h"
 #include "update/engine/VaneLocale.h"
 #include "update/net/HTTPSocketAsync.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace Vane {
 
@@ -71,7 +71,8 @@ void ReleaseNotesAndPicture::SetReleaseNotes(const QString& value)
             mReleaseNotesSocket->setLimits(HTTPSocketAsync::ReleaseNotesLimits());
             QObject::connect(mReleaseNotesSocket.get(), &HTTPSocketAsync::PageReceived, mReleaseNotesSocket.get(),
                              [this](const QUrl&, int status, const QByteArray& content) {
-                                 Platform::guard([&] { NotesPageReceived(status, content); });
+                                 Platform::guard(
+                                     [&] { NotesPageReceived(status, content, mReleaseNotesSocket->ContentType()); });
                              });
         }
         mReleaseNotesSocket->Get(leading.address);
@@ -86,28 +87,19 @@ QString ReleaseNotesAndPicture::DisplayReleaseNotes() const
     return mReleaseNotesFromURL.isEmpty() ? mReleaseNotes : mReleaseNotesFromURL;
 }
 
-QString ReleaseNotesAndPicture::DecodeNotesPage(const QByteArray& content)
+QString ReleaseNotesAndPicture::DecodeNotesPage(const QByteArray& content, const QByteArray& contentType)
 {
-    static const QRegularExpression kCharset(QStringLiteral("<meta charset *= *[\"']([^\"']+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    // The declaration is read from the bytes as Latin-1, which keeps every byte.
-    const QRegularExpressionMatch match = kCharset.match(QString::fromLatin1(content));
-    if (match.hasMatch()) {
-        QStringDecoder decoder(match.captured(1).trimmed().toLatin1().constData());
-        if (decoder.isValid())
-            return decoder.decode(content);
-    }
-    return QString::fromUtf8(content);
+    return NotesPageEncoding::Decode(content, contentType);
 }
 
-void ReleaseNotesAndPicture::NotesPageReceived(int httpStatus, const QByteArray& content)
+void ReleaseNotesAndPicture::NotesPageReceived(int httpStatus, const QByteArray& content, const QByteArray& contentType)
 {
     // Only a page that was found is shown; an error page is not release notes.
     if (httpStatus != 200 || content.trimmed().isEmpty()) {
         qCDebug(lcUpdate) << "release notes ignored: HTTP status" << httpStatus << "with" << content.size() << "bytes";
         return;
     }
-    const QString text = DecodeNotesPage(content);
+    const QString text = DecodeNotesPage(content, contentType);
     if (text.trimmed().isEmpty())
         return;
     mReleaseNotesFromURL = text;

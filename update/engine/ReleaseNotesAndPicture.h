@@ -52,9 +52,10 @@ public:
     static LeadingAddress FindLeadingAddress(const QString& value);
     // "<b>NO UPDATE INFORMATION</b>".
     static QString Placeholder();
-    // The page's text in the character set its meta charset declares, UTF-8
-    // when it declares none or one that is not known.
-    static QString DecodeNotesPage(const QByteArray& content);
+    // The page's text in the encoding a browser would read it in: its
+    // byte-order mark, the charset of the answer's Content-Type, or its meta
+    // declaration; UTF-8 when none names an encoding.
+    static QString DecodeNotesPage(const QByteArray& content, const QByteArray& contentType = {});
     // A PNG or JPEG picture of at most kMaxPictureSide pixels a side; with a
     // scale above 1 its logical size is divided by the scale. Null for
     // anything else, and for a scale that leaves no logical size.
@@ -62,7 +63,7 @@ public:
     static constexpr int kMaxPictureSide = 8192;
 
 private:
-    void NotesPageReceived(int httpStatus, const QByteArray& content);
+    void NotesPageReceived(int httpStatus, const QByteArray& content, const QByteArray& contentType);
     void PictureReceived(int httpStatus, const QByteArray& content, std::int64_t imageScale);
 
     QString mReleaseNotes;

@@ -35,6 +35,9 @@ public:
     // The body is written into filePath; FileReceived, or Error.
     void Get(const QString& url, const QString& filePath);
     void Disconnect() { mConnection->cancel(); }
+    // The Content-Type of the latest answer, empty without one: readable from
+    // HeadersReceived on, and in PageReceived.
+    QByteArray ContentType() const { return mConnection->responseHeaders().value("Content-Type"); }
     bool isBusy() const { return mConnection->isBusy(); }
 
     // Cleans `url` for one request: surrounding blanks trimmed, the user name

@@ -1,7 +1,5 @@
 #include "update/notes/HtmlTag.h"
 
-#include "update/notes/HtmlText.h"
-
 namespace Vane {
 
 const HtmlAttribute* HtmlTag::first(QLatin1String wanted) const
@@ -12,62 +10,96 @@ const HtmlAttribute* HtmlTag::first(QLatin1String wanted) const
     return nullptr;
 }
 
+namespace {
+
+// The white space of the tokenizer: the page's CRs are LFs by now.
+bool isTagSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f';
+}
+
+// A name's character as the tokenizer keeps it.
+QChar nameCharacter(QChar c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return QChar(c.unicode() + (u'a' - u'A'));
+    return c.isNull() ? QChar(0xFFFD) : c;
+}
+
+} // namespace
+
 std::optional<qsizetype> readHtmlTag(const QString& html, qsizetype at, HtmlTag& tag)
 {
     const qsizetype n = html.size();
     qsizetype i = at + 1;
-    const qsizetype nameStart = i;
-    while (i < n && (html.at(i).isLetterOrNumber()))
+    tag.endTag = i < n && html.at(i) == u'/';
+    if (tag.endTag)
         ++i;
-    tag.name = html.mid(nameStart, i - nameStart).toLower();
+    tag.name.clear();
+    for (; i < n && !isTagSpace(html.at(i)) && html.at(i) != u'/' && html.at(i) != u'>'; ++i)
+        tag.name += nameCharacter(html.at(i));
     for (;;) {
-        bool slash = false;
-        while (i < n && (isHtmlSpace(html.at(i)) || html.at(i) == QLatin1Char('/'))) {
-            slash = slash || html.at(i) == QLatin1Char('/');
+        // Before an attribute's name.
+        while (i < n && isTagSpace(html.at(i)))
             ++i;
-        }
         if (i >= n)
             return std::nullopt;
-        if (html.at(i) == QLatin1Char('>')) {
-            tag.selfClosing = slash;
+        if (html.at(i) == u'>')
             return i + 1;
-        }
-        const qsizetype attrStart = i;
-        while (i < n && !isHtmlSpace(html.at(i)) && html.at(i) != QLatin1Char('=') && html.at(i) != QLatin1Char('>')
-               && html.at(i) != QLatin1Char('/'))
-            ++i;
-        HtmlAttribute attribute;
-        attribute.name = html.mid(attrStart, i - attrStart).toLower();
-        qsizetype j = i;
-        while (j < n && isHtmlSpace(html.at(j)))
-            ++j;
-        if (j < n && html.at(j) == QLatin1Char('=')) {
-            ++j;
-            while (j < n && isHtmlSpace(html.at(j)))
-                ++j;
-            if (j >= n)
+        if (html.at(i) == u'/') {
+            // Only "/>" closes the tag; a '/' anywhere else is passed over.
+            if (++i >= n)
                 return std::nullopt;
-            const QChar quote = html.at(j);
-            if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
-                const qsizetype close = html.indexOf(quote, j + 1);
+            if (html.at(i) == u'>') {
+                tag.selfClosing = true;
+                return i + 1;
+            }
+            continue;
+        }
+        // A name may start with '=' and hold quotes and '<'.
+        HtmlAttribute attribute;
+        attribute.name += nameCharacter(html.at(i++));
+        for (; i < n && !isTagSpace(html.at(i)) && html.at(i) != u'/' && html.at(i) != u'>' && html.at(i) != u'='; ++i)
+            attribute.name += nameCharacter(html.at(i));
+        while (i < n && isTagSpace(html.at(i)))
+            ++i;
+        if (i < n && html.at(i) == u'=') {
+            ++i;
+            while (i < n && isTagSpace(html.at(i)))
+                ++i;
+            if (i >= n)
+                return std::nullopt;
+            const QChar quote = html.at(i);
+            if (quote == u'"' || quote == u'\'') {
+                const qsizetype close = html.indexOf(quote, i + 1);
                 if (close < 0)
                     return std::nullopt;
-                attribute.valueStart = j + 1;
+                attribute.valueStart = i + 1;
                 attribute.valueEnd = close;
                 i = close + 1;
             } else {
-                attribute.valueStart = j;
-                while (j < n && !isHtmlSpace(html.at(j)) && html.at(j) != QLatin1Char('>'))
-                    ++j;
-                attribute.valueEnd = j;
-                i = j;
+                // Empty before a '>'; a '/' is part of an unquoted value.
+                attribute.valueStart = i;
+                while (i < n && !isTagSpace(html.at(i)) && html.at(i) != u'>')
+                    ++i;
+                attribute.valueEnd = i;
             }
         }
-        if (!attribute.name.isEmpty())
-            tag.attributes.push_back(attribute);
-        else if (i == attrStart)
-            ++i; // a stray character that starts no name
+        if (!tag.endTag)
+            tag.attributes.push_back(std::move(attribute));
     }
+}
+
+bool isHtmlEndTag(QStringView html, qsizetype at, QStringView name)
+{
+    const qsizetype after = at + 2 + name.size();
+    if (after >= html.size() || html.at(at) != u'<' || html.at(at + 1) != u'/')
+        return false;
+    for (qsizetype k = 0; k < name.size(); ++k)
+        if (nameCharacter(html.at(at + 2 + k)) != name.at(k))
+            return false;
+    const QChar c = html.at(after);
+    return isTagSpace(c) || c == u'/' || c == u'>';
 }
 
 QString htmlAttributeValue(const QString& html, const HtmlAttribute& a)

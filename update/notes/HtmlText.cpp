@@ -1,5 +1,7 @@
 #include "update/notes/HtmlText.h"
 
+#include "update/engine/NotesPageEncoding.h"
+
 #include <QHash>
 
 #include <utility>
@@ -12,25 +14,58 @@ bool isHtmlSpace(QChar c)
         || c == QLatin1Char('\f');
 }
 
-qsizetype htmlReferenceLength(QStringView text, qsizetype at)
+bool isAsciiLetter(QChar c)
 {
-    const qsizetype end = std::min(text.size(), at + 12);
-    for (qsizetype i = at + 1; i < end; ++i) {
-        const QChar c = text.at(i);
-        if (c == u';')
-            return i > at + 1 ? i - at + 1 : 0;
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && !(c == u'#' && i == at + 1))
-            return 0;
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
+}
+
+QString htmlLineEndsNormalized(const QString& page)
+{
+    if (!page.contains(u'\r'))
+        return page;
+    QString out;
+    out.reserve(page.size());
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        if (page.at(i) != u'\r') {
+            out += page.at(i);
+            continue;
+        }
+        out += u'\n';
+        if (i + 1 < page.size() && page.at(i + 1) == u'\n')
+            ++i;
     }
-    return 0;
+    return out;
 }
 
 namespace {
 
-const QHash<QString, char16_t>& namedReferences()
+struct Named {
+    char16_t code;
+    // Read without its ';' too.
+    bool legacy;
+};
+
+struct NamedReferences {
+    QHash<QString, Named> names;
+    // A longer name is matched by a shorter one or by none.
+    qsizetype longest = 0;
+
+    void insert(const QString& name, Named named)
+    {
+        names.insert(name, named);
+        longest = std::max(longest, name.size());
+    }
+};
+
+const NamedReferences& namedReferences()
 {
-    static const QHash<QString, char16_t> kNamed = [] {
-        QHash<QString, char16_t> n;
+    static const NamedReferences kNamed = [] {
+        NamedReferences n;
         // Latin-1, in the order of its characters from U+00A0.
         const char* const latin1[] = {
             "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
@@ -46,7 +81,7 @@ const QHash<QString, char16_t>& namedReferences()
         };
         char16_t code = 0xA0;
         for (const char* name : latin1)
-            n.insert(QString::fromLatin1(name), code++);
+            n.insert(QString::fromLatin1(name), Named{code++, true});
         // Greek, in alphabetical order; U+03A2 is no letter.
         const char* const greek[] = {
             "Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta",  "Eta", "Theta", "Iota", "Kappa", "Lambda", "Mu",
@@ -56,13 +91,19 @@ const QHash<QString, char16_t>& namedReferences()
         code = 0x391;
         for (const char* name : greek) {
             if (name) {
-                n.insert(QString::fromLatin1(name), code);
-                n.insert(QString::fromLatin1(name).toLower(), static_cast<char16_t>(code + 0x20));
+                n.insert(QString::fromLatin1(name), Named{code, false});
+                n.insert(QString::fromLatin1(name).toLower(), Named{static_cast<char16_t>(code + 0x20), false});
             }
             ++code;
         }
+        const std::pair<const char*, char16_t> legacy[] = {
+            {"quot", u'"'}, {"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"QUOT", u'"'}, {"AMP", u'&'},
+            {"LT", u'<'},   {"GT", u'>'},  {"COPY", 0xA9}, {"REG", 0xAE},
+        };
+        for (const auto& [name, value] : legacy)
+            n.insert(QString::fromLatin1(name), Named{value, true});
         const std::pair<const char*, char16_t> others[] = {
-            {"quot", u'"'},     {"amp", u'&'},      {"lt", u'<'},       {"gt", u'>'},       {"apos", u'\''},
+            {"apos", u'\''},
             {"sigmaf", 0x3C2},  {"thetasym", 0x3D1}, {"upsih", 0x3D2},  {"piv", 0x3D6},     {"OElig", 0x152},
             {"oelig", 0x153},   {"Scaron", 0x160},  {"scaron", 0x161},  {"Yuml", 0x178},    {"fnof", 0x192},
             {"circ", 0x2C6},    {"tilde", 0x2DC},   {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009},
@@ -86,32 +127,76 @@ const QHash<QString, char16_t>& namedReferences()
             {"spades", 0x2660}, {"clubs", 0x2663},  {"hearts", 0x2665}, {"diams", 0x2666},
         };
         for (const auto& [name, value] : others)
-            n.insert(QString::fromLatin1(name), value);
+            n.insert(QString::fromLatin1(name), Named{value, false});
         return n;
     }();
     return kNamed;
 }
 
+int digitValue(QChar c, bool hex)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (hex && c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (hex && c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+QString numbered(char32_t code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    else if (code >= 0x80 && code <= 0x9F)
+        code = NotesPageEncoding::Windows1252(static_cast<uchar>(code));
+    return QStringView(QChar::fromUcs4(code)).toString();
+}
+
 } // namespace
 
-QString htmlReference(QStringView name)
+HtmlReference htmlReferenceAt(QStringView text, qsizetype at, bool inAttribute)
 {
-    if (name.startsWith(u'#')) {
-        const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
-        const QStringView digits = name.mid(hex ? 2 : 1);
-        if (digits.isEmpty())
-            return QString();
-        bool ok = false;
-        const uint code = digits.toUInt(&ok, hex ? 16 : 10);
-        if (!ok)
-            return QString();
-        // As a browser reads it: what names no character is the replacement mark.
-        const char32_t shown = code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ? 0xFFFD : code;
-        return QString::fromUcs4(&shown, 1);
+    const qsizetype n = text.size();
+    qsizetype i = at + 1;
+    if (i < n && text.at(i) == u'#') {
+        ++i;
+        const bool hex = i < n && (text.at(i) == u'x' || text.at(i) == u'X');
+        if (hex)
+            ++i;
+        const qsizetype digits = i;
+        char32_t code = 0;
+        for (int d = 0; i < n && (d = digitValue(text.at(i), hex)) >= 0; ++i) {
+            // Past the last character a number names none, however long it goes on.
+            code = std::min<char32_t>(code * (hex ? 16 : 10) + static_cast<char32_t>(d), 0x110000);
+        }
+        if (i == digits)
+            return {};
+        if (i < n && text.at(i) == u';')
+            ++i;
+        return {i - at, numbered(code)};
     }
-    const auto& named = namedReferences();
-    const auto found = named.constFind(name.toString());
-    return found == named.constEnd() ? QString() : QString(QChar(*found));
+    qsizetype run = 0;
+    const NamedReferences& references = namedReferences();
+    while (run < references.longest && i + run < n && isAsciiLetterOrDigit(text.at(i + run)))
+        ++run;
+    // The longest name that stands there as it may be written.
+    const QHash<QString, Named>& named = references.names;
+    for (qsizetype length = run; length > 0; --length) {
+        const auto found = named.constFind(text.mid(i, length).toString());
+        if (found == named.constEnd())
+            continue;
+        const qsizetype after = i + length;
+        const QString stands(QChar(found->code));
+        if (after < n && text.at(after) == u';')
+            return {length + 2, stands};
+        if (!found->legacy)
+            continue;
+        if (inAttribute && after < n && (text.at(after) == u'=' || isAsciiLetterOrDigit(text.at(after))))
+            return {};
+        return {length + 1, stands};
+    }
+    return {};
 }
 
 QString htmlDecoded(QStringView raw)
@@ -120,13 +205,10 @@ QString htmlDecoded(QStringView raw)
     out.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
         if (raw.at(i) == u'&') {
-            if (const qsizetype length = htmlReferenceLength(raw, i); length > 0) {
-                const QString decoded = htmlReference(raw.mid(i + 1, length - 2));
-                if (!decoded.isEmpty()) {
-                    out += decoded;
-                    i += length - 1;
-                    continue;
-                }
+            if (const HtmlReference r = htmlReferenceAt(raw, i, true); r.length > 0) {
+                out += r.text;
+                i += r.length - 1;
+                continue;
             }
         }
         out += raw.at(i);

@@ -6,19 +6,28 @@
 namespace Vane {
 
 bool isHtmlSpace(QChar c);
+bool isAsciiLetter(QChar c);
+bool isAsciiLetterOrDigit(QChar c);
 
-// The length of the character reference that starts at `at` (an '&'), its
-// ';' included, or 0 when none stands there: a name or number of at most 10
-// characters.
-qsizetype htmlReferenceLength(QStringView text, qsizetype at);
+// The page as its tokenizer reads it: every CR LF and every CR alone is a LF.
+QString htmlLineEndsNormalized(const QString& page);
 
-// The characters a reference stands for (its name or number without '&' and
-// ';'): the named references of HTML 4 and numbers of real characters; an
-// empty text for anything else.
-QString htmlReference(QStringView name);
+// A character reference as a browser reads it where `at` (an '&') stands:
+// the characters it takes, '&' and ';' included, and what it stands for.
+// None takes no characters: the '&' is text.
+struct HtmlReference {
+    qsizetype length = 0;
+    QString text;
+};
 
-// `raw` with its character references read; one that stands for nothing is
-// kept as written.
+// The named references of HTML 4, of which the standard's legacy ones (the
+// Latin-1 letters and signs, amp, lt, gt and quot) are read without their
+// ';' too, except in an attribute value where a '=', letter or digit follows;
+// and numbers however long, those from 0x80 to 0x9F read as windows-1252 and
+// those that name no character as U+FFFD.
+HtmlReference htmlReferenceAt(QStringView text, qsizetype at, bool inAttribute);
+
+// An attribute value with its character references read.
 QString htmlDecoded(QStringView raw);
 
 } // namespace Vane

@@ -1,6 +1,7 @@
 #include "update/notes/NotesPage.h"
 
 #include "platform/Log.h"
+#include "update/notes/HtmlRawText.h"
 #include "update/notes/HtmlTag.h"
 #include "update/notes/HtmlText.h"
 #include "update/notes/NotesStyle.h"
@@ -44,6 +45,8 @@ enum class Kind {
     Base,
     // Left out with everything inside it.
     Hidden,
+    // Left out with everything inside it, which is read as no markup.
+    RawText,
     // Left out; what is inside it is read.
     Ignored,
 };
@@ -74,10 +77,10 @@ Kind kindOf(const QString& name)
             {"tbody", Kind::TableSection}, {"tfoot", Kind::TableSection}, {"tr", Kind::Row},
             {"td", Kind::Cell},          {"th", Kind::Cell},            {"br", Kind::LineBreak},
             {"hr", Kind::Rule},          {"img", Kind::Picture},        {"base", Kind::Base},
-            {"script", Kind::Hidden},    {"style", Kind::Hidden},       {"title", Kind::Hidden},
-            {"template", Kind::Hidden},  {"textarea", Kind::Hidden},    {"select", Kind::Hidden},
-            {"object", Kind::Hidden},    {"iframe", Kind::Hidden},      {"svg", Kind::Hidden},
-            {"math", Kind::Hidden},      {"noscript", Kind::Hidden},    {"noframes", Kind::Hidden},
+            {"script", Kind::RawText},   {"style", Kind::RawText},      {"title", Kind::RawText},
+            {"template", Kind::Hidden},  {"textarea", Kind::RawText},   {"select", Kind::Hidden},
+            {"object", Kind::Hidden},    {"iframe", Kind::RawText},     {"svg", Kind::Hidden},
+            {"math", Kind::Hidden},      {"noscript", Kind::RawText},   {"noframes", Kind::RawText},
         };
         QHash<QString, Kind> table;
         for (const auto& [name, kind] : elements)
@@ -135,7 +138,7 @@ int spanOf(const QString& value)
 // One pass over the page, into the page's content and its text at once.
 class NotesPageReader {
 public:
-    explicit NotesPageReader(const QString& page) : mPage(page) {}
+    explicit NotesPageReader(const QString& page) : mPage(htmlLineEndsNormalized(page)) {}
 
     NotesPage read()
     {
@@ -194,30 +197,28 @@ private:
 
     // ---- the markup
 
+    // What a '<' starts: a tag only before an ASCII letter (after a '/' for
+    // an end tag); a comment, a declaration or "<?" left out; else text.
     qsizetype readMarkup(qsizetype at)
     {
         const qsizetype n = mPage.size();
         const QChar next = at + 1 < n ? mPage.at(at + 1) : QChar();
         if (next == u'!') {
-            if (QStringView(mPage).mid(at, 4) == QLatin1String("<!--")) {
-                const qsizetype end = mPage.indexOf(QLatin1String("-->"), at + 4);
-                return end < 0 ? n : end + 3;
-            }
+            if (QStringView(mPage).mid(at, 4) == QLatin1String("<!--"))
+                return htmlCommentEnd(mPage, at);
             return skipPast(u'>', at);
         }
         if (next == u'?')
             return skipPast(u'>', at);
         if (next == u'/') {
-            qsizetype i = at + 2;
-            while (i < n && mPage.at(i).isLetterOrNumber())
-                ++i;
-            const QString name = mPage.mid(at + 2, i - at - 2).toLower();
-            const qsizetype end = skipPast(u'>', i - 1);
-            if (!name.isEmpty())
-                closeTag(name);
-            return end;
-        }
-        if (!next.isLetter()) {
+            if (at + 2 >= n) {
+                text(u"</");
+                return n;
+            }
+            const QChar first = mPage.at(at + 2);
+            if (!isAsciiLetter(first))
+                return first == u'>' ? at + 3 : skipPast(u'>', at);
+        } else if (!isAsciiLetter(next)) {
             text(u"<");
             return at + 1;
         }
@@ -226,33 +227,28 @@ private:
         // A tag that never ends leaves out the rest of the page.
         if (!end)
             return n;
+        if (tag.endTag) {
+            closeTag(tag.name);
+            return *end;
+        }
         return startTag(tag, *end);
     }
 
     qsizetype readReference(qsizetype at)
     {
-        const qsizetype length = htmlReferenceLength(mPage, at);
-        if (length == 0) {
+        const HtmlReference reference = htmlReferenceAt(mPage, at, false);
+        if (reference.length == 0) {
             text(u"&");
             return at + 1;
         }
-        const QStringView raw = QStringView(mPage).mid(at, length);
-        const QString decoded = htmlReference(raw.mid(1, length - 2));
-        text(decoded.isEmpty() ? raw : QStringView(decoded));
-        return at + length;
+        text(reference.text);
+        return at + reference.length;
     }
 
     qsizetype skipPast(QChar c, qsizetype at) const
     {
         const qsizetype end = mPage.indexOf(c, at + 1);
         return end < 0 ? mPage.size() : end + 1;
-    }
-
-    // Where the closing tag of a raw-text element (a script, a style sheet) ends.
-    qsizetype pastClosing(const QString& name, qsizetype from) const
-    {
-        const qsizetype close = mPage.indexOf(QStringLiteral("</") + name, from, Qt::CaseInsensitive);
-        return close < 0 ? mPage.size() : skipPast(u'>', close);
     }
 
     QString value(const HtmlTag& tag, const char* name) const
@@ -269,7 +265,11 @@ private:
         case Kind::Ignored:
             return end;
         case Kind::Hidden:
-            return tag.selfClosing ? end : pastClosing(tag.name, end);
+            return tag.selfClosing ? end : htmlRawTextEnd(mPage, end, tag.name);
+        case Kind::RawText:
+            // As in a browser, "<script/>" starts a script all the same.
+            return tag.name == QLatin1String("script") ? htmlScriptEnd(mPage, end)
+                                                       : htmlRawTextEnd(mPage, end, tag.name);
         case Kind::Base:
             if (!mBaseTarget && tag.first(QLatin1String("target")))
                 mBaseTarget = value(tag, "target");
@@ -551,7 +551,7 @@ private:
         mFits = false;
     }
 
-    const QString& mPage;
+    const QString mPage;
     std::vector<Open> mStack;
     NotesWriter mRich{NotesWriter::Form::Rich};
     NotesWriter mPlain{NotesWriter::Form::Plain};

@@ -9,7 +9,10 @@
 // reader for seconds (tables side by side in a table, rows of wide spans, a
 // wide row over 2,000 rows, style rules, font faces, <nobr>, 520,000 marks on
 // a letter, a long title over line breaks, text in two directions, a page at
-// every bound at once, emoji in a long word). For a look by hand.
+// every bound at once, emoji in a long word), and a page to be read as a
+// browser reads it (UTF-16 behind its byte-order mark, an empty comment, a
+// '<' that starts no tag, references without their ';' or in windows-1252,
+// a script written <script/>, lines that end in CR alone). For a look by hand.
 #include "app/App.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/update/engine/ManifestSigner.h"
@@ -17,6 +20,7 @@
 #include "update/engine/UpdateInformation.h"
 
 #include <QLoggingCategory>
+#include <QStringEncoder>
 
 namespace {
 
@@ -56,6 +60,18 @@ int main(int argc, char** argv)
     tables.body = NotesPages::nestedTables(40).toUtf8();
     tables.headers = {{"Content-Type", "text/html"}};
     server.route(QStringLiteral("/notes/tables.html"), tables);
+    TestSupport::HttpResponse reading;
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    reading.body = utf16.encode(QStringLiteral(
+        "<h3>Read as a browser reads it</h3><p>This page is UTF-16 behind its byte-order mark.</p>"
+        "<p>An empty comment:<!--> this line is shown, <b>bold</b> as sent.</p>"
+        "<p>Text: if <\u03B1 5 then \u03B2> 2, and x <\u00E9 y> z.</p>"
+        "<p>References: &#147;quoted&#148; &#150; &#128;5 &#153; &copy 2024 caf&eacute &reg &#0000000000065;</p>"
+        "<script/>document.write('a script shown as text');</script><style/>p { color: red }</style>"
+        "<p>A comment that ends with --!&gt;:<!-- gone --!> this is shown.</p>"
+        "<pre>Line one\rLine two\rLine three\r\nLine four</pre>"));
+    reading.headers = {{"Content-Type", "text/html"}};
+    server.route(QStringLiteral("/notes/reading.html"), reading);
     const QByteArray missing = base + "missing/Kestrovane%20Setup.exe";
     const std::pair<const char*, QString> shapes[] = {
         {"side-by-side", NotesPages::tablesSideBySide(20, true)},
@@ -87,7 +103,9 @@ int main(int argc, char** argv)
     }
     TestSupport::HttpResponse answer;
     answer.body = TestSupport::ManifestSigner::instance().packet(
-        "[" + shapeEntries + entry("1.4.0", missing, base + "notes/tables.html\\n<p>The notes the manifest gives.</p>") + ",\n"
+        "[" + shapeEntries
+        + entry("1.4.1", missing, base + "notes/reading.html\\n<p>The manifest's notes for reading.</p>") + ",\n"
+        + entry("1.4.0", missing, base + "notes/tables.html\\n<p>The notes the manifest gives.</p>") + ",\n"
         + entry("1.3.9", missing, NotesPages::nestedTables(40, QStringLiteral("Fixes written in the manifest")).toUtf8())
         + ",\n" + entry("1.3.8", missing, NotesPages::nestedInline(50000).toUtf8()) + ",\n"
         + entry("1.3.0", base + "moved/Kestrovane%20Setup.exe", notes) + ",\n"
