@@ -265,7 +265,10 @@ private:
         case Kind::Ignored:
             return end;
         case Kind::Hidden:
-            return tag.selfClosing ? end : htmlRawTextEnd(mPage, end, tag.name);
+            // Only foreign elements close at "/>"; a browser ignores it on the others.
+            return tag.selfClosing && (tag.name == QLatin1String("svg") || tag.name == QLatin1String("math"))
+                ? end
+                : htmlRawTextEnd(mPage, end, tag.name);
         case Kind::RawText:
             // As in a browser, "<script/>" starts a script all the same.
             return tag.name == QLatin1String("script") ? htmlScriptEnd(mPage, end)
@@ -338,8 +341,8 @@ private:
         default:
             break;
         }
-        if (open(tag.name, kind, &tag) && tag.selfClosing)
-            pop();
+        // "<b/>" opens a b as "<b>" does: "/>" closes only void and foreign elements.
+        open(tag.name, kind, &tag);
         return end;
     }
 

@@ -96,7 +96,9 @@ TEST(NotesReading, ReadsAPageAsABrowserReadsIt)
          QStringLiteral("<script><!--<script>x</script>y--></script>z"), QStringLiteral("P z")},
         {"--> ends the comment in a script", QStringLiteral("<script><!--<script>--></script>z"),
          QStringLiteral("P z")},
-        {"other hidden elements closed with />", QStringLiteral("<svg/>a<select>b</select>c"), QStringLiteral("P ac")},
+        {"foreign elements closed with />", QStringLiteral("<svg/>a<math/>b<select>c</select>d"), QStringLiteral("P abd")},
+        {"/> opens any other element", QStringLiteral("<h2/>a</h2><p/>b<template/>c</template>d"),
+         QStringLiteral("H2 a\nP bd")},
         // Line ends.
         {"CR alone and CR LF in <pre>", QStringLiteral("<pre>a\rb\r\nc\n\rd</pre>"),
          QStringLiteral("PRE a\\nb\\nc\\n\\nd")},
