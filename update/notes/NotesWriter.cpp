@@ -4,6 +4,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <limits>
+
 namespace Vane {
 
 namespace {
@@ -322,6 +325,7 @@ void NotesWriter::openTable(bool border)
     mTable = NotesTable{};
     mTable->border = border;
     mOccupiedUntil.assign(NotesLimits::kMaxColumns, 0);
+    mGroupCells = 0;
     mRow = -1;
     mColumn = 0;
     mInCell = false;
@@ -363,8 +367,11 @@ bool NotesWriter::openCell(int rowSpan, int columnSpan, bool header, std::option
         if (isCut())
             return true;
     }
+    // The cell takes the first slot of its row that no row span from above
+    // has taken, as the HTML table model places it.
+    const auto taken = [&](int c) { return mOccupiedUntil[static_cast<std::size_t>(c)] > mRow; };
     int column = mColumn;
-    while (column < NotesLimits::kMaxColumns && mOccupiedUntil[static_cast<std::size_t>(column)] > mRow)
+    while (column < NotesLimits::kMaxColumns && taken(column))
         ++column;
     if (column + columnSpan > NotesLimits::kMaxColumns)
         return false;
@@ -374,13 +381,19 @@ bool NotesWriter::openCell(int rowSpan, int columnSpan, bool header, std::option
         return true;
     }
     mTable->columns = columns;
-    for (int c = column; c < column + columnSpan; ++c)
-        mOccupiedUntil[static_cast<std::size_t>(c)] = mRow + rowSpan;
+    // Where its columns run into a row span from above, a browser draws the
+    // two over each other; here the cell stops short of the other one.
+    int covered = 1;
+    while (covered < columnSpan && !taken(column + covered))
+        ++covered;
+    const int until = rowSpan == 0 ? std::numeric_limits<int>::max() : mRow + rowSpan;
+    for (int c = column; c < column + covered; ++c)
+        mOccupiedUntil[static_cast<std::size_t>(c)] = until;
     NotesCell cell;
     cell.row = mRow;
     cell.column = column;
     cell.rowSpan = rowSpan;
-    cell.columnSpan = columnSpan;
+    cell.columnSpan = covered;
     cell.header = header;
     cell.background = background;
     mTable->cells.push_back(std::move(cell));
@@ -397,19 +410,30 @@ void NotesWriter::closeCell()
     mInCell = false;
 }
 
+void NotesWriter::endRowGroup()
+{
+    if (plain() || !mTable)
+        return;
+    // A row span reaches no further than its row group, and 0 reaches to its end.
+    for (auto cell = mTable->cells.begin() + static_cast<std::ptrdiff_t>(mGroupCells); cell != mTable->cells.end(); ++cell) {
+        const int left = mTable->rows - cell->row;
+        cell->rowSpan = cell->rowSpan == 0 ? left : std::min(cell->rowSpan, left);
+    }
+    mGroupCells = mTable->cells.size();
+    std::fill(mOccupiedUntil.begin(), mOccupiedUntil.end(), 0);
+}
+
 void NotesWriter::closeTable()
 {
     endBlock();
     if (plain() || !mTable)
         return;
+    endRowGroup();
     NotesTable table = std::move(*mTable);
     mTable.reset();
     mInCell = false;
     if (table.rows == 0 || table.columns == 0)
         return;
-    // A span reaches no further than the table's last row.
-    for (NotesCell& cell : table.cells)
-        cell.rowSpan = std::min(cell.rowSpan, table.rows - cell.row);
     mCellsLeft -= table.rows * table.columns;
     mContent.items.emplace_back(std::move(table));
 }
