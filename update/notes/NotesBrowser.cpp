@@ -33,7 +33,9 @@ QVariant NotesBrowser::loadResource(int, const QUrl&)
 void NotesBrowser::ShowNotes(const QString& html, const QString& fallback)
 {
     const NotesPage page = NotesPage::Read(html);
-    if (page.content().hasText) {
+    // A page whose text lies past a bound is shown as far as it fits, and
+    // says that the rest is not shown.
+    if (page.content().hasText || page.content().cut) {
         mForm = page.fits() ? Form::Whole : Form::Reduced;
         display(page.content(), !page.fits());
         return;
@@ -46,7 +48,8 @@ void NotesBrowser::ShowNotes(const QString& html, const QString& fallback)
             return;
         }
     }
-    display(NotesPage::Read(ReleaseNotesAndPicture::Placeholder()).content(), true);
+    // Nothing to show is said alone: no notes were left unshown.
+    display(NotesPage::Read(ReleaseNotesAndPicture::Placeholder()).content(), false);
 }
 
 void NotesBrowser::display(const NotesContent& content, bool notice)

@@ -188,22 +188,27 @@ TEST(NotesViewer, ShowsEveryPageWithinTheBounds)
 
 TEST(NotesViewer, FallsBackOnTheManifestsNotesAndThePlaceholder)
 {
+    // The placeholder stands alone: there are no notes it stands in for.
     const struct {
         const char* what;
+        QString page;
         QString fallback;
-        QString says;
+        QString shown;
     } cases[] = {
-        {"the manifest's notes", kManifestNotes, QStringLiteral("The notes the manifest gave.")},
-        {"notes past the structure, as their text", NotesPages::nestedTables(40, QStringLiteral("Old")),
-         QStringLiteral("Old")},
-        {"no fallback", QString(), QStringLiteral("NO UPDATE INFORMATION")},
-        {"a fallback with no text either", NotesPages::nestedInline(100), QStringLiteral("NO UPDATE INFORMATION")},
+        {"the manifest's notes", NotesPages::nestedTables(40), kManifestNotes,
+         notice() + QStringLiteral("\nThe notes the manifest gave.")},
+        {"notes past the structure, as their text", NotesPages::nestedTables(40),
+         NotesPages::nestedTables(40, QStringLiteral("Old")), notice() + QStringLiteral("\nOld")},
+        {"no fallback", NotesPages::nestedTables(40), QString(), QStringLiteral("NO UPDATE INFORMATION")},
+        {"a fallback with no text either", NotesPages::nestedTables(40), NotesPages::nestedInline(100),
+         QStringLiteral("NO UPDATE INFORMATION")},
+        {"no notes at all", QString(), QString(), QStringLiteral("NO UPDATE INFORMATION")},
     };
     Vane::NotesBrowser viewer;
     for (const auto& c : cases) {
-        viewer.ShowNotes(NotesPages::nestedTables(40), c.fallback);
+        viewer.ShowNotes(c.page, c.fallback);
         EXPECT_EQ(viewer.ShownForm(), Form::Fallback) << c.what;
-        EXPECT_EQ(viewer.document()->toPlainText(), notice() + u'\n' + c.says) << c.what;
+        EXPECT_EQ(viewer.document()->toPlainText(), c.shown) << c.what;
     }
 }
 

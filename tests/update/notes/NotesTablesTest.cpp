@@ -169,4 +169,29 @@ TEST(NotesTables, SpansPast64AreShownAsText)
     }
 }
 
+// A page whose only text lies past a bound is the page, cut: it says that
+// the rest is not shown, not that it could not be shown as sent, and the
+// manifest's notes do not stand in for it.
+TEST(NotesTables, APageWhoseTextLiesPastABoundSaysTheRestIsNotShown)
+{
+    const struct {
+        const char* what;
+        QString page;
+    } cases[] = {
+        {"past the line breaks", repeated(QStringLiteral("<br>"), Vane::NotesLimits::kMaxBlocks + 10) + QStringLiteral("Late")},
+        {"past the cells", QStringLiteral("<table border=1>") + repeated(QStringLiteral("<tr>") + repeated(QStringLiteral("<td></td>"), 40), 40)
+                               + QStringLiteral("</table><p>Late</p>")},
+        {"past the characters", QString(Vane::NotesLimits::kMaxCharacters + 10, QChar(0x2060)) + QStringLiteral("Late")},
+    };
+    Vane::NotesBrowser viewer;
+    for (const auto& c : cases) {
+        viewer.ShowNotes(c.page, kManifestNotes);
+        EXPECT_EQ(viewer.ShownForm(), Form::Whole) << c.what;
+        EXPECT_TRUE(viewer.RestNotShown()) << c.what;
+        EXPECT_NE(viewer.document()->begin().text(), VaneLocale::kNotesNotShownAsSentMessage()) << c.what;
+        EXPECT_EQ(viewer.document()->lastBlock().text(), VaneLocale::kNotesRestNotShownMessage()) << c.what;
+        EXPECT_TRUE(viewer.document()->find(QStringLiteral("The notes the manifest gave.")).isNull()) << c.what;
+    }
+}
+
 } // namespace
