@@ -22,6 +22,11 @@ NotesBrowser::NotesBrowser(QWidget* parent)
     // A scroll bar that comes and goes changes the width of the notes, and
     // every change lays the whole document out again.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Lines break between words only, as in a browser: a word wider than the
+    // notes runs past their edge. Broken anywhere, a long word costs the
+    // layout several times as much, and a break put into it would be copied
+    // and read with the word.
+    setWordWrapMode(QTextOption::WordWrap);
     connect(this, &QTextBrowser::anchorClicked, this, &NotesBrowser::anchorActivated);
 }
 

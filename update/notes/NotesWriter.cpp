@@ -12,12 +12,6 @@ namespace Vane {
 namespace {
 
 const QChar kLineBreak(0x2028);
-const QChar kBreakPoint(0x200B);
-
-bool isBreak(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == kLineBreak || c == kBreakPoint;
-}
 
 // A character of the page as the viewer may take it, or a null character for
 // one that is left out: controls, and the characters the viewer's document
@@ -62,15 +56,14 @@ struct Fitted {
 
 // `raw` as it is shown, into `shown`: character by character (grapheme
 // clusters, each in the format it starts with), at most kMaxMarks marks and
-// kMaxCharacterUnits units on one, a break point after kMaxWord characters
-// without one, and no more characters and line breaks than are left.
+// kMaxCharacterUnits units on one, and no more characters and line breaks
+// than are left. Nothing is put between them: a copy holds the page's own.
 Fitted fit(const NotesBlock& raw, NotesBlock& shown, qsizetype& charactersLeft, int& blocksLeft)
 {
     Fitted result;
     const QString& t = raw.text;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, t);
     std::size_t span = 0;
-    int word = 0;
     QString cluster;
     qsizetype pos = 0;
     while (pos < t.size()) {
@@ -97,25 +90,14 @@ Fitted fit(const NotesBlock& raw, NotesBlock& shown, qsizetype& charactersLeft, 
             cluster += QStringView(t).mid(at, i - at);
             visible = visible || (!QChar::isSpace(code) && QChar::category(code) != QChar::Other_Format);
         }
-        const bool breaks = cluster.size() == 1 && isBreak(cluster.at(0));
-        bool breakPoint = false;
-        if (breaks) {
-            word = 0;
-        } else if (++word > NotesLimits::kMaxWord) {
-            breakPoint = true;
-            word = 1;
-        }
-        const qsizetype needed = cluster.size() + (breakPoint ? 1 : 0);
         const int lines = cluster.size() == 1 && cluster.at(0) == kLineBreak ? 1 : 0;
-        if (needed > charactersLeft || lines > blocksLeft) {
+        if (cluster.size() > charactersLeft || lines > blocksLeft) {
             result.cut = true;
             break;
         }
-        charactersLeft -= needed;
+        charactersLeft -= cluster.size();
         blocksLeft -= lines;
         const NotesFormat& format = raw.spans[span].format;
-        if (breakPoint)
-            appendTo(shown, QStringView(&kBreakPoint, 1), format);
         appendTo(shown, cluster, format);
         result.visible = result.visible || visible;
         pos = next;

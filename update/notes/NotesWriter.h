@@ -12,8 +12,7 @@ namespace Vane {
 // Writes what the page reader finds into release-notes content, within the
 // bounds of NotesLimits: text goes in with white space collapsed as a browser
 // does, each block is cut to whole characters (grapheme clusters) with a few
-// marks at most, a long word gets places to break, and the first bound
-// reached ends the content. A plain writer keeps only the text, in lines:
+// marks at most, and the first bound reached ends the content. A plain writer keeps only the text, in lines:
 // the form shown for a page whose structure cannot be shown.
 class NotesWriter {
 public:

@@ -4,6 +4,9 @@
 #include "update/engine/VaneLocale.h"
 #include "update/notes/NotesLimits.h"
 
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -192,6 +195,37 @@ TEST(NotesTables, APageWhoseTextLiesPastABoundSaysTheRestIsNotShown)
         EXPECT_EQ(viewer.document()->lastBlock().text(), VaneLocale::kNotesRestNotShownMessage()) << c.what;
         EXPECT_TRUE(viewer.document()->find(QStringLiteral("The notes the manifest gave.")).isNull()) << c.what;
     }
+}
+
+// What is copied and what a screen reader reads are the page's characters:
+// a digest and an address longer than a line come back exactly, and a
+// zero-width space the page sent stays.
+TEST(NotesTables, CopiedAndReadTextIsThePagesOwn)
+{
+    QString digest;
+    for (int i = 0; i < 128; ++i)
+        digest += QLatin1Char("0123456789abcdef"[(i * 7) % 16]);
+    const QString address = QStringLiteral("https://downloads.example.org/kestrovane/releases/1.3.0/windows/x64/"
+                                           "Kestrovane%20Setup%201.3.0.exe?channel=stable&token=") + QString(40, u'k');
+    Vane::NotesBrowser viewer;
+    viewer.resize(571, 445);
+    viewer.ShowNotes(QStringLiteral("<p>SHA-512: <code>") + digest + QStringLiteral("</code></p><p><a href='")
+                     + address + QStringLiteral("' target=_blank>") + address + QStringLiteral("</a></p><p>own\u200Bbreak</p>"));
+    ASSERT_EQ(viewer.ShownForm(), Form::Whole);
+    const QString expected = QStringLiteral("SHA-512: ") + digest + u'\n' + address + QStringLiteral("\nown\u200Bbreak");
+
+    viewer.selectAll();
+    viewer.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&viewer);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    QString read = text->text(0, text->characterCount());
+    read.replace(QChar::ParagraphSeparator, u'\n');
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(accessible->text(QAccessible::Value), expected);
 }
 
 } // namespace
