@@ -111,6 +111,13 @@ NOTES_BENCHMARK(CellsOfText, QStringLiteral("<table>")
                                                 + QStringLiteral("</tr>"),
                                             40)
                                  + QStringLiteral("</table>"));
+// As many cells as a page may have, each spanning two columns and two rows.
+NOTES_BENCHMARK(SpanningCells, QStringLiteral("<table border=1>")
+                                   + repeated(QStringLiteral("<tr>")
+                                                  + repeated(QStringLiteral("<td colspan=2 rowspan=2 bgcolor=#ddeeff>s</td>"), 32)
+                                                  + QStringLiteral("</tr><tr></tr>"),
+                                              8)
+                                   + QStringLiteral("</table>"));
 NOTES_BENCHMARK(EveryBound, NotesPages::everyBound());
 
 } // namespace
