@@ -92,6 +92,14 @@ NOTES_BENCHMARK(CharactersWithMarks,
                 repeated(QStringLiteral("e") + QString(Vane::NotesLimits::kMaxMarks, QChar(0x0301)) + QStringLiteral(" "),
                          Vane::NotesLimits::kMaxCharacters / (Vane::NotesLimits::kMaxMarks + 2) + 100));
 NOTES_BENCHMARK(OneWord, QString(Vane::NotesLimits::kMaxCharacters + 1000, QLatin1Char('w')));
+// Words wider than the notes, which run past their edge: one in a cell, and
+// a row of 64 cells of them.
+NOTES_BENCHMARK(OneWordInACell, QStringLiteral("<table border=1><tr><td>a</td><td>")
+                                    + QString(Vane::NotesLimits::kMaxCharacters + 1000, QLatin1Char('w'))
+                                    + QStringLiteral("</td></tr></table>"));
+NOTES_BENCHMARK(WideWordsInARow, QStringLiteral("<table border=1><tr>")
+                                     + repeated(QStringLiteral("<td>") + QString(500, QLatin1Char('x')) + QStringLiteral("</td>"), 64)
+                                     + QStringLiteral("</tr></table>"));
 NOTES_BENCHMARK(Paragraphs, repeated(QStringLiteral("<p>Para</p>"), Vane::NotesLimits::kMaxBlocks + 100));
 NOTES_BENCHMARK(LineBreaks, repeated(QStringLiteral("a<br>"), Vane::NotesLimits::kMaxBlocks + 100));
 NOTES_BENCHMARK(ListItems, QStringLiteral("<ul>") + repeated(QStringLiteral("<li>Item"), Vane::NotesLimits::kMaxBlocks + 100));
@@ -103,6 +111,13 @@ NOTES_BENCHMARK(CellsOfText, QStringLiteral("<table>")
                                                 + QStringLiteral("</tr>"),
                                             40)
                                  + QStringLiteral("</table>"));
+// As many cells as a page may have, each spanning two columns and two rows.
+NOTES_BENCHMARK(SpanningCells, QStringLiteral("<table border=1>")
+                                   + repeated(QStringLiteral("<tr>")
+                                                  + repeated(QStringLiteral("<td colspan=2 rowspan=2 bgcolor=#ddeeff>s</td>"), 32)
+                                                  + QStringLiteral("</tr><tr></tr>"),
+                                              8)
+                                   + QStringLiteral("</table>"));
 NOTES_BENCHMARK(EveryBound, NotesPages::everyBound());
 
 } // namespace

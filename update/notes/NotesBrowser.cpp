@@ -22,6 +22,11 @@ NotesBrowser::NotesBrowser(QWidget* parent)
     // A scroll bar that comes and goes changes the width of the notes, and
     // every change lays the whole document out again.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Lines break between words only, as in a browser: a word wider than the
+    // notes runs past their edge. Broken anywhere, a long word costs the
+    // layout several times as much, and a break put into it would be copied
+    // and read with the word.
+    setWordWrapMode(QTextOption::WordWrap);
     connect(this, &QTextBrowser::anchorClicked, this, &NotesBrowser::anchorActivated);
 }
 
@@ -33,7 +38,9 @@ QVariant NotesBrowser::loadResource(int, const QUrl&)
 void NotesBrowser::ShowNotes(const QString& html, const QString& fallback)
 {
     const NotesPage page = NotesPage::Read(html);
-    if (page.content().hasText) {
+    // A page whose text lies past a bound is shown as far as it fits, and
+    // says that the rest is not shown.
+    if (page.content().hasText || page.content().cut) {
         mForm = page.fits() ? Form::Whole : Form::Reduced;
         display(page.content(), !page.fits());
         return;
@@ -46,7 +53,8 @@ void NotesBrowser::ShowNotes(const QString& html, const QString& fallback)
             return;
         }
     }
-    display(NotesPage::Read(ReleaseNotesAndPicture::Placeholder()).content(), true);
+    // Nothing to show is said alone: no notes were left unshown.
+    display(NotesPage::Read(ReleaseNotesAndPicture::Placeholder()).content(), false);
 }
 
 void NotesBrowser::display(const NotesContent& content, bool notice)

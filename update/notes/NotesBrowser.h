@@ -23,13 +23,14 @@ public:
 
     // How the notes on show came: as sent, as the text of a page whose
     // structure cannot be shown (NotesPage::fits), or as the fallback notes
-    // in place of a page that has no text. The last two stand under a line
-    // that says the notes could not be shown as sent.
+    // in place of a page that has no text. The text of a page and the
+    // manifest's notes stand under a line that says the notes could not be
+    // shown as sent; the placeholder stands alone.
     enum class Form { Whole, Reduced, Fallback };
 
     // Shows `html` as the notes page. `fallback`, the notes the manifest gave,
-    // stands in for a page that has no text; the placeholder for fallback
-    // notes without text either.
+    // stands in for a page that has no text, unless its text lies past a
+    // bound; the placeholder for fallback notes without text either.
     void ShowNotes(const QString& html, const QString& fallback = QString());
     Form ShownForm() const { return mForm; }
     // The notes reached one of the viewer's bounds: what fits is shown, and a

@@ -200,20 +200,24 @@ void NotesBuilder::addTable(const NotesTable& table, const NotesContent& content
     format.setCellPadding(4);
     format.setCellSpacing(0);
     QTextTable* built = mCursor.insertTable(table.rows, table.columns, format);
-    for (const NotesCell& cell : table.cells)
-        if (cell.rowSpan > 1 || cell.columnSpan > 1)
-            built->mergeCells(cell.row, cell.column, cell.rowSpan, cell.columnSpan);
     for (const NotesCell& cell : table.cells) {
-        QTextTableCell target = built->cellAt(cell.row, cell.column);
+        QTextCursor cursor = built->cellAt(cell.row, cell.column).firstCursorPosition();
+        bool first = true;
+        for (const NotesBlock& block : cell.blocks)
+            addBlock(cursor, first, block, content);
+    }
+    // A cell's format is the character format of its first block, which its
+    // text set above: its background and its spans go on last, or the cell
+    // is drawn in one slot with an empty one beside it.
+    for (const NotesCell& cell : table.cells) {
         if (cell.background) {
+            QTextTableCell target = built->cellAt(cell.row, cell.column);
             QTextTableCellFormat cellFormat = target.format().toTableCellFormat();
             cellFormat.setBackground(QColor(*cell.background));
             target.setFormat(cellFormat);
         }
-        QTextCursor cursor = target.firstCursorPosition();
-        bool first = true;
-        for (const NotesBlock& block : cell.blocks)
-            addBlock(cursor, first, block, content);
+        if (cell.rowSpan > 1 || cell.columnSpan > 1)
+            built->mergeCells(cell.row, cell.column, cell.rowSpan, cell.columnSpan);
     }
     mCursor.movePosition(QTextCursor::End);
     mFirst = true;

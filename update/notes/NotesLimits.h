@@ -14,9 +14,6 @@ struct NotesLimits {
     // UTF-16 units of one character with its marks and joined parts (an emoji
     // sequence); the rest of a longer one is dropped.
     static constexpr int kMaxCharacterUnits = 32;
-    // Characters in a row without a place to break: breaking a longer word
-    // over lines costs the layout the square of its length.
-    static constexpr int kMaxWord = 64;
     // UTF-16 units of one paragraph as the page gives it, marks and all; the
     // rest of a longer one is not read.
     static constexpr int kMaxParagraphUnits = 4 * kMaxCharacters;

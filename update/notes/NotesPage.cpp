@@ -119,18 +119,21 @@ bool isTablePart(Kind k)
     return k == Kind::Table || k == Kind::TableSection || k == Kind::Row || k == Kind::Cell;
 }
 
-// A span as a browser reads it: the number its value starts with; 0, none
-// or junk is 1.
-int spanOf(const QString& value)
+// A span as a browser reads it: the number its value starts with (a "+"
+// before it allowed), within `most`; none or junk is 1, and so is 0 unless
+// `zero` may stand.
+int spanOf(const QString& value, int most, bool zero)
 {
-    const QString v = value.trimmed();
-    qint64 span = 0;
+    QStringView v = QStringView(value).trimmed();
+    if (v.startsWith(u'+'))
+        v = v.mid(1);
+    qint64 span = -1;
     for (const QChar c : v) {
         if (c < u'0' || c > u'9')
             break;
-        span = std::min<qint64>(span * 10 + (c.unicode() - '0'), 1000000);
+        span = std::min<qint64>(std::max<qint64>(span, 0) * 10 + (c.unicode() - '0'), most);
     }
-    return span == 0 ? 1 : static_cast<int>(span);
+    return span < 0 || (span == 0 && !zero) ? 1 : static_cast<int>(span);
 }
 
 } // namespace
@@ -481,12 +484,15 @@ private:
             write([&](NotesWriter& w) { w.openTable(border); });
             break;
         }
+        case Kind::TableSection:
+            write([](NotesWriter& w) { w.endRowGroup(); });
+            break;
         case Kind::Row:
             write([](NotesWriter& w) { w.openRow(); });
             break;
         case Kind::Cell: {
-            const int rowSpan = tag ? spanOf(value(*tag, "rowspan")) : 1;
-            const int columnSpan = tag ? spanOf(value(*tag, "colspan")) : 1;
+            const int rowSpan = tag ? spanOf(value(*tag, "rowspan"), 65534, true) : 1;
+            const int columnSpan = tag ? spanOf(value(*tag, "colspan"), 1000, false) : 1;
             if (rowSpan > NotesLimits::kMaxColumns || columnSpan > NotesLimits::kMaxColumns)
                 exceeded("a cell spans too far");
             std::optional<QRgb> background = style.background;
@@ -539,6 +545,12 @@ private:
             break;
         case Kind::Cell:
             write([](NotesWriter& w) { w.closeCell(); });
+            break;
+        case Kind::TableSection:
+            write([](NotesWriter& w) {
+                w.endBlock();
+                w.endRowGroup();
+            });
             break;
         default:
             if (!isInline(kind))

@@ -4,17 +4,14 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <limits>
+
 namespace Vane {
 
 namespace {
 
 const QChar kLineBreak(0x2028);
-const QChar kBreakPoint(0x200B);
-
-bool isBreak(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == kLineBreak || c == kBreakPoint;
-}
 
 // A character of the page as the viewer may take it, or a null character for
 // one that is left out: controls, and the characters the viewer's document
@@ -59,15 +56,14 @@ struct Fitted {
 
 // `raw` as it is shown, into `shown`: character by character (grapheme
 // clusters, each in the format it starts with), at most kMaxMarks marks and
-// kMaxCharacterUnits units on one, a break point after kMaxWord characters
-// without one, and no more characters and line breaks than are left.
+// kMaxCharacterUnits units on one, and no more characters and line breaks
+// than are left. Nothing is put between them: a copy holds the page's own.
 Fitted fit(const NotesBlock& raw, NotesBlock& shown, qsizetype& charactersLeft, int& blocksLeft)
 {
     Fitted result;
     const QString& t = raw.text;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, t);
     std::size_t span = 0;
-    int word = 0;
     QString cluster;
     qsizetype pos = 0;
     while (pos < t.size()) {
@@ -94,25 +90,14 @@ Fitted fit(const NotesBlock& raw, NotesBlock& shown, qsizetype& charactersLeft, 
             cluster += QStringView(t).mid(at, i - at);
             visible = visible || (!QChar::isSpace(code) && QChar::category(code) != QChar::Other_Format);
         }
-        const bool breaks = cluster.size() == 1 && isBreak(cluster.at(0));
-        bool breakPoint = false;
-        if (breaks) {
-            word = 0;
-        } else if (++word > NotesLimits::kMaxWord) {
-            breakPoint = true;
-            word = 1;
-        }
-        const qsizetype needed = cluster.size() + (breakPoint ? 1 : 0);
         const int lines = cluster.size() == 1 && cluster.at(0) == kLineBreak ? 1 : 0;
-        if (needed > charactersLeft || lines > blocksLeft) {
+        if (cluster.size() > charactersLeft || lines > blocksLeft) {
             result.cut = true;
             break;
         }
-        charactersLeft -= needed;
+        charactersLeft -= cluster.size();
         blocksLeft -= lines;
         const NotesFormat& format = raw.spans[span].format;
-        if (breakPoint)
-            appendTo(shown, QStringView(&kBreakPoint, 1), format);
         appendTo(shown, cluster, format);
         result.visible = result.visible || visible;
         pos = next;
@@ -322,6 +307,7 @@ void NotesWriter::openTable(bool border)
     mTable = NotesTable{};
     mTable->border = border;
     mOccupiedUntil.assign(NotesLimits::kMaxColumns, 0);
+    mGroupCells = 0;
     mRow = -1;
     mColumn = 0;
     mInCell = false;
@@ -363,8 +349,11 @@ bool NotesWriter::openCell(int rowSpan, int columnSpan, bool header, std::option
         if (isCut())
             return true;
     }
+    // The cell takes the first slot of its row that no row span from above
+    // has taken, as the HTML table model places it.
+    const auto taken = [&](int c) { return mOccupiedUntil[static_cast<std::size_t>(c)] > mRow; };
     int column = mColumn;
-    while (column < NotesLimits::kMaxColumns && mOccupiedUntil[static_cast<std::size_t>(column)] > mRow)
+    while (column < NotesLimits::kMaxColumns && taken(column))
         ++column;
     if (column + columnSpan > NotesLimits::kMaxColumns)
         return false;
@@ -374,13 +363,19 @@ bool NotesWriter::openCell(int rowSpan, int columnSpan, bool header, std::option
         return true;
     }
     mTable->columns = columns;
-    for (int c = column; c < column + columnSpan; ++c)
-        mOccupiedUntil[static_cast<std::size_t>(c)] = mRow + rowSpan;
+    // Where its columns run into a row span from above, a browser draws the
+    // two over each other; here the cell stops short of the other one.
+    int covered = 1;
+    while (covered < columnSpan && !taken(column + covered))
+        ++covered;
+    const int until = rowSpan == 0 ? std::numeric_limits<int>::max() : mRow + rowSpan;
+    for (int c = column; c < column + covered; ++c)
+        mOccupiedUntil[static_cast<std::size_t>(c)] = until;
     NotesCell cell;
     cell.row = mRow;
     cell.column = column;
     cell.rowSpan = rowSpan;
-    cell.columnSpan = columnSpan;
+    cell.columnSpan = covered;
     cell.header = header;
     cell.background = background;
     mTable->cells.push_back(std::move(cell));
@@ -397,19 +392,30 @@ void NotesWriter::closeCell()
     mInCell = false;
 }
 
+void NotesWriter::endRowGroup()
+{
+    if (plain() || !mTable)
+        return;
+    // A row span reaches no further than its row group, and 0 reaches to its end.
+    for (auto cell = mTable->cells.begin() + static_cast<std::ptrdiff_t>(mGroupCells); cell != mTable->cells.end(); ++cell) {
+        const int left = mTable->rows - cell->row;
+        cell->rowSpan = cell->rowSpan == 0 ? left : std::min(cell->rowSpan, left);
+    }
+    mGroupCells = mTable->cells.size();
+    std::fill(mOccupiedUntil.begin(), mOccupiedUntil.end(), 0);
+}
+
 void NotesWriter::closeTable()
 {
     endBlock();
     if (plain() || !mTable)
         return;
+    endRowGroup();
     NotesTable table = std::move(*mTable);
     mTable.reset();
     mInCell = false;
     if (table.rows == 0 || table.columns == 0)
         return;
-    // A span reaches no further than the table's last row.
-    for (NotesCell& cell : table.cells)
-        cell.rowSpan = std::min(cell.rowSpan, table.rows - cell.row);
     mCellsLeft -= table.rows * table.columns;
     mContent.items.emplace_back(std::move(table));
 }

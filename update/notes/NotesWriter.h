@@ -12,8 +12,7 @@ namespace Vane {
 // Writes what the page reader finds into release-notes content, within the
 // bounds of NotesLimits: text goes in with white space collapsed as a browser
 // does, each block is cut to whole characters (grapheme clusters) with a few
-// marks at most, a long word gets places to break, and the first bound
-// reached ends the content. A plain writer keeps only the text, in lines:
+// marks at most, and the first bound reached ends the content. A plain writer keeps only the text, in lines:
 // the form shown for a page whose structure cannot be shown.
 class NotesWriter {
 public:
@@ -45,9 +44,12 @@ public:
 
     void openTable(bool border);
     void openRow();
-    // False when the cell would go past the columns a table may have.
+    // False when the cell would go past the columns a table may have. A row
+    // span of 0 reaches to the end of the row group.
     bool openCell(int rowSpan, int columnSpan, bool header, std::optional<QRgb> background);
     void closeCell();
+    // The rows so far are a group of their own (a head, a body, a foot).
+    void endRowGroup();
     void closeTable();
 
     // A bound was reached; nothing more is taken.
@@ -76,6 +78,7 @@ private:
 
     std::optional<NotesTable> mTable;
     std::vector<int> mOccupiedUntil; // by column: the first row a span from above leaves free
+    std::size_t mGroupCells = 0;     // the cells before the row group the table is in
     int mRow = -1;
     int mColumn = 0;
     bool mInCell = false;

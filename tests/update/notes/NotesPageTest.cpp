@@ -24,7 +24,6 @@ using Vane::NotesPage;
 using NotesPages::repeated;
 
 const QString kManifestNotes = QStringLiteral("<p>The notes the <b>manifest</b> gave.</p>");
-const QChar kBreakPoint(0x200B);
 const QChar kLineBreak(0x2028);
 
 QString notice()
@@ -44,8 +43,8 @@ bool isOwnLine(const QTextBlock& block)
 
 // The document the viewer built stays within every bound, whatever the page:
 // its characters, blocks and line breaks, its cells as built, one table deep,
-// a few marks on a character, places to break a long word, lists and
-// quotations as deep as they may be, and no font that a page chose.
+// a few marks on a character, lists and quotations as deep as they may be,
+// and no font that a page chose.
 void expectWithinBounds(const QTextDocument& document, const char* what)
 {
     qsizetype characters = 0;
@@ -64,7 +63,6 @@ void expectWithinBounds(const QTextDocument& document, const char* what)
         EXPECT_LE(block.blockFormat().leftMargin(), 40.0 * NotesLimits::kMaxQuoteDepth) << what;
 
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-        int word = 0;
         for (qsizetype at = 0; at < text.size();) {
             qsizetype next = graphemes.toNextBoundary();
             if (next <= at)
@@ -74,10 +72,6 @@ void expectWithinBounds(const QTextDocument& document, const char* what)
                 marks += QChar::isMark(text.at(i).unicode()) ? 1 : 0;
             EXPECT_LE(marks, NotesLimits::kMaxMarks) << what;
             EXPECT_LE(next - at, NotesLimits::kMaxCharacterUnits) << what;
-            const QChar c = text.at(at);
-            const bool breaks = next - at == 1 && (c == u' ' || c == u'\t' || c == kLineBreak || c == kBreakPoint);
-            word = breaks ? 0 : word + 1;
-            EXPECT_LE(word, NotesLimits::kMaxWord) << what;
             at = next;
         }
         const QStringList code = QFontDatabase::systemFont(QFontDatabase::FixedFont).families();
@@ -188,27 +182,32 @@ TEST(NotesViewer, ShowsEveryPageWithinTheBounds)
 
 TEST(NotesViewer, FallsBackOnTheManifestsNotesAndThePlaceholder)
 {
+    // The placeholder stands alone: there are no notes it stands in for.
     const struct {
         const char* what;
+        QString page;
         QString fallback;
-        QString says;
+        QString shown;
     } cases[] = {
-        {"the manifest's notes", kManifestNotes, QStringLiteral("The notes the manifest gave.")},
-        {"notes past the structure, as their text", NotesPages::nestedTables(40, QStringLiteral("Old")),
-         QStringLiteral("Old")},
-        {"no fallback", QString(), QStringLiteral("NO UPDATE INFORMATION")},
-        {"a fallback with no text either", NotesPages::nestedInline(100), QStringLiteral("NO UPDATE INFORMATION")},
+        {"the manifest's notes", NotesPages::nestedTables(40), kManifestNotes,
+         notice() + QStringLiteral("\nThe notes the manifest gave.")},
+        {"notes past the structure, as their text", NotesPages::nestedTables(40),
+         NotesPages::nestedTables(40, QStringLiteral("Old")), notice() + QStringLiteral("\nOld")},
+        {"no fallback", NotesPages::nestedTables(40), QString(), QStringLiteral("NO UPDATE INFORMATION")},
+        {"a fallback with no text either", NotesPages::nestedTables(40), NotesPages::nestedInline(100),
+         QStringLiteral("NO UPDATE INFORMATION")},
+        {"no notes at all", QString(), QString(), QStringLiteral("NO UPDATE INFORMATION")},
     };
     Vane::NotesBrowser viewer;
     for (const auto& c : cases) {
-        viewer.ShowNotes(NotesPages::nestedTables(40), c.fallback);
+        viewer.ShowNotes(c.page, c.fallback);
         EXPECT_EQ(viewer.ShownForm(), Form::Fallback) << c.what;
-        EXPECT_EQ(viewer.document()->toPlainText(), notice() + u'\n' + c.says) << c.what;
+        EXPECT_EQ(viewer.document()->toPlainText(), c.shown) << c.what;
     }
 }
 
-// A long word is broken only between whole characters: emoji, flags and
-// letters with their marks come through whole, the break points aside.
+// A long word comes through as sent, nothing put into it: emoji, flags and
+// letters with their marks whole, each in the format it starts in.
 TEST(NotesViewer, CharactersComeThroughWhole)
 {
     // Each character as sent, and written with its parts in formats of their own.
@@ -225,7 +224,7 @@ TEST(NotesViewer, CharactersComeThroughWhole)
     };
     QString word;
     QString written;
-    for (int i = 0; i < 3 * NotesLimits::kMaxWord; ++i) {
+    for (int i = 0; i < 200; ++i) {
         word += pieces[i % std::size(pieces)].first;
         written += pieces[i % std::size(pieces)].second;
     }
@@ -234,21 +233,7 @@ TEST(NotesViewer, CharactersComeThroughWhole)
         viewer.ShowNotes(page);
         ASSERT_EQ(viewer.ShownForm(), Form::Whole);
         const QString shown = viewer.document()->begin().text();
-        ASSERT_GE(shown.count(kBreakPoint), 2);
-        QString without = shown;
-        without.remove(kBreakPoint);
-        EXPECT_EQ(without, word);
-        // Every break point stands between two characters of the word as sent.
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-        qsizetype before = 0;
-        for (const QChar c : shown) {
-            if (c == kBreakPoint) {
-                graphemes.setPosition(before);
-                EXPECT_TRUE(graphemes.isAtBoundary()) << before;
-            } else {
-                ++before;
-            }
-        }
+        EXPECT_EQ(shown, word);
         // Each character is drawn in one format, the one it starts in.
         const QTextBlock block = viewer.document()->begin();
         QTextBoundaryFinder shownGraphemes(QTextBoundaryFinder::Grapheme, shown);
@@ -310,7 +295,7 @@ QString describedBlock(const Vane::NotesBlock& block)
     qsizetype start = 0;
     for (const Vane::NotesSpan& span : block.spans) {
         QString piece = block.text.mid(start, span.end - start);
-        piece.replace(kLineBreak, QLatin1String("\\n")).replace(kBreakPoint, QLatin1String("|"));
+        piece.replace(kLineBreak, QLatin1String("\\n"));
         const QString format = describedFormat(span.format);
         out += format.isEmpty() ? piece : u'{' + format + u':' + piece + u'}';
         start = span.end;
@@ -408,12 +393,10 @@ TEST(NotesPage, ReadsTheClosedSetOfElements)
          QStringLiteral("P stray\n[1x1 (0,0 1x1: P a)]")},
         {"a closing tag does not reach out of a cell", QStringLiteral("<b><table><tr><td>a</b>b</td></tr></table>c"),
          QStringLiteral("[1x1 (0,0 1x1: P {b:ab})]\nP {b:c}")},
-        {"a long word gets places to break",
-         QString(NotesLimits::kMaxWord + 1, QLatin1Char('w')) + QStringLiteral(" ok"),
-         QStringLiteral("P ") + QString(NotesLimits::kMaxWord, QLatin1Char('w')) + QStringLiteral("|w ok")},
-        {"no-break spaces make no place to break",
-         repeated(QStringLiteral("a&nbsp;"), NotesLimits::kMaxWord / 2) + QStringLiteral("b"),
-         QStringLiteral("P ") + repeated(QStringLiteral("a\u00A0"), NotesLimits::kMaxWord / 2) + QStringLiteral("|b")},
+        {"a long word comes as sent", QString(1000, QLatin1Char('w')) + QStringLiteral(" ok"),
+         QStringLiteral("P ") + QString(1000, QLatin1Char('w')) + QStringLiteral(" ok")},
+        {"no-break spaces stay", repeated(QStringLiteral("a&nbsp;"), 100) + QStringLiteral("b"),
+         QStringLiteral("P ") + repeated(QStringLiteral("a\u00A0"), 100) + QStringLiteral("b")},
         {"a few marks on a letter", NotesPages::markedLetter(100),
          QStringLiteral("P ") + NotesPages::markedLetter(NotesLimits::kMaxMarks)},
         {"a tag that never ends leaves out the rest", QStringLiteral("a<b title='x>b"), QStringLiteral("P a")},

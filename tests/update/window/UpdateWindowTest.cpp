@@ -403,12 +403,16 @@ TEST_F(UpdateWindowTest, OnlyALinkThatAsksForANewWindowLeavesTheNotes)
         "<A HREF=https://example.org/named TARGET=notes>namedlink</A> "
         "<a href=\"http://example.org/old\" target=\"_BLANK\">oldlink</a> "
         "<a href=\"file:///etc/passwd\" target=\"_blank\">filelink</a> "
-        "<a href=\"javascript:alert(1)\" target=\"_blank\">scriptlink</a></p>");
+        "<a href=\"javascript:alert(1)\" target=\"_blank\">scriptlink</a> "
+        // An address with a host that is no web address leaves nothing either.
+        "<a href=\"file://server/share/setup.exe\" target=\"_blank\">sharelink</a> "
+        "<a href=\"smb://host/x\" target=\"_blank\">smblink</a> "
+        "<a href=\"ftp://host/x\" target=\"_blank\">ftplink</a></p>");
     VaneUpdateWindow& window = offer({makeEntry(s)});
     auto* viewer = control<Vane::NotesBrowser>("hvNotes");
     const QString shown = viewer->toHtml();
 
-    for (const char* word : {"plainlink", "selflink", "filelink", "scriptlink"})
+    for (const char* word : {"plainlink", "selflink", "filelink", "scriptlink", "sharelink", "smblink", "ftplink"})
         clickWord(viewer, QString::fromLatin1(word));
     EXPECT_TRUE(services.opener->urls.isEmpty()) << services.opener->urls.value(0).toString().toStdString();
     EXPECT_EQ(viewer->toHtml(), shown) << "a link inside the notes goes nowhere";

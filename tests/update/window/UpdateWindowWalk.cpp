@@ -9,10 +9,12 @@
 // reader for seconds (tables side by side in a table, rows of wide spans, a
 // wide row over 2,000 rows, style rules, font faces, <nobr>, 520,000 marks on
 // a letter, a long title over line breaks, text in two directions, a page at
-// every bound at once, emoji in a long word), and a page to be read as a
+// every bound at once, emoji in a long word), a page to be read as a
 // browser reads it (UTF-16 behind its byte-order mark, an empty comment, a
 // '<' that starts no tag, references without their ';' or in windows-1252,
-// a script written <script/>, lines that end in CR alone). For a look by hand.
+// a script written <script/>, lines that end in CR alone), and tables with
+// spans, row spans that overlap and cell backgrounds beside a digest and an
+// address longer than a line. For a look by hand.
 #include "app/App.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/update/engine/ManifestSigner.h"
@@ -56,6 +58,16 @@ int main(int argc, char** argv)
         "<p>A link for a new window: <a href='https://example.org/new' target='_blank'>new window</a>, "
         "one for a named window: <a href='https://example.org/named' target='notes'>named window</a>, "
         "and a file link for a new window: <a href='file:///etc/passwd' target='_blank'>file link</a>.</p>";
+    const QByteArray drawn =
+        "<h3>Tables as sent</h3><table border=1><tr><th colspan=2 bgcolor='#ffd0d0'>Two columns</th>"
+        "<th style='background-color: #d0d0ff'>Third</th></tr><tr><td rowspan=2 bgcolor='#d0ffd0'>Two rows</td>"
+        "<td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>"
+        "<p>A cell that runs into a row span stops short, and the next ones move past it:</p>"
+        "<table border=1><tr><td>f1</td><td rowspan=3 bgcolor='#ffffc0'>f2</td><td>f3</td></tr>"
+        "<tr><td colspan=2>f4</td><td>f5</td></tr><tr><td>f6</td><td>f7</td></tr></table>"
+        "<p>SHA-512: <code>" + QByteArray(64, 'a') + QByteArray(64, '0') + "</code></p>"
+        "<p><a href='https://example.org/downloads/kestrovane/releases/1.3.1/windows/x64/Kestrovane%20Setup%201.3.1.exe' "
+        "target='_blank'>https://example.org/downloads/kestrovane/releases/1.3.1/windows/x64/Kestrovane%20Setup%201.3.1.exe</a></p>";
     TestSupport::HttpResponse tables;
     tables.body = NotesPages::nestedTables(40).toUtf8();
     tables.headers = {{"Content-Type", "text/html"}};
@@ -108,6 +120,7 @@ int main(int argc, char** argv)
         + entry("1.4.0", missing, base + "notes/tables.html\\n<p>The notes the manifest gives.</p>") + ",\n"
         + entry("1.3.9", missing, NotesPages::nestedTables(40, QStringLiteral("Fixes written in the manifest")).toUtf8())
         + ",\n" + entry("1.3.8", missing, NotesPages::nestedInline(50000).toUtf8()) + ",\n"
+        + entry("1.3.1", missing, drawn) + ",\n"
         + entry("1.3.0", base + "moved/Kestrovane%20Setup.exe", notes) + ",\n"
         + entry("1.2.7", base + "cut/Kestrovane%20Setup.exe", "<p>Its installer breaks off half-way.</p>") + ",\n"
         + entry("1.2.5", missing, "<p>The version before.</p>") + ",\n"
