@@ -56,6 +56,9 @@ bool MainDatabaseNameIsTooLong();
 // True while the open document is read-only because another program has it
 // open: it was so when opened, and that program holds it still.
 bool MainDatabaseIsOpenElsewhere();
+// A document connected to be opened, not yet the open one, has `file`: the
+// question whether to save the open one first may be up.
+bool IsBeingOpened(const QString& file);
 // The six CREATE statements, in order, on `target` (the open document by default).
 bool CreateMainDatabaseSchema();
 bool CreateMainDatabaseSchema(SQLiteDatabase& target);
