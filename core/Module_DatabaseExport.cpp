@@ -343,6 +343,16 @@ QString resolveTarget(const QString& file, SaveTarget& target)
     return {};
 }
 
+// Only a plain file is ever replaced: the rename would put the copy in the
+// place of a device, a FIFO or a socket, as root a system's own.
+QString checkKind(const SaveTarget& target)
+{
+    const QString kind = Platform::describeFileKind(Platform::fileKindOf(target.path));
+    if (kind.isEmpty())
+        return {};
+    return shown(target.path) + QStringLiteral(" could not be saved: it is ") + kind + QLatin1Char('.');
+}
+
 // Why the target takes no document's name: SQLite could never make its
 // journal beside it.
 QString checkName(const SaveTarget& target)
@@ -432,6 +442,8 @@ QString exportInto(const QString& file)
 {
     SaveTarget target;
     if (QString failed = resolveTarget(file, target); !failed.isEmpty())
+        return failed;
+    if (QString failed = checkKind(target); !failed.isEmpty())
         return failed;
     if (QString failed = checkName(target); !failed.isEmpty())
         return failed;

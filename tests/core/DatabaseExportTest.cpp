@@ -14,11 +14,16 @@
 #include <QFileInfo>
 
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <iostream>
 #include <string>
 
 using namespace TestSupport;
@@ -420,6 +425,106 @@ TEST_F(DatabaseTest, ADanglingLinkGetsTheCopyWhereItPoints)
                + " is a link that cannot be followed.")
                   .toStdString());
     EXPECT_TRUE(QFileInfo(temp.filePath("a.kvdblite")).isSymLink());
+}
+
+namespace {
+
+// What a node is, from its own entry: never opened, since a FIFO would block
+// the test and a device read without end.
+QString nodeOf(const QString& path)
+{
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("socket");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("device %1,%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("link -> ") + linkText(path);
+    return QStringLiteral("file");
+}
+
+} // namespace
+
+// Only a plain file is ever replaced: a save onto a FIFO, a socket, a device
+// or a folder, or onto a link to one, is refused before anything is written,
+// and the node stays what it was. Root's rename would put the copy in a
+// device's place, so the devices are nodes the test makes in its own folder
+// with the numbers of /dev/full and /dev/null, never the real ones.
+TEST_F(DatabaseTest, ASaveOntoWhatIsNotAPlainFileIsRefusedAndLeavesItAsItWas)
+{
+    struct Case {
+        const char* name;
+        QString chosen;
+        QString node; // what the chosen name leads to
+        const char* told;
+        bool device = false; // made with mknod, which needs root
+    };
+    const Case cases[] = {
+        {"a FIFO", "fifo", "fifo", "a FIFO (a named pipe)"},
+        {"a link to a FIFO", "to-fifo.kvdblite", "fifo", "a FIFO (a named pipe)"},
+        {"a socket", "socket", "socket", "a socket"},
+        {"a link to a socket", "to-socket.kvdblite", "socket", "a socket"},
+        {"a link to a device like /dev/full", "to-full.kvdblite", "full", "a device", true},
+        {"a device like /dev/null", "null", "null", "a device", true},
+        {"a link to a folder", "to-folder.kvdblite", "folder", "a folder"},
+    };
+    const bool root = geteuid() == 0;
+    Module_Database::db().ExecuteSQL("INSERT INTO Registrars(LastName) VALUES('Nguyen')");
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.device && !root) {
+            std::cout << "[  SKIPPED ] " << c.name << ": only root makes a device node\n";
+            continue;
+        }
+        const QString d = temp.filePath(QString::number(++row));
+        ASSERT_TRUE(QDir().mkpath(d));
+        const QByteArray node = QFile::encodeName(d + '/' + c.node);
+        int listener = -1;
+        if (c.node == "fifo") {
+            ASSERT_EQ(mkfifo(node.constData(), 0644), 0);
+        } else if (c.node == "socket") {
+            listener = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(node.size(), static_cast<qsizetype>(sizeof address.sun_path));
+            std::copy(node.begin(), node.end(), address.sun_path);
+            ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        } else if (c.node == "folder") {
+            ASSERT_TRUE(QDir().mkpath(d + "/folder"));
+        } else {
+            ASSERT_EQ(mknod(node.constData(), S_IFCHR | 0666, c.node == "full" ? makedev(1, 7) : makedev(1, 3)), 0);
+        }
+        if (c.chosen != c.node) {
+            ASSERT_TRUE(QFile::link(c.node, d + '/' + c.chosen));
+        }
+        const auto nodes = [&] {
+            QStringList seen;
+            for (const QString& name : listing(d))
+                seen << name + ' ' + nodeOf(d + '/' + name);
+            return seen.join('\n').toStdString();
+        };
+        const std::string before = nodes();
+
+        services.dialogs->messages.clear();
+        EXPECT_FALSE(Module_Database::ExportDatabase(d + '/' + c.chosen));
+        EXPECT_EQ(services.dialogs->messages.join('\n').toStdString(),
+                  ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(d + '/' + c.node))
+                   + " could not be saved: it is " + c.told + ".")
+                      .toStdString());
+        EXPECT_EQ(nodes(), before) << "the node is what it was, and nothing is left beside it";
+        if (c.node == "folder") {
+            EXPECT_TRUE(listing(d + "/folder").isEmpty());
+        }
+        if (listener >= 0)
+            close(listener);
+    }
 }
 
 namespace {
