@@ -58,6 +58,13 @@ QString shown(const QString& file)
     return Platform::isolatedName(QDir::toNativeSeparators(file));
 }
 
+// The user `file` belongs to, as a name for a sentence.
+QString ownerOf(const QString& file)
+{
+    const QFileInfo info(file);
+    return Platform::isolatedName(info.owner().isEmpty() ? QString::number(info.ownerId()) : info.owner());
+}
+
 // The system's reason when `file` could not be removed; empty once it is gone.
 QString removalFailure(const QString& file)
 {
@@ -291,6 +298,16 @@ QString OldFileLock::settle(const SaveTarget& target)
             case SQLITE_BUSY:
             case SQLITE_LOCKED:
                 return inUse;
+            case SQLITE_PROTOCOL:
+                // SQLite's "locking protocol": it could only read the WAL
+                // index (or the WAL) of another user's, so it cannot settle them.
+                for (const char* suffix : {"-shm", "-wal"}) {
+                    const QString side = target.path + QLatin1String(suffix);
+                    if (isThere(side) && !QFileInfo(side).isWritable())
+                        return notSaved(target, shown(side) + QStringLiteral(" beside it belongs to ") + ownerOf(side)
+                                                    + QStringLiteral(" and may not be written"));
+                }
+                [[fallthrough]];
             default:
                 return notSaved(target, writeFailure(target, e, *db));
             }
@@ -351,6 +368,20 @@ QString checkKind(const SaveTarget& target)
     if (kind.isEmpty())
         return {};
     return shown(target.path) + QStringLiteral(" could not be saved: it is ") + kind + QLatin1Char('.');
+}
+
+// In a shared folder only an entry's owner may remove or replace it. Known
+// now, that refusal comes before anything is changed: found at the end, the
+// side files SQLite or the save may remove would be gone already.
+QString checkSharedFolder(const SaveTarget& target)
+{
+    if (target.replacing && Platform::isOtherUsersInSharedFolder(target.path))
+        return notSaved(target, QStringLiteral("it belongs to another user in a shared folder"));
+    for (const QString& side : sideFilesOf(target.path))
+        if (Platform::isOtherUsersInSharedFolder(side))
+            return notSaved(target, shown(side) + QStringLiteral(" beside it belongs to ") + ownerOf(side)
+                                        + QStringLiteral(" in a shared folder, so it may not be removed"));
+    return {};
 }
 
 // Why the target takes no document's name: SQLite could never make its
@@ -446,6 +477,8 @@ QString exportInto(const QString& file)
     if (QString failed = checkKind(target); !failed.isEmpty())
         return failed;
     if (QString failed = checkName(target); !failed.isEmpty())
+        return failed;
+    if (QString failed = checkSharedFolder(target); !failed.isEmpty())
         return failed;
     std::optional<DocumentLock> guard;
     if (QString failed = holdTarget(target, guard); !failed.isEmpty())

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -532,19 +533,18 @@ namespace {
 constexpr char kAsNobody[] = "KV_TEST_AS_NOBODY";
 constexpr char kOthersFolder[] = "KV_TEST_OTHERS_FOLDER";
 
-// `text` with every "[path]" written as a refused save names a file in `base`.
+// `text` with every "[path]" written as a refused save names a file in
+// `base`, and every "{name}" as it names a user.
 std::string spelled(const QString& base, const QString& text)
 {
+    static const QRegularExpression named(QStringLiteral("\\[([^\\]]*)\\]|\\{([^}]*)\\}"));
     QString out;
     qsizetype at = 0;
-    while (true) {
-        const qsizetype open = text.indexOf('[', at);
-        if (open < 0)
-            break;
-        const qsizetype close = text.indexOf(']', open);
-        out += text.mid(at, open - at)
-            + Platform::isolatedName(QDir::toNativeSeparators(base + '/' + text.mid(open + 1, close - open - 1)));
-        at = close + 1;
+    for (const QRegularExpressionMatch& name : named.globalMatch(text)) {
+        out += text.mid(at, name.capturedStart() - at)
+            + Platform::isolatedName(name.hasCaptured(1) ? QDir::toNativeSeparators(base + '/' + name.captured(1))
+                                                         : name.captured(2));
+        at = name.capturedEnd();
     }
     return ("An error occurred. Error: " + out + text.mid(at)).toStdString();
 }
@@ -600,9 +600,15 @@ TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
          "[open/T.kvdblite] could not be replaced: [open/T.kvdblite-journal] beside it cannot be read."},
         {Stage::AsNobody, "a file of one's own that one may not write", "mine/T.kvdblite",
          "[mine/T.kvdblite] may not be written."},
+        {Stage::AsNobody, "another user's file in a shared folder, with one's own stray WAL and WAL index beside it",
+         "shared/Stray.kvdblite",
+         "[shared/Stray.kvdblite] could not be replaced: it belongs to another user in a shared folder."},
         {Stage::AsNobody, "another user's writable WAL beside one's own file in a shared folder", "shared/Mine.kvdblite",
-         "[shared/Mine.kvdblite] could not be replaced: [shared/Mine.kvdblite-wal] beside it could not be removed "
-         "(Operation not permitted)."},
+         "[shared/Mine.kvdblite] could not be replaced: [shared/Mine.kvdblite-wal] beside it belongs to {root} in a "
+         "shared folder, so it may not be removed."},
+        {Stage::AsNobody, "another user's WAL index that one may not write beside the old file", "open/Shm.kvdblite",
+         "[open/Shm.kvdblite] could not be replaced: [open/Shm.kvdblite-shm] beside it belongs to {root} and may not "
+         "be written."},
         {Stage::OnAFullDisk, "a full disk, a new file", "new/T.kvdblite",
          "[new/T.kvdblite] could not be saved: the disk is full."},
         {Stage::OnAFullDisk, "a full disk, replacing a file", "T.kvdblite",
@@ -698,7 +704,8 @@ TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
     const QString others = temp.filePath("others");
     for (const char* folder : {"closed", "open", "shared", "mine"})
         ASSERT_TRUE(QDir().mkpath(others + '/' + folder));
-    for (const char* file : {"closed/T.kvdblite", "closed/target.kvdblite", "open/T.kvdblite", "shared/T.kvdblite"}) {
+    for (const char* file : {"closed/T.kvdblite", "closed/target.kvdblite", "open/T.kvdblite", "open/Shm.kvdblite",
+                             "shared/T.kvdblite", "shared/Stray.kvdblite"}) {
         makeDocument(others + '/' + file);
         changeMode(others + '/' + file, 0666);
     }
@@ -713,6 +720,20 @@ TEST_F(DatabaseTest, ARefusedSaveNamesTheFileAndWhatFailed)
     givenToNobody(makeDocument(others + "/shared/Mine.kvdblite"), 0644);
     writeFile(others + "/shared/Mine.kvdblite-wal", QByteArray(512, 'w'));
     changeMode(others + "/shared/Mine.kvdblite-wal", 0666);
+    // Side files no program uses: nobody's WAL and WAL index beside root's
+    // file in the shared folder; in the open one, beside root's file, root's
+    // WAL and a WAL index of root's that nobody may not write. A WAL index is
+    // 32 KiB, as SQLite makes it.
+    const auto stray = [&](const QString& side, mode_t mode) {
+        writeFile(others + '/' + side, QByteArray(side.endsWith("-shm") ? 32768 : 512, side.back().toLatin1()));
+        changeMode(others + '/' + side, mode);
+    };
+    for (const char* side : {"shared/Stray.kvdblite-wal", "shared/Stray.kvdblite-shm"}) {
+        stray(side, 0644);
+        givenToNobody(others + '/' + side, 0644);
+    }
+    stray("open/Shm.kvdblite-wal", 0666);
+    stray("open/Shm.kvdblite-shm", 0644);
     ASSERT_TRUE(QFile::link("../closed/target.kvdblite", others + "/open/link.kvdblite"));
     writeFile(others + "/open/T.kvdblite-journal", QByteArray(512, 'j'));
     changeMode(others + "/open/T.kvdblite-journal", 0600);
