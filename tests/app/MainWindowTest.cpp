@@ -18,12 +18,12 @@
 #include <QTextEdit>
 #include "tests/support/AccessibleWalk.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/MessageBoxWait.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -275,14 +275,9 @@ TEST_F(ShellTest, SavingOntoALinkToAFifoIsRefusedAfterTheDialogsOwnQuestion)
     QString asked;
     QString told;
     QStringList unexpected;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    auto poll = TestSupport::whileModalWindowsShow([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!modal)
-            return;
         if (step == Step::SaveQuestion && box) {
             step = Step::Dialog;
             for (QAbstractButton* button : box->buttons())
@@ -310,9 +305,8 @@ TEST_F(ShellTest, SavingOntoALinkToAFifoIsRefusedAfterTheDialogsOwnQuestion)
                 dialog->reject();
         }
     });
-    poll.start();
     EXPECT_FALSE(MainWindow::Existing()->close()) << "the window stays open with its unsaved document";
-    poll.stop();
+    poll.reset();
     Platform::setDialogService(previous);
 
     EXPECT_EQ(step, Step::Done);
