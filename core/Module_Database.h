@@ -56,6 +56,9 @@ bool MainDatabaseNameIsTooLong();
 // True while the open document is read-only because another program has it
 // open: it was so when opened, and that program holds it still.
 bool MainDatabaseIsOpenElsewhere();
+// A document connected to be opened, not yet the open one, has `file`: the
+// question whether to save the open one first may be up.
+bool IsBeingOpened(const QString& file);
 // The six CREATE statements, in order, on `target` (the open document by default).
 bool CreateMainDatabaseSchema();
 bool CreateMainDatabaseSchema(SQLiteDatabase& target);
@@ -75,7 +78,9 @@ QString FailedWriteMessage(const DatabaseException& e);
 // Copies that earlier saves into that folder left behind (killed half-way) are
 // removed first, links never. A link is followed as the system follows it,
 // one to a missing file too. A name with no room for SQLite's journal beside
-// it is refused before anything is written. The old file's leftover journal
+// it, one that is no plain file (a device, a FIFO, a socket, a folder) and one
+// that the rule of a shared folder keeps from being replaced, it or a file
+// beside it, are refused before anything is written. The old file's leftover journal
 // or WAL is settled first, so it is never applied to the copy, and SQLite's
 // write lock on it is held until the copy is in its place: a file that another
 // program (or a window that may write it, this window's own document, or the

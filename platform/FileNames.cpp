@@ -17,6 +17,11 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
+
 #include <deque>
 
 namespace Platform {
@@ -310,6 +315,42 @@ bool isSharedFolder(const QString& folder)
     std::error_code error;
     const fs::file_status status = fs::status(native(folder), error);
     return !error && (status.permissions() & fs::perms::sticky_bit) != fs::perms::none;
+}
+
+#ifndef Q_OS_WIN
+namespace {
+
+// CAP_FOWNER: the privilege to act on any user's file as its owner would.
+bool mayActForAnyOwner()
+{
+#ifdef Q_OS_LINUX
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) == 0)
+        return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+#endif
+    return ::geteuid() == 0;
+}
+
+} // namespace
+#endif
+
+bool isOtherUsersInSharedFolder(const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat entry = {};
+    struct stat folder = {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0
+        || ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return false;
+    if ((folder.st_mode & S_ISVTX) == 0)
+        return false;
+    const uid_t me = ::geteuid();
+    return entry.st_uid != me && folder.st_uid != me && !mayActForAnyOwner();
+#endif
 }
 
 bool isOnReadOnlyDisk(const QString& folder)

@@ -60,6 +60,11 @@ std::error_code syncToDisk(const QString& path);
 // A shared folder such as /tmp (the sticky bit): only a file's owner may
 // remove or replace it there.
 bool isSharedFolder(const QString& folder);
+// The entry `path` (a link itself, not what it leads to) lies in a shared
+// folder and belongs to another user, so the system lets this process
+// neither remove nor replace it: only the entry's owner, the folder's owner
+// and a process with the privilege to act for any owner (root) may.
+bool isOtherUsersInSharedFolder(const QString& path);
 // `folder` is on a file system mounted read-only.
 bool isOnReadOnlyDisk(const QString& folder);
 

@@ -9,16 +9,23 @@
 #include "app/MainMenuBar.h"
 #include "app/win_TextArea.h"
 #include "platform/Conventions.h"
+#include "platform/widgets/QtServices.h"
 #include "roster/panel/cc_Rosters.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QTextEdit>
 #include "tests/support/AccessibleWalk.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/MessageBoxWait.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Platform::DialogButton;
 
@@ -247,6 +254,77 @@ TEST_F(ShellTest, ClosingANewDocumentAsksToSave)
         const QStringList written = QDir(folder.path()).entryList(QDir::Files);
         EXPECT_EQ(written.size(), (c.savedAs || c.existing) ? 1 : 0) << written.join(',').toStdString();
     }
+}
+
+// Save As onto a FIFO, chosen in the real file dialog through a link to it:
+// the dialog asks whether to replace the file before it gives the name back,
+// and then the save says what the file is and replaces nothing. Each box runs
+// its own event loop inside the close's handler.
+TEST_F(ShellTest, SavingOntoALinkToAFifoIsRefusedAfterTheDialogsOwnQuestion)
+{
+    ASSERT_TRUE(startWith());
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString link = folder.filePath("Roster.kvdblite");
+    ASSERT_TRUE(QFile::link("pipe", link));
+    const auto unsaved = Module_Database::MainDatabase();
+    const auto previous = Platform::setDialogService(std::make_shared<Platform::QtDialogService>());
+
+    enum class Step { SaveQuestion, Dialog, ReplaceQuestion, Refusal, Done } step = Step::SaveQuestion;
+    QString asked;
+    QString told;
+    QStringList unexpected;
+    auto poll = TestSupport::whileModalWindowsShow([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (step == Step::SaveQuestion && box) {
+            step = Step::Dialog;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "&Save")
+                    button->click();
+        } else if (step == Step::Dialog && dialog) {
+            step = Step::ReplaceQuestion;
+            dialog->selectFile(link);
+            // From the event loop: the question runs a loop of its own.
+            QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+        } else if (step == Step::ReplaceQuestion && box) {
+            step = Step::Refusal;
+            asked = box->text();
+            box->button(QMessageBox::Yes)->click();
+        } else if (step == Step::Refusal && box) {
+            step = Step::Done;
+            told = box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else if (step != Step::Dialog && step != Step::ReplaceQuestion) {
+            // Never left waiting on a window this test does not expect.
+            unexpected << modal->metaObject()->className();
+            if (box)
+                box->reject();
+            else if (dialog)
+                dialog->reject();
+        }
+    });
+    EXPECT_FALSE(MainWindow::Existing()->close()) << "the window stays open with its unsaved document";
+    poll.reset();
+    Platform::setDialogService(previous);
+
+    EXPECT_EQ(step, Step::Done);
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(", ").toStdString();
+    EXPECT_TRUE(asked.contains("Roster.kvdblite already exists")) << asked.toStdString();
+    EXPECT_EQ(told.toStdString(), ("An error occurred. Error: " + Platform::isolatedName(QDir::toNativeSeparators(fifo))
+                                   + " could not be saved: it is a FIFO (a named pipe).")
+                                      .toStdString());
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still a FIFO";
+    EXPECT_EQ(TestSupport::linkText(link), "pipe");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"pipe", "Roster.kvdblite"}))
+        << "no copy is left beside them";
+    EXPECT_EQ(Module_Database::MainDatabase(), unsaved);
+    EXPECT_TRUE(Module_Database::MainDatabaseFile().isEmpty());
+    EXPECT_TRUE(services.quitter->exitCodes.isEmpty());
 }
 
 // A document's file name is anyone's: a direction override in it cannot turn

@@ -205,10 +205,7 @@ TEST_F(OutsideText, IsShownAsTypedInTheSaveDialogsOwnQuestion)
     // The dialog is accepted with the name of the file that is there, the
     // question answered No, and the dialog, shown again, left.
     enum class Step { Accept, Answer, Leave, Done } step = Step::Accept;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    const auto poll = TestSupport::whileModalWindowsShow([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (step == Step::Accept && dialog) {
@@ -225,7 +222,6 @@ TEST_F(OutsideText, IsShownAsTypedInTheSaveDialogsOwnQuestion)
             dialog->reject();
         }
     });
-    poll.start();
     Platform::FileDialogSpec request;
     request.directory = folder.path();
     request.suggestedName = name;

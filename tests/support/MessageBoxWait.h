@@ -29,4 +29,19 @@ namespace TestSupport {
     return timer;
 }
 
+// Walks a chain of modal windows (a file dialog, its own question, the
+// message that follows): every 10 ms while the returned timer lives, `step`
+// is handed the active modal window, from inside that window's own loop.
+[[nodiscard]] inline std::unique_ptr<QTimer> whileModalWindowsShow(std::function<void(QWidget*)> step)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [step = std::move(step)] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            step(modal);
+    });
+    timer->start();
+    return timer;
+}
+
 } // namespace TestSupport
