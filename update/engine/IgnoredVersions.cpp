@@ -3,8 +3,8 @@
 #include "platform/Conventions.h"
 #include "platform/FileNames.h"
 #include "platform/Log.h"
+#include "platform/StrictJson.h"
 #include "platform/WholeFile.h"
-#include "update/engine/SignedJson.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ IgnoredVersions::LoadResult IgnoredVersions::LoadPrefs(const QString& path)
     QStringList loaded;
     bool damaged = false;
     try {
-        const Json data = text.trimmed().isEmpty() ? Json::object() : parseStrictJson(text);
+        const Json data = text.trimmed().isEmpty() ? Json::object() : Platform::parseStrictJson(text);
         if (!data.is_object()) {
             damaged = true;
         } else if (const auto it = data.find(kIgnoreKey); it != data.end()) {
