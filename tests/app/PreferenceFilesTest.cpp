@@ -5,6 +5,7 @@
 #include "tests/support/ChildTest.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/QtWarnings.h"
+#include "tests/support/SocketFile.h"
 #include "update/engine/UpdateChecker.h"
 
 #include <QDir>
@@ -13,8 +14,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +50,29 @@ QStringList without(QStringList tree, const QString& entry)
 void makeLink(const QString& text, const QString& link)
 {
     ASSERT_TRUE(QFile::link(text, link)) << link.toStdString();
+}
+
+// The program's two preference files, each with what it holds when read.
+QList<PreferenceFile> preferenceFiles()
+{
+    return {
+        {"Kestrovane.pref", R"({"RecentFiles": "[\"/kept.kvdblite\"]", "LastUpdateCheck": "2999-12-31"})",
+         "Kestrovane/Vane_Preferences"},
+        {"Vane_Preferences", R"({"IgnoreVersionsPref": ["1.1.0"]})", "Kestrovane/Kestrovane.pref"},
+    };
+}
+
+bool isVaneFile(const PreferenceFile& file)
+{
+    return file.name == "Vane_Preferences";
+}
+
+// The recent files or the skipped versions in force in the running program.
+QString ownPreferences(const PreferenceFile& file)
+{
+    if (isVaneFile(file))
+        return MainWindow::Existing()->Checker->IgnoreVersionsPref().join(',');
+    return Module_Preferences::Preferences()->GetString("RecentFiles");
 }
 
 } // namespace
@@ -86,17 +112,7 @@ TEST_F(ShellTest, EveryFormOfAPreferenceFileStartsQuietly)
         {"a link to a file", [](const QString& f, const QString&) { makeLink("real.pref", f); }, false,
          "Kestrovane/real.pref", true},
     };
-    const PreferenceFile files[] = {
-        {"Kestrovane.pref", R"({"RecentFiles": "[\"/kept.kvdblite\"]", "LastUpdateCheck": "2999-12-31"})",
-         "Kestrovane/Vane_Preferences"},
-        {"Vane_Preferences", R"({"IgnoreVersionsPref": ["1.1.0"]})", "Kestrovane/Kestrovane.pref"},
-    };
-    const auto ownPreferences = [](const PreferenceFile& file) {
-        if (file.name == "Vane_Preferences")
-            return MainWindow::Existing()->Checker->IgnoreVersionsPref().join(',');
-        return Module_Preferences::Preferences()->GetString("RecentFiles");
-    };
-    for (const PreferenceFile& file : files) {
+    for (const PreferenceFile& file : preferenceFiles()) {
         for (const Form& form : forms) {
             SCOPED_TRACE(file.name.toStdString() + ": " + form.name);
             ASSERT_TRUE(QDir(data).removeRecursively() || !QFileInfo::exists(data));
@@ -155,6 +171,115 @@ TEST_F(ShellTest, EveryFormOfAPreferenceFileStartsQuietly)
                     EXPECT_TRUE(saved["LastUpdateCheck"].is_string());
                 }
             }
+        }
+    }
+}
+
+// A preference file that is not a plain file is neither read nor replaced:
+// the start does not wait for a FIFO's writer, reads nothing from a device,
+// takes a read that fails for no empty file and measures a large file
+// instead of reading it; the close leaves a FIFO a FIFO and a device a
+// device, as root too, where a rename would put a plain file in its place.
+TEST_F(ShellTest, APreferenceFileThatIsNotAPlainFileIsNeitherReadNorReplaced)
+{
+    // Run apart, with a bound: a start that waits on the FIFO fails the test instead of holding the suite.
+    constexpr char kApart[] = "KV_TEST_PREFERENCE_KINDS";
+    if (qEnvironmentVariable(kApart) != "1")
+        return TestSupport::expectChildPassed(TestSupport::rerunThisTest("env", {}, kApart, 180000));
+    const QString data = temp.filePath("appdata");
+    const QString product = data + "/Kestrovane";
+    std::unique_ptr<TestSupport::SocketFile> socket;
+    const auto fifo = [](const QString& path) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+    };
+    struct KindForm {
+        const char* name;
+        std::function<void(const QString& file, const QString& elsewhere)> make;
+        bool replaced; // a plain file the close then writes
+    };
+    const KindForm forms[] = {
+        {"a FIFO in its place", [&](const QString& f, const QString&) { fifo(f); }, false},
+        {"a link to a FIFO",
+         [&](const QString& f, const QString& elsewhere) {
+             fifo(elsewhere + "/fifo");
+             makeLink("../elsewhere/fifo", f);
+         },
+         false},
+        {"a socket in its place",
+         [&](const QString& f, const QString&) { socket = std::make_unique<TestSupport::SocketFile>(f); }, false},
+        // Only root makes a device: /dev/null's numbers, in a temporary folder,
+        // so that no fault can ever replace the real one.
+        {"a link to a device",
+         [](const QString& f, const QString& elsewhere) {
+             ASSERT_EQ(::mknod(QFile::encodeName(elsewhere + "/null").constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+             makeLink(elsewhere + "/null", f);
+         },
+         false},
+        {"a link to a folder",
+         [](const QString& f, const QString& elsewhere) {
+             ASSERT_TRUE(QDir().mkpath(elsewhere + "/folder"));
+             makeLink("../elsewhere/folder", f);
+         },
+         false},
+        {"a link to a file whose read fails", [](const QString& f, const QString&) { makeLink("/proc/self/mem", f); },
+         false},
+        {"a sparse file of 1 GiB",
+         [](const QString& f, const QString&) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 30));
+         },
+         true},
+    };
+    for (const PreferenceFile& file : preferenceFiles()) {
+        for (const KindForm& form : forms) {
+            SCOPED_TRACE(file.name.toStdString() + ": " + form.name);
+            if (QString(form.name) == "a link to a device" && geteuid() != 0)
+                continue;
+            socket.reset();
+            ASSERT_TRUE(QDir(data).removeRecursively() || !QFileInfo::exists(data));
+            ASSERT_TRUE(QDir().mkpath(product) && QDir().mkpath(data + "/elsewhere"));
+            const QString path = product + '/' + file.name;
+            form.make(path, data + "/elsewhere");
+            const auto skip = [&](const QString& entry) { return entry == file.otherFile; };
+            // Not of the sparse file, which is only replaced: its digest alone would read 1 GiB.
+            const QStringList before = form.replaced ? QStringList{} : TestSupport::contentsOf(data, skip);
+            services.dialogs->dialogs.clear();
+            services.dialogs->messages.clear();
+
+            {
+                TestSupport::QtWarnings warnings("kestrovane.");
+                ASSERT_TRUE(startWith());
+                EXPECT_TRUE(services.dialogs->dialogs.isEmpty()) << "the error reporter opened";
+                EXPECT_TRUE(services.dialogs->messages.isEmpty());
+                EXPECT_EQ(ownPreferences(file), isVaneFile(file) ? "" : "[]");
+                EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+                EXPECT_TRUE(warnings.lines().value(0).contains(QDir::toNativeSeparators(path)))
+                    << warnings.lines().value(0).toStdString();
+            }
+
+            TestSupport::QtWarnings warnings("kestrovane.");
+            app->Shutdown();
+            EXPECT_TRUE(services.dialogs->dialogs.isEmpty()) << "the error reporter opened";
+            if (!form.replaced) {
+                EXPECT_EQ(TestSupport::contentsOf(data, skip), before) << "nothing is written and nothing is lost";
+                EXPECT_EQ(services.dialogs->messages,
+                          isVaneFile(file) ? QStringList{} : QStringList{"Unable to save preferences"});
+                EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+                EXPECT_TRUE(warnings.lines().value(0).contains(QDir::toNativeSeparators(path)))
+                    << warnings.lines().value(0).toStdString();
+                continue;
+            }
+            EXPECT_TRUE(services.dialogs->messages.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(path + ".damaged")) << "no copy is kept of a file too large to read";
+            if (QFileInfo(path).size() > 1024) {
+                ADD_FAILURE() << "the file was not replaced";
+                continue;
+            }
+            const Platform::Json saved = Platform::parseJson(QString::fromUtf8(TestSupport::readFile(path)));
+            if (isVaneFile(file))
+                EXPECT_EQ(saved["IgnoreVersionsPref"], Platform::Json::array());
+            else
+                EXPECT_EQ(saved["RecentFiles"], "[]");
         }
     }
 }

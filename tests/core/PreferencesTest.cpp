@@ -49,6 +49,18 @@ TEST_F(PreferencesTest, FirstStartGivesDefaultsAndTheCloseWritesBothKeysIndented
 
 TEST_F(PreferencesTest, FileContentCases)
 {
+    // A file whose nesting goes `levels` deep, the object itself the first.
+    const auto nested = [](int levels) {
+        return "{\"LastUpdateCheck\": \"2026-12-01\", \"Theme\": " + QByteArray(levels - 1, '[')
+            + QByteArray(levels - 1, ']') + "}";
+    };
+    // A file whose object holds `count` keys.
+    const auto keyed = [](int count) {
+        QByteArray text = "{\"LastUpdateCheck\": \"2026-12-01\"";
+        for (int i = 1; i < count; ++i)
+            text += ", \"k" + QByteArray::number(i) + "\": 0";
+        return text + "}";
+    };
     struct Case {
         const char* name;
         QByteArray content;
@@ -62,6 +74,15 @@ TEST_F(PreferencesTest, FileContentCases)
         {"array, not an object", "[1, 2]", false, "2000-01-01"},
         {"a bare string", "\"text\"", false, "2000-01-01"},
         {"full", R"({"RecentFiles": "[]", "LastUpdateCheck": "2026-12-01"})", true, "2026-12-01"},
+        {"a key given twice", R"({"LastUpdateCheck": "2026-01-01", "LastUpdateCheck": "2026-12-01"})", true,
+         "2026-12-01"},
+        {"32 levels deep", nested(32), true, "2026-12-01"},
+        {"33 levels deep", nested(33), false, "2000-01-01"},
+        // Dumped again at the close, this overflowed the stack.
+        {"100000 levels deep", nested(100000), false, "2000-01-01"},
+        {"256 keys", keyed(256), true, "2026-12-01"},
+        // Each key is looked up among those before it: 60,000 took seconds.
+        {"257 keys", keyed(257), false, "2000-01-01"},
     };
     for (const auto& c : cases) {
         writePrefs(c.content);

@@ -1,13 +1,11 @@
 #include "update/engine/IgnoredVersions.h"
 
 #include "platform/Conventions.h"
-#include "platform/FileNames.h"
 #include "platform/Log.h"
 #include "platform/StrictJson.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace Vane {
 
@@ -29,49 +27,52 @@ void IgnoredVersions::IgnoreVersion(const QString& version)
 IgnoredVersions::LoadResult IgnoredVersions::LoadPrefs(const QString& path)
 {
     mVersions.clear();
-    const auto unreadable = [&](const QString& reason) {
-        qCWarning(lcUpdate).noquote() << "The updater preference file" << QDir::toNativeSeparators(path)
-                                      << "cannot be read:" << reason << "- starting with no skipped versions";
-        return LoadResult::Unreadable;
-    };
+    const QString shown = QDir::toNativeSeparators(path);
     // Read where SavePrefs writes: a link to a file that is not there yet is
     // a missing file, which the save then makes.
-    const Platform::LinkedFile linked = Platform::linkedFile(path);
-    if (linked.path.isEmpty())
-        return unreadable(linked.reason);
-    QFile file(linked.path);
-    if (!file.exists())
+    using Outcome = Platform::WholeFileRead::Outcome;
+    const Platform::WholeFileRead file = Platform::readWholeFile(path, Platform::kMostPreferenceBytes);
+    switch (file.outcome) {
+    case Outcome::Read:
+        break;
+    case Outcome::Missing:
         return LoadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return unreadable(file.errorString());
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
+    case Outcome::Unreachable:
+    case Outcome::NotPlain:
+    case Outcome::Unreadable:
+    case Outcome::TooLarge:
+        // Nothing of it is kept beside: it is not this program's file, or
+        // more than any copy of it should take.
+        qCWarning(lcUpdate).noquote() << "The updater preference file" << shown << "cannot be read:" << file.reason
+                                      << "- starting with no skipped versions";
+        return LoadResult::Unreadable;
+    }
+    const QString text = QString::fromUtf8(file.content);
+    QString problem;
     QStringList loaded;
-    bool damaged = false;
     try {
-        const Json data = text.trimmed().isEmpty() ? Json::object() : Platform::parseStrictJson(text);
+        const Json data = text.trimmed().isEmpty()
+            ? Json::object()
+            : Platform::parseStrictJson(text, {.keys = Platform::kMostPreferenceKeys});
         if (!data.is_object()) {
-            damaged = true;
+            problem = QStringLiteral("is damaged; starting with no skipped versions");
         } else if (const auto it = data.find(kIgnoreKey); it != data.end()) {
             if (it->is_array())
                 loaded = JSONToStringArray(*it);
             else
-                damaged = true;
+                problem = QStringLiteral("is damaged; starting with no skipped versions");
         }
     } catch (const RuntimeException&) {
-        damaged = true;
-    }
-    if (damaged) {
-        qCWarning(lcUpdate).noquote() << "The updater preference file" << QDir::toNativeSeparators(path)
-                                      << "is damaged; starting with no skipped versions";
-        const QString keep = path + QStringLiteral(".damaged");
-        QFile::remove(keep);
-        QFile::copy(linked.path, keep);
-        return LoadResult::Damaged;
+        problem = QStringLiteral("is damaged; starting with no skipped versions");
     }
     for (const QString& v : loaded)
         IgnoreVersion(v);
-    return LoadResult::Loaded;
+    if (problem.isEmpty())
+        return LoadResult::Loaded;
+    // The next save writes only what could be read: the rest is kept here.
+    qCWarning(lcUpdate).noquote() << "The updater preference file" << shown << problem;
+    Platform::writeWholeFile(path + QStringLiteral(".damaged"), file.content);
+    return LoadResult::Damaged;
 }
 
 bool IgnoredVersions::SavePrefs(const QString& path) const
@@ -83,7 +84,8 @@ bool IgnoredVersions::SavePrefs(const QString& path) const
         text.replace(QLatin1Char('\n'), Platform::kLineEnd);
     QString error;
     if (!Platform::writeWholeFile(path, text.toUtf8(), &error)) {
-        qCWarning(lcUpdate) << "The updater preference file cannot be written:" << error;
+        qCWarning(lcUpdate).noquote() << "The updater preference file" << QDir::toNativeSeparators(path)
+                                      << "cannot be written:" << error;
         return false;
     }
     return true;

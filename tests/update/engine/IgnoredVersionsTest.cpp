@@ -31,6 +31,10 @@ TEST(IgnoredVersions, LoadsThePreferenceFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Vane_Preferences"));
+    QByteArray manyKeys = "{\"IgnoreVersionsPref\": []";
+    for (int i = 1; i <= 256; ++i)
+        manyKeys += ", \"k" + QByteArray::number(i) + "\": 0";
+    manyKeys += "}";
     // Written out again, a list this deep overflowed the stack.
     const QByteArray deepFile = "{\"IgnoreVersionsPref\": [" + QByteArray(200000, '[') + QByteArray(200000, ']') + "]}";
     const struct {
@@ -49,6 +53,8 @@ TEST(IgnoredVersions, LoadsThePreferenceFile)
          {"1.3"}},
         {"nested without end", deepFile.constData(), LoadResult::Damaged, {}},
         {"not JSON", "{\"IgnoreVersionsPref\": [", LoadResult::Damaged, {}},
+        // Each key is looked up among those before it as the object is read.
+        {"more than 256 keys", manyKeys.constData(), LoadResult::Damaged, {}},
         {"not an object", "[\"1.2\"]", LoadResult::Damaged, {}},
         {"list not an array", R"({"IgnoreVersionsPref": "1.2"})", LoadResult::Damaged, {}},
     };
