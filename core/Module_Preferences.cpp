@@ -61,12 +61,23 @@ Prefs::Prefs(QString appName)
 Platform::Json Prefs::Get(const QString& key)
 {
     const std::string k = key.toStdString();
+    const Platform::Json& defaults = state().defaults;
     if (mPreferences.is_object()) {
         const auto it = mPreferences.find(k);
-        if (it != mPreferences.end())
-            return *it;
+        if (it != mPreferences.end()) {
+            // A value of another type than its default's is one the program
+            // cannot read: it is taken as missing.
+            const auto expected = defaults.is_object() ? defaults.find(k) : defaults.end();
+            if (expected == defaults.end() || Platform::sameJsonType(*it, *expected))
+                return *it;
+            const QString where = mPreferencesFile.isEmpty()
+                ? QString()
+                : QStringLiteral(" in ") + QDir::toNativeSeparators(mPreferencesFile);
+            qCWarning(lcApp).noquote() << QStringLiteral("The preference \"%1\"%2 is %3, not %4; its default is used")
+                                              .arg(key, where, Platform::describeJsonType(*it),
+                                                   Platform::describeJsonType(*expected));
+        }
     }
-    const Platform::Json& defaults = state().defaults;
     if (defaults.is_null())
         throw NilObjectException(QStringLiteral("The default preferences are Nil."));
     const auto it = defaults.find(k);

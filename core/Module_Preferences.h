@@ -23,7 +23,8 @@ public:
     explicit Prefs(QString appName);
 
     // The stored value, else the default (which is then stored), else
-    // PreferenceNotFoundException.
+    // PreferenceNotFoundException. A stored value of another JSON type than
+    // its default's is taken as missing, with a warning that names the key.
     Platform::Json Get(const QString& key);
     QString GetString(const QString& key) { return Platform::jsonString(Get(key)); }
     // True when the file existed and held a JSON object (or only white space)

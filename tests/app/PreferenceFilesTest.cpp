@@ -283,3 +283,77 @@ TEST_F(ShellTest, APreferenceFileThatIsNotAPlainFileIsNeitherReadNorReplaced)
         }
     }
 }
+
+// A preference of the wrong type is taken as missing, with one warning that
+// names it, and never reaches the error reporter; of a list, the good items
+// are kept.
+TEST_F(ShellTest, APreferenceOfTheWrongTypeIsTakenAsMissing)
+{
+    const QString product = temp.filePath("appdata/Kestrovane");
+    const struct {
+        const char* file;
+        QByteArray stored;
+        const char* key;     // named by the one warning
+        QString inForce;     // the recent files or the skipped versions, joined by commas
+    } rows[] = {
+        {"Kestrovane.pref", R"({"RecentFiles": 5})", "RecentFiles", ""},
+        {"Kestrovane.pref", R"({"RecentFiles": null})", "RecentFiles", ""},
+        {"Kestrovane.pref", R"({"RecentFiles": ["/a.kvdblite"]})", "RecentFiles", ""},
+        {"Kestrovane.pref", R"({"RecentFiles": "{\"/a.kvdblite\": 1}"})", "RecentFiles", ""},
+        {"Kestrovane.pref", R"({"RecentFiles": "5"})", "RecentFiles", ""},
+        {"Kestrovane.pref", R"({"RecentFiles": "[\"/a.kvdblite\""})", "RecentFiles", ""},
+        {"Kestrovane.pref",
+         R"({"RecentFiles": "[5, \"/a.kvdblite\", null, {\"p\": \"/b\"}, [\"/c\"], true, \"/d.kvdblite\"]"})",
+         "RecentFiles", "/a.kvdblite,/d.kvdblite"},
+        {"Kestrovane.pref", R"({"RecentFiles": "[]", "LastUpdateCheck": 20260316})", "LastUpdateCheck", ""},
+        {"Kestrovane.pref", R"({"RecentFiles": "[]", "LastUpdateCheck": {"day": "2026-03-16"}})", "LastUpdateCheck",
+         ""},
+        {"Vane_Preferences", R"({"IgnoreVersionsPref": "1.2"})", "IgnoreVersionsPref", ""},
+        {"Vane_Preferences", R"({"IgnoreVersionsPref": {"v": "1.2"}})", "IgnoreVersionsPref", ""},
+        {"Vane_Preferences", R"({"IgnoreVersionsPref": null})", "IgnoreVersionsPref", ""},
+        {"Vane_Preferences", R"({"IgnoreVersionsPref": ["1.2", 5, null, {"v": "1.3"}, ["1.4"], true, "1.5"]})",
+         "IgnoreVersionsPref", "1.2,1.5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored.toStdString());
+        app->Shutdown();
+        ASSERT_TRUE(QDir(product).removeRecursively() || !QFileInfo::exists(product));
+        ASSERT_TRUE(QDir().mkpath(product));
+        const QString path = product + '/' + row.file;
+        TestSupport::writeFile(path, row.stored);
+        services.dialogs->dialogs.clear();
+        services.dialogs->messages.clear();
+
+        TestSupport::QtWarnings warnings("kestrovane.");
+        ASSERT_TRUE(startWith());
+        EXPECT_TRUE(services.dialogs->dialogs.isEmpty()) << "the error reporter opened";
+        EXPECT_TRUE(services.dialogs->messages.isEmpty());
+        const bool vane = QString(row.file) == "Vane_Preferences";
+        EXPECT_EQ((vane ? MainWindow::Existing()->Checker->IgnoreVersionsPref() : app->RecentFiles).join(','),
+                  row.inForce);
+        EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+        const QString warning = warnings.lines().value(0);
+        EXPECT_TRUE(warning.contains('"' + QString(row.key) + '"') && warning.contains(QDir::toNativeSeparators(path)))
+            << warning.toStdString();
+        if (!vane) {
+            // The default is used, as for a missing key.
+            EXPECT_TRUE(Module_Preferences::Preferences()->Get(row.key).is_string());
+        }
+
+        app->Shutdown();
+        EXPECT_TRUE(services.dialogs->dialogs.isEmpty()) << "the error reporter opened";
+        // The close writes what was in force; of the updater's file, what it
+        // could not read is kept beside.
+        Platform::Json kept = Platform::Json::array();
+        for (const QString& item : row.inForce.split(',', Qt::SkipEmptyParts))
+            kept.push_back(item.toStdString());
+        const Platform::Json saved = Platform::parseJson(QString::fromUtf8(TestSupport::readFile(path)));
+        if (vane) {
+            EXPECT_EQ(saved["IgnoreVersionsPref"], kept);
+            EXPECT_EQ(TestSupport::readFile(path + ".damaged"), row.stored);
+        } else {
+            EXPECT_EQ(Platform::parseJson(Platform::jsonString(saved["RecentFiles"])), kept);
+            EXPECT_TRUE(saved["LastUpdateCheck"].is_string());
+        }
+    }
+}

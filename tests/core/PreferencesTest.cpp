@@ -1,6 +1,7 @@
 #include "core/Module_Preferences.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PrivateMounts.h"
+#include "tests/support/QtWarnings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,6 +96,33 @@ TEST_F(PreferencesTest, FileContentCases)
         ASSERT_TRUE(Preferences()->Save()) << c.name;
         const auto saved = savedJson();
         EXPECT_TRUE(saved.contains("RecentFiles") && saved.contains("LastUpdateCheck")) << c.name;
+    }
+}
+
+// A value of another type than the one the program reads is taken as
+// missing: its default is answered, stored and saved, with one warning that
+// names the key, however often it is asked for.
+TEST_F(PreferencesTest, AValueOfTheWrongTypeIsTakenAsMissing)
+{
+    const char* const keys[] = {"RecentFiles", "LastUpdateCheck"};
+    const QByteArray wrong[] = {"5", "-1.5", "18446744073709551615", "true", "null", "{\"a\": \"[]\"}", "[\"[]\"]"};
+    for (const char* key : keys) {
+        for (const QByteArray& value : wrong) {
+            SCOPED_TRACE(std::string(key) + " = " + value.toStdString());
+            writePrefs("{\"" + QByteArray(key) + "\": " + value + ", \"Theme\": 1}");
+            TestSupport::QtWarnings warnings("kestrovane.");
+            InitializePreferences("Kestrovane");
+            const Platform::Json fallback = DefaultPrefs()[key];
+            EXPECT_EQ(Preferences()->Get(key), fallback);
+            EXPECT_EQ(Preferences()->Get(key), fallback);
+            EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+            EXPECT_TRUE(warnings.lines().value(0).contains(QStringLiteral("\"%1\"").arg(key)))
+                << warnings.lines().value(0).toStdString();
+            // A key with no default is the program's to read as it likes.
+            EXPECT_EQ(Preferences()->Get("Theme"), 1);
+            ASSERT_TRUE(Preferences()->Save());
+            EXPECT_EQ(savedJson()[key], fallback);
+        }
     }
 }
 

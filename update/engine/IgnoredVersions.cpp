@@ -49,24 +49,27 @@ IgnoredVersions::LoadResult IgnoredVersions::LoadPrefs(const QString& path)
     }
     const QString text = QString::fromUtf8(file.content);
     QString problem;
-    QStringList loaded;
     try {
         const Json data = text.trimmed().isEmpty()
             ? Json::object()
             : Platform::parseStrictJson(text, {.keys = Platform::kMostPreferenceKeys});
         if (!data.is_object()) {
             problem = QStringLiteral("is damaged; starting with no skipped versions");
-        } else if (const auto it = data.find(kIgnoreKey); it != data.end()) {
-            if (it->is_array())
-                loaded = JSONToStringArray(*it);
-            else
-                problem = QStringLiteral("is damaged; starting with no skipped versions");
+        } else if (const auto it = data.find(kIgnoreKey); it != data.end() && !it->is_array()) {
+            problem = QStringLiteral("holds \"%1\" as %2, not a list; starting with no skipped versions")
+                          .arg(QLatin1String(kIgnoreKey), Platform::describeJsonType(*it));
+        } else if (it != data.end()) {
+            qsizetype leftOut = 0;
+            for (const QString& v : Platform::jsonStrings(*it, &leftOut))
+                IgnoreVersion(v);
+            if (leftOut > 0)
+                problem = QStringLiteral("holds %1 items in \"%2\" that are not versions; they are left out")
+                              .arg(leftOut)
+                              .arg(QLatin1String(kIgnoreKey));
         }
     } catch (const RuntimeException&) {
         problem = QStringLiteral("is damaged; starting with no skipped versions");
     }
-    for (const QString& v : loaded)
-        IgnoreVersion(v);
     if (problem.isEmpty())
         return LoadResult::Loaded;
     // The next save writes only what could be read: the rest is kept here.
@@ -93,14 +96,9 @@ bool IgnoredVersions::SavePrefs(const QString& path) const
 
 QStringList IgnoredVersions::JSONToStringArray(const Json& array)
 {
-    QStringList strings;
     // Versions are texts; anything else in the list (a number, a nested list
     // that would have to be written out) is dropped, not converted.
-    for (const Json& element : array) {
-        if (element.is_string())
-            strings.append(Platform::jsonString(element));
-    }
-    return strings;
+    return Platform::jsonStrings(array);
 }
 
 Json IgnoredVersions::StringArrayToJSON(const QStringList& strings)
