@@ -6,6 +6,7 @@
 #include "platform/WholeFile.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace Vane {
 
@@ -60,8 +61,16 @@ IgnoredVersions::LoadResult IgnoredVersions::LoadPrefs(const QString& path)
                           .arg(QLatin1String(kIgnoreKey), Platform::describeJsonType(*it));
         } else if (it != data.end()) {
             qsizetype leftOut = 0;
-            for (const QString& v : Platform::jsonStrings(*it, &leftOut))
-                IgnoreVersion(v);
+            // Each once, as IgnoreVersion keeps them, but without its search
+            // of the whole list for every item: a long file would take minutes.
+            QSet<QString> listed;
+            for (const QString& v : Platform::jsonStrings(*it, &leftOut)) {
+                const QString folded = v.toCaseFolded();
+                if (!v.isEmpty() && !listed.contains(folded)) {
+                    listed.insert(folded);
+                    mVersions.append(v);
+                }
+            }
             if (leftOut > 0)
                 problem = QStringLiteral("holds %1 items in \"%2\" that are not versions; they are left out")
                               .arg(leftOut)
