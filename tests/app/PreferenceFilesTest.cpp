@@ -2,8 +2,11 @@
 
 #include "app/MainWindow.h"
 #include "core/Module_Preferences.h"
+#include "platform/FileNames.h"
+#include "platform/widgets/QtServices.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/MessageBoxWait.h"
 #include "tests/support/QtWarnings.h"
 #include "tests/support/SocketFile.h"
 #include "update/engine/UpdateChecker.h"
@@ -11,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 #include <functional>
@@ -356,4 +361,27 @@ TEST_F(ShellTest, APreferenceOfTheWrongTypeIsTakenAsMissing)
             EXPECT_TRUE(saved["LastUpdateCheck"].is_string());
         }
     }
+}
+
+// The close that may not replace what stands in the preference file's place
+// says so in a real message box, answered from inside its own event loop,
+// and the program then closes all the same.
+TEST_F(ShellTest, APreferenceFileThatMayNotBeReplacedIsToldInAMessageBoxAtTheClose)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(prefFile()).path()));
+    const TestSupport::SocketFile socket(prefFile());
+    ASSERT_TRUE(startWith());
+    const auto faked = Platform::setDialogService(std::make_shared<Platform::QtDialogService>());
+    QString shown;
+    {
+        const auto answer = TestSupport::whenMessageBoxShows([&](QMessageBox* box) {
+            shown = box->text();
+            box->buttons().constFirst()->click();
+        });
+        app->Shutdown();
+    }
+    Platform::setDialogService(faked);
+    EXPECT_EQ(shown, "Unable to save preferences");
+    EXPECT_EQ(Platform::fileKindOf(prefFile()), Platform::FileKind::Socket);
+    EXPECT_TRUE(services.dialogs->dialogs.isEmpty()) << "the error reporter opened";
 }
