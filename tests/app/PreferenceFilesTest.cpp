@@ -57,6 +57,24 @@ void makeLink(const QString& text, const QString& link)
     ASSERT_TRUE(QFile::link(text, link)) << link.toStdString();
 }
 
+// A start that shows nothing: neither the error reporter nor a message.
+void expectQuietStart(const std::function<bool()>& start, TestSupport::FakeDialogService& dialogs)
+{
+    dialogs.dialogs.clear();
+    dialogs.messages.clear();
+    EXPECT_TRUE(start());
+    EXPECT_TRUE(dialogs.dialogs.isEmpty()) << "the error reporter opened";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+// One warning, and it holds every one of `named`.
+void expectOneWarningNaming(const QStringList& warnings, const QStringList& named)
+{
+    EXPECT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    for (const QString& name : named)
+        EXPECT_TRUE(warnings.value(0).contains(name)) << warnings.value(0).toStdString();
+}
+
 // The program's two preference files, each with what it holds when read.
 QList<PreferenceFile> preferenceFiles()
 {
@@ -248,18 +266,11 @@ TEST_F(ShellTest, APreferenceFileThatIsNotAPlainFileIsNeitherReadNorReplaced)
             const auto skip = [&](const QString& entry) { return entry == file.otherFile; };
             // Not of the sparse file, which is only replaced: its digest alone would read 1 GiB.
             const QStringList before = form.replaced ? QStringList{} : TestSupport::contentsOf(data, skip);
-            services.dialogs->dialogs.clear();
-            services.dialogs->messages.clear();
-
             {
                 TestSupport::QtWarnings warnings("kestrovane.");
-                ASSERT_TRUE(startWith());
-                EXPECT_TRUE(services.dialogs->dialogs.isEmpty()) << "the error reporter opened";
-                EXPECT_TRUE(services.dialogs->messages.isEmpty());
+                expectQuietStart([&] { return startWith(); }, *services.dialogs);
                 EXPECT_EQ(ownPreferences(file), isVaneFile(file) ? "" : "[]");
-                EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
-                EXPECT_TRUE(warnings.lines().value(0).contains(QDir::toNativeSeparators(path)))
-                    << warnings.lines().value(0).toStdString();
+                expectOneWarningNaming(warnings.lines(), {QDir::toNativeSeparators(path)});
             }
 
             TestSupport::QtWarnings warnings("kestrovane.");
@@ -269,9 +280,7 @@ TEST_F(ShellTest, APreferenceFileThatIsNotAPlainFileIsNeitherReadNorReplaced)
                 EXPECT_EQ(TestSupport::contentsOf(data, skip), before) << "nothing is written and nothing is lost";
                 EXPECT_EQ(services.dialogs->messages,
                           isVaneFile(file) ? QStringList{} : QStringList{"Unable to save preferences"});
-                EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
-                EXPECT_TRUE(warnings.lines().value(0).contains(QDir::toNativeSeparators(path)))
-                    << warnings.lines().value(0).toStdString();
+                expectOneWarningNaming(warnings.lines(), {QDir::toNativeSeparators(path)});
                 continue;
             }
             EXPECT_TRUE(services.dialogs->messages.isEmpty());
@@ -326,20 +335,12 @@ TEST_F(ShellTest, APreferenceOfTheWrongTypeIsTakenAsMissing)
         ASSERT_TRUE(QDir().mkpath(product));
         const QString path = product + '/' + row.file;
         TestSupport::writeFile(path, row.stored);
-        services.dialogs->dialogs.clear();
-        services.dialogs->messages.clear();
-
         TestSupport::QtWarnings warnings("kestrovane.");
-        ASSERT_TRUE(startWith());
-        EXPECT_TRUE(services.dialogs->dialogs.isEmpty()) << "the error reporter opened";
-        EXPECT_TRUE(services.dialogs->messages.isEmpty());
+        expectQuietStart([&] { return startWith(); }, *services.dialogs);
         const bool vane = QString(row.file) == "Vane_Preferences";
         EXPECT_EQ((vane ? MainWindow::Existing()->Checker->IgnoreVersionsPref() : app->RecentFiles).join(','),
                   row.inForce);
-        EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
-        const QString warning = warnings.lines().value(0);
-        EXPECT_TRUE(warning.contains('"' + QString(row.key) + '"') && warning.contains(QDir::toNativeSeparators(path)))
-            << warning.toStdString();
+        expectOneWarningNaming(warnings.lines(), {'"' + QString(row.key) + '"', QDir::toNativeSeparators(path)});
         if (!vane) {
             // The default is used, as for a missing key.
             EXPECT_TRUE(Module_Preferences::Preferences()->Get(row.key).is_string());
