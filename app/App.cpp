@@ -19,6 +19,7 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
+#include "platform/StrictJson.h"
 #include "update/engine/PublisherKey.h"
 #include "update/engine/VaneFlags.h"
 #include "update/install/UpdateInitiater.h"
@@ -471,12 +472,25 @@ void App::PopulateRecentFiles()
     Module_Preferences::Prefs* prefs = Module_Preferences::Preferences();
     if (!prefs)
         throw NilObjectException(QStringLiteral("The preferences are not loaded."));
-    const Platform::Json stored = Platform::parseJson(prefs->GetString(QStringLiteral("RecentFiles")));
-    if (!stored.is_array())
-        throw IllegalCastException(QStringLiteral("The preference RecentFiles is not a JSON array."));
-    QStringList list;
-    for (const Platform::Json& element : stored)
-        list << (element.is_string() ? Platform::jsonString(element) : Platform::dumpJson(element));
+    // Written by someone else too: a list that is not one, or an item that is
+    // not a path, is left out with a word on the log, never the reporter.
+    Platform::Json stored;
+    try {
+        stored = Platform::parseStrictJson(prefs->GetString(QStringLiteral("RecentFiles")), {.keysOnce = false});
+    } catch (const JSONException&) {
+    }
+    const auto warn = [&](const QString& what) {
+        qCWarning(lcApp).noquote() << QStringLiteral("The preference \"RecentFiles\" in %1 %2")
+                                          .arg(QDir::toNativeSeparators(prefs->file()), what);
+    };
+    if (!stored.is_array()) {
+        warn(QStringLiteral("is not the text of a list of documents; no recent files are shown"));
+        stored = Platform::Json::array();
+    }
+    qsizetype leftOut = 0;
+    const QStringList list = Platform::jsonStrings(stored, &leftOut);
+    if (leftOut > 0)
+        warn(QStringLiteral("holds %1 items that are not paths; they are left out").arg(leftOut));
     RecentFiles = list;
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         AddToRecentFiles(list[i], false);

@@ -1,11 +1,10 @@
 #include "core/Module_Preferences.h"
 
-#include "platform/FileNames.h"
 #include "platform/Log.h"
+#include "platform/StrictJson.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -62,12 +61,23 @@ Prefs::Prefs(QString appName)
 Platform::Json Prefs::Get(const QString& key)
 {
     const std::string k = key.toStdString();
+    const Platform::Json& defaults = state().defaults;
     if (mPreferences.is_object()) {
         const auto it = mPreferences.find(k);
-        if (it != mPreferences.end())
-            return *it;
+        if (it != mPreferences.end()) {
+            // A value of another type than its default's is one the program
+            // cannot read: it is taken as missing.
+            const auto expected = defaults.is_object() ? defaults.find(k) : defaults.end();
+            if (expected == defaults.end() || Platform::sameJsonType(*it, *expected))
+                return *it;
+            const QString where = mPreferencesFile.isEmpty()
+                ? QString()
+                : QStringLiteral(" in ") + QDir::toNativeSeparators(mPreferencesFile);
+            qCWarning(lcApp).noquote() << QStringLiteral("The preference \"%1\"%2 is %3, not %4; its default is used")
+                                              .arg(key, where, Platform::describeJsonType(*it),
+                                                   Platform::describeJsonType(*expected));
+        }
     }
-    const Platform::Json& defaults = state().defaults;
     if (defaults.is_null())
         throw NilObjectException(QStringLiteral("The default preferences are Nil."));
     const auto it = defaults.find(k);
@@ -83,29 +93,38 @@ bool Prefs::Load()
     mPreferencesFile = QDir(folder).filePath(mAppName + QStringLiteral(".pref"));
     // Read where the save writes: a link to a file that is not there yet is
     // a file that is not there yet, which the save then makes.
-    const Platform::LinkedFile linked = Platform::linkedFile(mPreferencesFile);
-    if (linked.path.isEmpty()) {
+    using Outcome = Platform::WholeFileRead::Outcome;
+    const Platform::WholeFileRead file = Platform::readWholeFile(mPreferencesFile, Platform::kMostPreferenceBytes);
+    switch (file.outcome) {
+    case Outcome::Read:
+        break;
+    case Outcome::Missing:
+        return false;
+    case Outcome::Unreachable:
         qCWarning(lcApp).noquote() << "The preference file" << QDir::toNativeSeparators(mPreferencesFile)
-                                   << "cannot be reached:" << linked.reason << "- the defaults are used";
+                                   << "cannot be reached:" << file.reason << "- the defaults are used";
         return false;
-    }
-    QFile file(linked.path);
-    if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadOnly))
+    case Outcome::NotPlain:
+    case Outcome::Unreadable:
+    case Outcome::TooLarge:
         throw IOException(QStringLiteral("Could not read ") + QDir::toNativeSeparators(mPreferencesFile)
-                          + QStringLiteral(": ") + file.errorString());
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
+                          + QStringLiteral(": ") + file.reason);
+    }
+    const QString text = QString::fromUtf8(file.content);
     if (text.trimmed().isEmpty())
         return true;
     try {
-        Platform::Json parsed = Platform::parseJson(text);
+        // Within bounds that the save's dump and each look-up can go through:
+        // a key given twice is taken as the JSON reader always took it.
+        Platform::Json parsed =
+            Platform::parseStrictJson(text, {.keys = Platform::kMostPreferenceKeys, .keysOnce = false});
         // Valid JSON that is not an object is as unusable as broken JSON.
         if (!parsed.is_object())
-            return false;
+            throw JSONException(QStringLiteral("The data is not a JSON object"));
         mPreferences = std::move(parsed);
-    } catch (const JSONException&) {
+    } catch (const JSONException& e) {
+        qCWarning(lcApp).noquote() << "The preference file" << QDir::toNativeSeparators(mPreferencesFile)
+                                   << "cannot be used:" << e.Message() << "- the defaults are used";
         return false;
     }
     return true;
@@ -130,7 +149,12 @@ bool Prefs::Save()
 {
     if (mPreferencesFile.isEmpty())
         return false;
-    return Platform::writeWholeFile(mPreferencesFile, Platform::dumpJsonIndented(mPreferences, 2).toUtf8());
+    QString error;
+    if (Platform::writeWholeFile(mPreferencesFile, Platform::dumpJsonIndented(mPreferences, 2).toUtf8(), &error))
+        return true;
+    qCWarning(lcApp).noquote() << "The preference file" << QDir::toNativeSeparators(mPreferencesFile)
+                               << "cannot be written:" << error;
+    return false;
 }
 
 Prefs* Preferences()

@@ -23,13 +23,16 @@ public:
     explicit Prefs(QString appName);
 
     // The stored value, else the default (which is then stored), else
-    // PreferenceNotFoundException.
+    // PreferenceNotFoundException. A stored value of another JSON type than
+    // its default's is taken as missing, with a warning that names the key.
     Platform::Json Get(const QString& key);
     QString GetString(const QString& key) { return Platform::jsonString(Get(key)); }
-    // True when the file existed and held a JSON object (or only white space).
-    // The file is the one the system's open reaches; one no open can reach (a
-    // loop of links, a link into a missing folder) is missing, with a warning.
-    // IOException when it is there but cannot be read.
+    // True when the file existed and held a JSON object (or only white space)
+    // within the bounds of JSON from outside. The file is the one the system's
+    // open reaches; one no open can reach (a loop of links, a link into a
+    // missing folder) is missing, with a warning. IOException when it is there
+    // but is not a plain file, is larger than the most that is read, or cannot
+    // be read.
     bool Load();
     void LoadDefaultPrefs(const QString& json);
     // In memory only; Save writes it.

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 
 // The document's JSON columns and the dictionaries walk keys in insertion order.
@@ -20,5 +21,14 @@ bool isValidJson(const QString& text);
 
 inline QString jsonString(const Json& j) { return QString::fromStdString(j.get<std::string>()); }
 inline Json toJson(const QString& s) { return Json(s.toStdString()); }
+
+// The texts of a JSON array, in order. Its other items are left out, not
+// turned into text, and counted in `leftOut`.
+QStringList jsonStrings(const Json& array, qsizetype* leftOut = nullptr);
+// Whether a value read from outside has the JSON type of the one the program
+// expects there; all numbers are of one type.
+bool sameJsonType(const Json& value, const Json& expected);
+// The type of a value, for a sentence: "a number", "a text", "a list", ...
+QString describeJsonType(const Json& value);
 
 } // namespace Platform

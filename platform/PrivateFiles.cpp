@@ -1,5 +1,7 @@
 #include "platform/PrivateFiles.h"
 
+#include "platform/WholeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -122,32 +124,25 @@ PrivateFileRead readPrivateFile(const QString& path, qint64 maxSize)
         result.outcome = PrivateFileRead::Outcome::Exposed;
         return result;
     }
-    if (st.st_size > maxSize) {
+    WholeFileRead read = readOpenFile(fd.get(), maxSize);
+    switch (read.outcome) {
+    case WholeFileRead::Outcome::Read:
+        result.outcome = PrivateFileRead::Outcome::Read;
+        result.content = std::move(read.content);
+        break;
+    case WholeFileRead::Outcome::TooLarge:
         result.outcome = PrivateFileRead::Outcome::TooLarge;
-        return result;
+        break;
+    case WholeFileRead::Outcome::NotPlain:
+        result.outcome = PrivateFileRead::Outcome::NotRegular;
+        break;
+    case WholeFileRead::Outcome::Missing:
+    case WholeFileRead::Outcome::Unreachable:
+    case WholeFileRead::Outcome::Unreadable:
+        result.outcome = PrivateFileRead::Outcome::Unreadable;
+        result.reason = read.reason;
+        break;
     }
-    QByteArray content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.outcome = PrivateFileRead::Outcome::Unreadable;
-            result.reason = qt_error_string(errno);
-            return result;
-        }
-        if (n == 0)
-            break;
-        content.append(buffer, n);
-        // The file may have grown since it was measured.
-        if (content.size() > maxSize) {
-            result.outcome = PrivateFileRead::Outcome::TooLarge;
-            return result;
-        }
-    }
-    result.content = content;
-    result.outcome = PrivateFileRead::Outcome::Read;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "core/Module_Preferences.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PrivateMounts.h"
+#include "tests/support/QtWarnings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +50,18 @@ TEST_F(PreferencesTest, FirstStartGivesDefaultsAndTheCloseWritesBothKeysIndented
 
 TEST_F(PreferencesTest, FileContentCases)
 {
+    // A file whose nesting goes `levels` deep, the object itself the first.
+    const auto nested = [](int levels) {
+        return "{\"LastUpdateCheck\": \"2026-12-01\", \"Theme\": " + QByteArray(levels - 1, '[')
+            + QByteArray(levels - 1, ']') + "}";
+    };
+    // A file whose object holds `count` keys.
+    const auto keyed = [](int count) {
+        QByteArray text = "{\"LastUpdateCheck\": \"2026-12-01\"";
+        for (int i = 1; i < count; ++i)
+            text += ", \"k" + QByteArray::number(i) + "\": 0";
+        return text + "}";
+    };
     struct Case {
         const char* name;
         QByteArray content;
@@ -62,6 +75,15 @@ TEST_F(PreferencesTest, FileContentCases)
         {"array, not an object", "[1, 2]", false, "2000-01-01"},
         {"a bare string", "\"text\"", false, "2000-01-01"},
         {"full", R"({"RecentFiles": "[]", "LastUpdateCheck": "2026-12-01"})", true, "2026-12-01"},
+        {"a key given twice", R"({"LastUpdateCheck": "2026-01-01", "LastUpdateCheck": "2026-12-01"})", true,
+         "2026-12-01"},
+        {"32 levels deep", nested(32), true, "2026-12-01"},
+        {"33 levels deep", nested(33), false, "2000-01-01"},
+        // Dumped again at the close, this overflowed the stack.
+        {"100000 levels deep", nested(100000), false, "2000-01-01"},
+        {"256 keys", keyed(256), true, "2026-12-01"},
+        // Each key is looked up among those before it: 60,000 took seconds.
+        {"257 keys", keyed(257), false, "2000-01-01"},
     };
     for (const auto& c : cases) {
         writePrefs(c.content);
@@ -74,6 +96,33 @@ TEST_F(PreferencesTest, FileContentCases)
         ASSERT_TRUE(Preferences()->Save()) << c.name;
         const auto saved = savedJson();
         EXPECT_TRUE(saved.contains("RecentFiles") && saved.contains("LastUpdateCheck")) << c.name;
+    }
+}
+
+// A value of another type than the one the program reads is taken as
+// missing: its default is answered, stored and saved, with one warning that
+// names the key, however often it is asked for.
+TEST_F(PreferencesTest, AValueOfTheWrongTypeIsTakenAsMissing)
+{
+    const char* const keys[] = {"RecentFiles", "LastUpdateCheck"};
+    const QByteArray wrong[] = {"5", "-1.5", "18446744073709551615", "true", "null", "{\"a\": \"[]\"}", "[\"[]\"]"};
+    for (const char* key : keys) {
+        for (const QByteArray& value : wrong) {
+            SCOPED_TRACE(std::string(key) + " = " + value.toStdString());
+            writePrefs("{\"" + QByteArray(key) + "\": " + value + ", \"Theme\": 1}");
+            TestSupport::QtWarnings warnings("kestrovane.");
+            InitializePreferences("Kestrovane");
+            const Platform::Json fallback = DefaultPrefs()[key];
+            EXPECT_EQ(Preferences()->Get(key), fallback);
+            EXPECT_EQ(Preferences()->Get(key), fallback);
+            EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+            EXPECT_TRUE(warnings.lines().value(0).contains(QStringLiteral("\"%1\"").arg(key)))
+                << warnings.lines().value(0).toStdString();
+            // A key with no default is the program's to read as it likes.
+            EXPECT_EQ(Preferences()->Get("Theme"), 1);
+            ASSERT_TRUE(Preferences()->Save());
+            EXPECT_EQ(savedJson()[key], fallback);
+        }
     }
 }
 

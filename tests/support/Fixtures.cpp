@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace TestSupport {
 
@@ -68,10 +69,18 @@ QStringList contentsOf(const QString& root, const std::function<bool(const QStri
             entries << relative + QStringLiteral(" link -> ") + linkText(path);
         } else if (S_ISDIR(st.st_mode)) {
             entries << relative + QStringLiteral("/ folder ") + mode;
+        } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+            // Never opened: a FIFO's open waits for a writer.
+            entries << relative + (S_ISFIFO(st.st_mode) ? QStringLiteral(" fifo ") : QStringLiteral(" socket ")) + mode;
+        } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+            entries << relative + QStringLiteral(" device ") + mode
+                    + QStringLiteral(" %1,%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
         } else {
             QFile file(path);
-            const QByteArray digest = file.open(QIODevice::ReadOnly)
-                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            // In pieces: a test's sparse file may be large.
+            const QByteArray digest = file.open(QIODevice::ReadOnly) && hash.addData(&file)
+                ? hash.result().toHex()
                 : QByteArray("(cannot be read)");
             entries << relative + QStringLiteral(" file ") + mode + QLatin1Char(' ') + QString::fromLatin1(digest);
         }

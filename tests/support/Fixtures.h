@@ -27,7 +27,8 @@ QByteArray readFile(const QString& path);
 // The text a symbolic link holds, as written; never followed.
 QString linkText(const QString& link);
 // Every entry under `root`, sorted, each as "<relative path> link -> <text>",
-// "<relative path>/ folder <mode>" or "<relative path> file <mode> <sha-256>".
+// "<relative path>/ folder <mode>", "<relative path> file <mode> <sha-256>",
+// "<relative path> fifo <mode>", "... socket <mode>" or "... device <mode> <major>,<minor>".
 // Links are listed as links, never followed; entries for which `skip` (given
 // the relative path) is true are left out.
 QStringList contentsOf(const QString& root, const std::function<bool(const QString&)>& skip = {});

@@ -1,13 +1,12 @@
 #include "update/engine/IgnoredVersions.h"
 
 #include "platform/Conventions.h"
-#include "platform/FileNames.h"
 #include "platform/Log.h"
+#include "platform/StrictJson.h"
 #include "platform/WholeFile.h"
-#include "update/engine/SignedJson.h"
 
 #include <QDir>
-#include <QFile>
+#include <QSet>
 
 namespace Vane {
 
@@ -29,49 +28,63 @@ void IgnoredVersions::IgnoreVersion(const QString& version)
 IgnoredVersions::LoadResult IgnoredVersions::LoadPrefs(const QString& path)
 {
     mVersions.clear();
-    const auto unreadable = [&](const QString& reason) {
-        qCWarning(lcUpdate).noquote() << "The updater preference file" << QDir::toNativeSeparators(path)
-                                      << "cannot be read:" << reason << "- starting with no skipped versions";
-        return LoadResult::Unreadable;
-    };
+    const QString shown = QDir::toNativeSeparators(path);
     // Read where SavePrefs writes: a link to a file that is not there yet is
     // a missing file, which the save then makes.
-    const Platform::LinkedFile linked = Platform::linkedFile(path);
-    if (linked.path.isEmpty())
-        return unreadable(linked.reason);
-    QFile file(linked.path);
-    if (!file.exists())
+    using Outcome = Platform::WholeFileRead::Outcome;
+    const Platform::WholeFileRead file = Platform::readWholeFile(path, Platform::kMostPreferenceBytes);
+    switch (file.outcome) {
+    case Outcome::Read:
+        break;
+    case Outcome::Missing:
         return LoadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return unreadable(file.errorString());
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    QStringList loaded;
-    bool damaged = false;
+    case Outcome::Unreachable:
+    case Outcome::NotPlain:
+    case Outcome::Unreadable:
+    case Outcome::TooLarge:
+        // Nothing of it is kept beside: it is not this program's file, or
+        // more than any copy of it should take.
+        qCWarning(lcUpdate).noquote() << "The updater preference file" << shown << "cannot be read:" << file.reason
+                                      << "- starting with no skipped versions";
+        return LoadResult::Unreadable;
+    }
+    const QString text = QString::fromUtf8(file.content);
+    QString problem;
     try {
-        const Json data = text.trimmed().isEmpty() ? Json::object() : parseStrictJson(text);
+        const Json data = text.trimmed().isEmpty()
+            ? Json::object()
+            : Platform::parseStrictJson(text, {.keys = Platform::kMostPreferenceKeys});
         if (!data.is_object()) {
-            damaged = true;
-        } else if (const auto it = data.find(kIgnoreKey); it != data.end()) {
-            if (it->is_array())
-                loaded = JSONToStringArray(*it);
-            else
-                damaged = true;
+            problem = QStringLiteral("is damaged; starting with no skipped versions");
+        } else if (const auto it = data.find(kIgnoreKey); it != data.end() && !it->is_array()) {
+            problem = QStringLiteral("holds \"%1\" as %2, not a list; starting with no skipped versions")
+                          .arg(QLatin1String(kIgnoreKey), Platform::describeJsonType(*it));
+        } else if (it != data.end()) {
+            qsizetype leftOut = 0;
+            // Each once, as IgnoreVersion keeps them, but without its search
+            // of the whole list for every item: a long file would take minutes.
+            QSet<QString> listed;
+            for (const QString& v : Platform::jsonStrings(*it, &leftOut)) {
+                const QString folded = v.toCaseFolded();
+                if (!v.isEmpty() && !listed.contains(folded)) {
+                    listed.insert(folded);
+                    mVersions.append(v);
+                }
+            }
+            if (leftOut > 0)
+                problem = QStringLiteral("holds %1 items in \"%2\" that are not versions; they are left out")
+                              .arg(leftOut)
+                              .arg(QLatin1String(kIgnoreKey));
         }
     } catch (const RuntimeException&) {
-        damaged = true;
+        problem = QStringLiteral("is damaged; starting with no skipped versions");
     }
-    if (damaged) {
-        qCWarning(lcUpdate).noquote() << "The updater preference file" << QDir::toNativeSeparators(path)
-                                      << "is damaged; starting with no skipped versions";
-        const QString keep = path + QStringLiteral(".damaged");
-        QFile::remove(keep);
-        QFile::copy(linked.path, keep);
-        return LoadResult::Damaged;
-    }
-    for (const QString& v : loaded)
-        IgnoreVersion(v);
-    return LoadResult::Loaded;
+    if (problem.isEmpty())
+        return LoadResult::Loaded;
+    // The next save writes only what could be read: the rest is kept here.
+    qCWarning(lcUpdate).noquote() << "The updater preference file" << shown << problem;
+    Platform::writeWholeFile(path + QStringLiteral(".damaged"), file.content);
+    return LoadResult::Damaged;
 }
 
 bool IgnoredVersions::SavePrefs(const QString& path) const
@@ -83,7 +96,8 @@ bool IgnoredVersions::SavePrefs(const QString& path) const
         text.replace(QLatin1Char('\n'), Platform::kLineEnd);
     QString error;
     if (!Platform::writeWholeFile(path, text.toUtf8(), &error)) {
-        qCWarning(lcUpdate) << "The updater preference file cannot be written:" << error;
+        qCWarning(lcUpdate).noquote() << "The updater preference file" << QDir::toNativeSeparators(path)
+                                      << "cannot be written:" << error;
         return false;
     }
     return true;
@@ -91,14 +105,9 @@ bool IgnoredVersions::SavePrefs(const QString& path) const
 
 QStringList IgnoredVersions::JSONToStringArray(const Json& array)
 {
-    QStringList strings;
     // Versions are texts; anything else in the list (a number, a nested list
     // that would have to be written out) is dropped, not converted.
-    for (const Json& element : array) {
-        if (element.is_string())
-            strings.append(Platform::jsonString(element));
-    }
-    return strings;
+    return Platform::jsonStrings(array);
 }
 
 Json IgnoredVersions::StringArrayToJSON(const QStringList& strings)

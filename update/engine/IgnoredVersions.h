@@ -14,8 +14,8 @@ public:
     enum class LoadResult {
         Loaded,
         Missing,    // no file, or a link to one that is not there yet
-        Damaged,    // not JSON, or a list that is not an array: kept beside
-        Unreadable, // a file that cannot be read or reached (a loop of links, a folder in its place)
+        Damaged,    // not JSON, beyond its bounds, or a list not of texts alone: kept beside
+        Unreadable, // not a plain file, larger than the most, or one that cannot be read or reached
     };
 
     // Adds a version unless it is empty or already listed (case ignored).
@@ -26,9 +26,13 @@ public:
 
     // Replaces the list with the file's, the file being the one the system's
     // open of `path` reaches. A missing or blank file leaves it empty. A file
-    // that is not JSON, or whose list is not an array, also leaves it empty and
-    // is kept beside as "<name>.damaged" so the next save loses nothing of it;
-    // one that cannot be read or reached leaves it empty with a warning.
+    // that is not JSON, or whose list is not an array, also leaves it empty;
+    // of a list holding items that are not texts, the texts are kept. Either
+    // way the file is kept beside as "<name>.damaged", so the next save loses
+    // nothing of it, with one warning. A file that cannot be read or reached,
+    // is not a plain file (a FIFO, a device) or is larger than the most a
+    // preference file is read at leaves the list empty with a warning, and no
+    // copy.
     LoadResult LoadPrefs(const QString& path);
     // Writes the list, indented, replacing the file whole. False when it cannot be written.
     bool SavePrefs(const QString& path) const;

@@ -1,7 +1,7 @@
 #include "update/engine/UpdateSelection.h"
 
 #include "platform/Log.h"
-#include "update/engine/SignedJson.h"
+#include "platform/StrictJson.h"
 #include "update/engine/UpdatePacket.h"
 #include "update/engine/VaneException.h"
 #include "update/engine/VaneLocale.h"
@@ -29,7 +29,7 @@ SelectionOutcome select(const QString& payload, const SelectionSettings& setting
     SelectionOutcome outcome;
     if (payload.size() > kMaxPacketBytes)
         throw JSONException(QStringLiteral("The update data is larger than %1 bytes").arg(kMaxPacketBytes));
-    const Json data = payload.trimmed().isEmpty() ? Json::object() : parseStrictJson(payload);
+    const Json data = payload.trimmed().isEmpty() ? Json::object() : Platform::parseStrictJson(payload);
     if (data.is_object() && data.empty())
         return outcome;
     if (!data.is_array())

@@ -2,6 +2,7 @@
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/PrivateMounts.h"
+#include "tests/support/QtWarnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,10 @@ TEST(IgnoredVersions, LoadsThePreferenceFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Vane_Preferences"));
+    QByteArray manyKeys = "{\"IgnoreVersionsPref\": []";
+    for (int i = 1; i <= 256; ++i)
+        manyKeys += ", \"k" + QByteArray::number(i) + "\": 0";
+    manyKeys += "}";
     // Written out again, a list this deep overflowed the stack.
     const QByteArray deepFile = "{\"IgnoreVersionsPref\": [" + QByteArray(200000, '[') + QByteArray(200000, ']') + "]}";
     const struct {
@@ -38,33 +43,51 @@ TEST(IgnoredVersions, LoadsThePreferenceFile)
         const char* content; // nullptr: no file
         LoadResult result;
         QStringList versions;
+        const char* warned = nullptr; // in the one warning
     } cases[] = {
         {"missing", nullptr, LoadResult::Missing, {}},
         {"empty", "", LoadResult::Loaded, {}},
         {"blank", " \r\n ", LoadResult::Loaded, {}},
         {"empty object", "{}", LoadResult::Loaded, {}},
         {"valid", R"({"IgnoreVersionsPref": ["1.2", "1.3b1"], "Other": 1})", LoadResult::Loaded, {"1.2", "1.3b1"}},
+        // Once each, the case ignored, as skipping them one by one keeps them.
+        {"repeats", R"({"IgnoreVersionsPref": ["1.2B4", "", "1.2", "1.2b4", "1.2"]})", LoadResult::Loaded,
+         {"1.2B4", "1.2"}},
         {"key in another case", R"({"ignoreversionspref": ["1.2"]})", LoadResult::Loaded, {}},
-        {"texts only", R"({"IgnoreVersionsPref": [1.5, true, ["1.2"], {"v": "1.4"}, "1.3"]})", LoadResult::Loaded,
-         {"1.3"}},
-        {"nested without end", deepFile.constData(), LoadResult::Damaged, {}},
-        {"not JSON", "{\"IgnoreVersionsPref\": [", LoadResult::Damaged, {}},
-        {"not an object", "[\"1.2\"]", LoadResult::Damaged, {}},
-        {"list not an array", R"({"IgnoreVersionsPref": "1.2"})", LoadResult::Damaged, {}},
+        {"texts and others", R"({"IgnoreVersionsPref": [1.5, true, null, ["1.2"], {"v": "1.4"}, "1.3"]})",
+         LoadResult::Damaged, {"1.3"}, "IgnoreVersionsPref"},
+        {"nested without end", deepFile.constData(), LoadResult::Damaged, {}, "is damaged"},
+        {"not JSON", "{\"IgnoreVersionsPref\": [", LoadResult::Damaged, {}, "is damaged"},
+        {"more than 256 keys", manyKeys.constData(), LoadResult::Damaged, {}, "is damaged"},
+        {"not an object", "[\"1.2\"]", LoadResult::Damaged, {}, "is damaged"},
+        {"a text", R"({"IgnoreVersionsPref": "1.2"})", LoadResult::Damaged, {}, "IgnoreVersionsPref"},
+        {"a number", R"({"IgnoreVersionsPref": 1.2})", LoadResult::Damaged, {}, "IgnoreVersionsPref"},
+        {"true or false", R"({"IgnoreVersionsPref": false})", LoadResult::Damaged, {}, "IgnoreVersionsPref"},
+        {"null", R"({"IgnoreVersionsPref": null})", LoadResult::Damaged, {}, "IgnoreVersionsPref"},
+        {"an object", R"({"IgnoreVersionsPref": {"1.2": true}})", LoadResult::Damaged, {}, "IgnoreVersionsPref"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QFile::remove(path);
         QFile::remove(path + QStringLiteral(".damaged"));
         if (c.content)
             TestSupport::writeFile(path, c.content);
         IgnoredVersions ignored;
         ignored.IgnoreVersion(QStringLiteral("stale"));
-        EXPECT_EQ(ignored.LoadPrefs(path), c.result) << c.what;
-        EXPECT_EQ(ignored.versions(), c.versions) << c.what;
+        TestSupport::QtWarnings warnings("kestrovane.");
+        EXPECT_EQ(ignored.LoadPrefs(path), c.result);
+        EXPECT_EQ(ignored.versions(), c.versions);
+        // What cannot be read is kept beside, since the next save writes only the rest.
         const bool keptAside = QFile::exists(path + QStringLiteral(".damaged"));
-        EXPECT_EQ(keptAside, c.result == LoadResult::Damaged) << c.what;
+        EXPECT_EQ(keptAside, c.result == LoadResult::Damaged);
         if (keptAside) {
-            EXPECT_EQ(TestSupport::readFile(path + QStringLiteral(".damaged")), QByteArray(c.content)) << c.what;
+            EXPECT_EQ(TestSupport::readFile(path + QStringLiteral(".damaged")), QByteArray(c.content));
+        }
+        EXPECT_EQ(warnings.lines().size(), c.warned ? 1 : 0) << warnings.lines().join('\n').toStdString();
+        if (c.warned && !warnings.lines().isEmpty()) {
+            EXPECT_TRUE(warnings.lines().constFirst().contains(QLatin1String(c.warned))
+                        && warnings.lines().constFirst().contains(QDir::toNativeSeparators(path)))
+                << warnings.lines().constFirst().toStdString();
         }
     }
 }

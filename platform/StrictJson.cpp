@@ -1,20 +1,18 @@
-#include "update/engine/SignedJson.h"
+#include "platform/StrictJson.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
-namespace Vane {
-
-using Platform::Json;
+namespace Platform {
 
 namespace {
 
-// Watches the parser's events for repeated keys and depth; the tree itself is
-// built by the ordinary parser afterwards.
+// Watches the parser's events for repeated keys, the keys of each object and
+// depth; the tree itself is built by the ordinary parser afterwards.
 class StrictnessCheck final : public nlohmann::json_sax<Json> {
 public:
-    explicit StrictnessCheck(int maxDepth) : mMaxDepth(maxDepth) {}
+    explicit StrictnessCheck(const JsonLimits& limits) : mLimits(limits) {}
 
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -26,11 +24,16 @@ public:
     bool start_object(std::size_t) override
     {
         mKeys.emplace_back();
+        mKeyCounts.push_back(0);
         return enter();
     }
     bool key(string_t& name) override
     {
-        if (!mKeys.back().insert(name).second) {
+        if (mLimits.keys >= 0 && ++mKeyCounts.back() > mLimits.keys) {
+            mProblem = QStringLiteral("An object holds more than %1 keys").arg(mLimits.keys);
+            return false;
+        }
+        if (mLimits.keysOnce && !mKeys.back().insert(name).second) {
             mProblem = QStringLiteral("The key \"%1\" appears twice in one object").arg(QString::fromStdString(name));
             return false;
         }
@@ -39,17 +42,21 @@ public:
     bool end_object() override
     {
         mKeys.pop_back();
+        mKeyCounts.pop_back();
         --mDepth;
         return true;
     }
     bool start_array(std::size_t) override
     {
-        mKeys.emplace_back(); // arrays have no keys; keeps the stack in step
+        // Arrays have no keys; keeps the stacks in step.
+        mKeys.emplace_back();
+        mKeyCounts.push_back(0);
         return enter();
     }
     bool end_array() override
     {
         mKeys.pop_back();
+        mKeyCounts.pop_back();
         --mDepth;
         return true;
     }
@@ -64,28 +71,29 @@ public:
 private:
     bool enter()
     {
-        if (++mDepth > mMaxDepth) {
-            mProblem = QStringLiteral("The data is nested more than %1 levels deep").arg(mMaxDepth);
+        if (++mDepth > mLimits.depth) {
+            mProblem = QStringLiteral("The data is nested more than %1 levels deep").arg(mLimits.depth);
             return false;
         }
         return true;
     }
 
-    int mMaxDepth;
+    JsonLimits mLimits;
     int mDepth = 0;
     std::vector<std::set<std::string>> mKeys;
+    std::vector<qsizetype> mKeyCounts;
     QString mProblem;
 };
 
 } // namespace
 
-Json parseStrictJson(const QString& text, int maxDepth)
+Json parseStrictJson(const QString& text, const JsonLimits& limits)
 {
     const std::string bytes = text.toStdString();
-    StrictnessCheck check(maxDepth);
+    StrictnessCheck check(limits);
     if (!Json::sax_parse(bytes, &check))
         throw JSONException(check.problem().isEmpty() ? QStringLiteral("The data is not valid JSON") : check.problem());
     return Platform::parseJson(text);
 }
 
-} // namespace Vane
+} // namespace Platform
