@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QSet>
 
 #include <cmath>
 
@@ -44,13 +45,18 @@ App*& instanceSlot()
 }
 
 // Paths are compared the way the platform's file system compares names.
-bool samePath(const QString& a, const QString& b)
+QString pathKey(const QString& path)
 {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return path.toCaseFolded();
 #else
-    return a == b;
+    return path;
 #endif
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    return pathKey(a) == pathKey(b);
 }
 
 constexpr bool kIs64bitBuild = sizeof(void*) == 8;
@@ -436,13 +442,25 @@ void App::AddToRecentFiles(const QString& path, bool updateList)
         return;
     if (QMenu* menu = FileOpenRecent()) {
         const QList<QAction*> actions = menu->actions();
+        OpenRecentMenuItem* oldest = nullptr;
+        int shown = 0;
         for (qsizetype i = actions.size() - 1; i >= 0; --i) {
             auto* item = qobject_cast<OpenRecentMenuItem*>(actions[i]);
-            if (item && samePath(item->caption(), path)) {
+            if (!item)
+                continue;
+            if (samePath(item->caption(), path)) {
                 menu->removeAction(item);
                 item->deleteLater();
+                oldest = nullptr;
                 break;
             }
+            oldest = oldest ? oldest : item;
+            ++shown;
+        }
+        // The new one goes on top: the oldest makes room for it.
+        if (oldest && shown >= kMostRecentItems) {
+            menu->removeAction(oldest);
+            oldest->deleteLater();
         }
         std::optional<QString> file;
         const QString local = QDir::fromNativeSeparators(path);
@@ -492,8 +510,20 @@ void App::PopulateRecentFiles()
     if (leftOut > 0)
         warn(QStringLiteral("holds %1 items that are not paths; they are left out").arg(leftOut));
     RecentFiles = list;
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        AddToRecentFiles(list[i], false);
+    // The submenu holds each path once, where it first stands, and the newest
+    // kMostRecentItems of them; added from the last up, each goes on top.
+    QStringList shown;
+    QSet<QString> seen;
+    for (const QString& path : list) {
+        if (shown.size() == kMostRecentItems)
+            break;
+        if (!path.isEmpty() && !seen.contains(pathKey(path))) {
+            seen.insert(pathKey(path));
+            shown << path;
+        }
+    }
+    for (qsizetype i = shown.size() - 1; i >= 0; --i)
+        AddToRecentFiles(shown[i], false);
 }
 
 void App::Quit(int exitCode)

@@ -65,6 +65,11 @@ public:
 
     void AddToRecentFiles(const QString& path, bool updateList);
     void PopulateRecentFiles();
+    // The Open Recent submenu shows at most this many paths, the newest; the
+    // list behind it keeps them all. Qt walks a menu's whole list for every
+    // item it adds, so a stored list of any length would cost the start the
+    // square of its length.
+    static constexpr int kMostRecentItems = 1000;
 
     // Ends the run with `exitCode`; before the event loop it keeps the loop from starting.
     void Quit(int exitCode);

@@ -322,6 +322,42 @@ TEST_F(ShellTest, StoredRecentFilesWithARepeatShowItOnce)
         EXPECT_EQ(app->RecentFiles, (QStringList{"/X/B.kvdblite", "/x/a.kvdblite", "/x/b.kvdblite", "/X/A.KVDBLITE"}));
 }
 
+// A stored list of any length starts at once: the submenu shows the newest
+// paths up to its bound, and the list behind it keeps every one.
+TEST_F(ShellTest, ALongStoredListShowsItsNewestPaths)
+{
+    const int most = App::kMostRecentItems;
+    QStringList stored;
+    for (int i = 0; i < most + 200; ++i)
+        stored << QStringLiteral("/docs/%1.kvdblite").arg(i);
+    stored.insert(3, stored.at(1));
+    Platform::Json list = Platform::Json::array();
+    for (const QString& path : std::as_const(stored))
+        list.push_back(path.toStdString());
+    Platform::Json prefs = Platform::Json::object();
+    prefs["RecentFiles"] = Platform::toJson(Platform::dumpJson(list));
+    app->Shutdown();
+    QDir().mkpath(QFileInfo(prefFile()).path());
+    TestSupport::writeFile(prefFile(), Platform::dumpJson(prefs).toUtf8());
+    ASSERT_TRUE(startWith());
+    EXPECT_EQ(app->RecentFiles, stored);
+    QStringList newest = stored.mid(0, most + 1);
+    newest.removeAt(3);
+    EXPECT_EQ(recentMenu(), newest + QStringList({"UntitledSeparator", "OpenRecentClear"}));
+
+    // A new path goes on top and the oldest shown makes room; one shown already only moves.
+    app->AddToRecentFiles(QStringLiteral("/docs/new.kvdblite"), true);
+    app->AddToRecentFiles(stored.at(500), true);
+    QStringList expected = newest;
+    expected.prepend(QStringLiteral("/docs/new.kvdblite"));
+    expected.removeLast();
+    expected.removeOne(stored.at(500));
+    expected.prepend(stored.at(500));
+    EXPECT_EQ(recentMenu(), expected + QStringList({"UntitledSeparator", "OpenRecentClear"}));
+    EXPECT_EQ(app->RecentFiles.size(), stored.size() + 1);
+    EXPECT_EQ(app->RecentFiles.mid(0, 2), (QStringList{stored.at(500), QStringLiteral("/docs/new.kvdblite")}));
+}
+
 TEST_F(ShellTest, UnwritablePreferencesAreReportedOnceAtQuit)
 {
     ASSERT_TRUE(startWith());
