@@ -56,6 +56,7 @@ void startBlock(QTextCursor& cursor, bool& first, const QTextBlockFormat& format
 NotesBuilder::NotesBuilder(QTextDocument& document, QColor linkColour)
     : mLinkColour(linkColour)
     , mCursor(&document)
+    , mFonts(document.defaultFont())
 {
     // One edit for the whole build: outside an edit a cursor lays out its
     // block after every insertion to know where it stands, which costs the
@@ -184,10 +185,14 @@ void NotesBuilder::addBlock(QTextCursor& cursor, bool& first, const NotesBlock& 
             found->second->add(cursor.block());
         }
     }
+    std::vector<NotesRun> runs;
+    runs.reserve(block.spans.size());
+    for (const NotesSpan& span : block.spans)
+        runs.push_back(NotesRun{span.end, charFormat(span.format, block)});
     qsizetype start = 0;
-    for (const NotesSpan& span : block.spans) {
-        cursor.insertText(block.text.mid(start, span.end - start), charFormat(span.format, block));
-        start = span.end;
+    for (const NotesRun& run : mFonts.drawn(block.text, runs)) {
+        cursor.insertText(block.text.mid(start, run.end - start), run.format);
+        start = run.end;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/notes/NotesContent.h"
+#include "update/notes/NotesFonts.h"
 
 #include <QColor>
 #include <QTextCursor>
@@ -43,6 +44,7 @@ private:
 
     QColor mLinkColour;
     QTextCursor mCursor;
+    NotesFonts mFonts;
     // The block under the cursor is still empty, and the next block goes there.
     bool mFirst = true;
     std::vector<NotesLink> mLinks;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QChar>
+
 namespace Vane {
 
 // Fixed bounds on what the release-notes viewer builds from a page, chosen so
@@ -14,6 +16,12 @@ struct NotesLimits {
     // UTF-16 units of one character with its marks and joined parts (an emoji
     // sequence); the rest of a longer one is dropped.
     static constexpr int kMaxCharacterUnits = 32;
+    // Scripts shown besides Latin and the common one (digits, punctuation,
+    // symbols, emoji): Qt's layout looks a font up for each script, and for
+    // one no font draws well it tries every font installed.
+    static constexpr int kMaxScripts = 4;
+    // A character of such a script.
+    static bool IsOfOwnScript(char32_t code) { return QChar::script(code) > QChar::Script_Latin; }
     // UTF-16 units of one paragraph as the page gives it, marks and all; the
     // rest of a longer one is not read.
     static constexpr int kMaxParagraphUnits = 4 * kMaxCharacters;

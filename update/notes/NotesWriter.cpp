@@ -54,11 +54,14 @@ struct Fitted {
     bool visible = false;
 };
 
+using Scripts = std::bitset<QChar::ScriptCount>;
+
 // `raw` as it is shown, into `shown`: character by character (grapheme
 // clusters, each in the format it starts with), at most kMaxMarks marks and
-// kMaxCharacterUnits units on one, and no more characters and line breaks
-// than are left. Nothing is put between them: a copy holds the page's own.
-Fitted fit(const NotesBlock& raw, NotesBlock& shown, qsizetype& charactersLeft, int& blocksLeft)
+// kMaxCharacterUnits units on one, no more characters and line breaks than
+// are left, and no character of a script past the kMaxScripts that `scripts`
+// may hold. Nothing is put between them: a copy holds the page's own.
+Fitted fit(const NotesBlock& raw, NotesBlock& shown, qsizetype& charactersLeft, int& blocksLeft, Scripts& scripts)
 {
     Fitted result;
     const QString& t = raw.text;
@@ -75,6 +78,7 @@ Fitted fit(const NotesBlock& raw, NotesBlock& shown, qsizetype& charactersLeft, 
         cluster.clear();
         int marks = 0;
         bool visible = false;
+        Scripts clusterScripts;
         for (qsizetype i = pos; i < next;) {
             const qsizetype at = i;
             char32_t code = t.at(i).unicode();
@@ -89,14 +93,19 @@ Fitted fit(const NotesBlock& raw, NotesBlock& shown, qsizetype& charactersLeft, 
                 break;
             cluster += QStringView(t).mid(at, i - at);
             visible = visible || (!QChar::isSpace(code) && QChar::category(code) != QChar::Other_Format);
+            if (NotesLimits::IsOfOwnScript(code))
+                clusterScripts.set(QChar::script(code));
         }
         const int lines = cluster.size() == 1 && cluster.at(0) == kLineBreak ? 1 : 0;
-        if (cluster.size() > charactersLeft || lines > blocksLeft) {
+        const Scripts scriptsWith = scripts | clusterScripts;
+        const bool tooManyScripts = static_cast<int>(scriptsWith.count()) > NotesLimits::kMaxScripts;
+        if (cluster.size() > charactersLeft || lines > blocksLeft || tooManyScripts) {
             result.cut = true;
             break;
         }
         charactersLeft -= cluster.size();
         blocksLeft -= lines;
+        scripts = scriptsWith;
         const NotesFormat& format = raw.spans[span].format;
         appendTo(shown, cluster, format);
         result.visible = result.visible || visible;
@@ -252,7 +261,7 @@ void NotesWriter::store(NotesBlock&& block)
     shown.alignment = block.alignment;
     Fitted fitted;
     if (block.kind != NotesBlock::Kind::Rule) {
-        fitted = fit(block, shown, mCharactersLeft, mBlocksLeft);
+        fitted = fit(block, shown, mCharactersLeft, mBlocksLeft, mScripts);
         if (shown.text.isEmpty()) {
             ++mBlocksLeft;
             if (fitted.cut)

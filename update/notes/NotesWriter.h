@@ -3,8 +3,10 @@
 #include "update/notes/NotesContent.h"
 #include "update/notes/NotesLimits.h"
 
+#include <QChar>
 #include <QStringView>
 
+#include <bitset>
 #include <optional>
 
 namespace Vane {
@@ -12,7 +14,8 @@ namespace Vane {
 // Writes what the page reader finds into release-notes content, within the
 // bounds of NotesLimits: text goes in with white space collapsed as a browser
 // does, each block is cut to whole characters (grapheme clusters) with a few
-// marks at most, and the first bound reached ends the content. A plain writer keeps only the text, in lines:
+// marks at most, a few scripts are shown, and the first bound reached ends
+// the content. A plain writer keeps only the text, in lines:
 // the form shown for a page whose structure cannot be shown.
 class NotesWriter {
 public:
@@ -83,6 +86,8 @@ private:
     int mColumn = 0;
     bool mInCell = false;
 
+    // The scripts shown so far, Latin and the common one aside.
+    std::bitset<QChar::ScriptCount> mScripts;
     qsizetype mCharactersLeft = NotesLimits::kMaxCharacters;
     int mBlocksLeft = NotesLimits::kMaxBlocks;
     int mCellsLeft = NotesLimits::kMaxCells;

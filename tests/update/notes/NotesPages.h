@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 // Release-notes pages for the notes viewer's tests and benchmark: the shapes
 // of page that held Qt's own HTML reader and layout for seconds, pages at the
@@ -130,6 +135,118 @@ inline QString everyBound()
     page += QStringLiteral("</table>");
     const QString words = repeated(QStringLiteral("e\u0301\u0323\u0308 \u05E9\u05C1\u05BC\u05B8 word "), 4);
     return page + repeated(QStringLiteral("<p><b>") + words + QStringLiteral("</b><br>") + words + QStringLiteral("</p>"), 2000);
+}
+
+// One letter, number or symbol from each stretch of 32 code points of
+// planes 0 and 1: some 2,500 characters from nearly every script.
+inline QString everyScriptCharacters()
+{
+    QString out;
+    for (char32_t start = 0; start < 0x20000; start += 32) {
+        for (char32_t c = start; c < start + 32; ++c) {
+            const QChar::Category k = QChar::category(c);
+            if ((k >= QChar::Number_DecimalDigit && k <= QChar::Number_Other)
+                || (k >= QChar::Letter_Uppercase && k <= QChar::Letter_Other)
+                || (k >= QChar::Symbol_Math && k <= QChar::Symbol_Other)) {
+                out += QString::fromUcs4(&c, 1);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// `characters` one by one, each in the next of eight fonts: plain, bold,
+// italic, code and their mixes.
+inline QString inEightFonts(const QString& characters)
+{
+    static const char* const kOpen[] = {"", "<b>", "<i>", "<code>", "<b><i>", "<b><code>", "<i><code>", "<b><i><code>"};
+    static const char* const kClose[] = {"", "</b>", "</i>", "</code>", "</i></b>", "</code></b>", "</code></i>",
+                                         "</code></i></b>"};
+    QString out;
+    int font = 0;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const qsizetype length = characters.at(i).isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
+        out += QLatin1String(kOpen[font]) + characters.mid(i, length) + QLatin1String(kClose[font]);
+        i += length - 1;
+        font = (font + 1) % 8;
+    }
+    return out;
+}
+
+// Every script in every font: the characters of every script in eight fonts,
+// under each heading level and in a paragraph; in the cells of a table, a
+// heading level or the paragraph to a row; or in preformatted text.
+enum class EveryScriptIn { Blocks, Cells, Preformatted };
+inline QString everyScript(EveryScriptIn where = EveryScriptIn::Blocks,
+                           const QString& characters = everyScriptCharacters())
+{
+    const QString text = inEightFonts(characters);
+    static const char* const kBlocks[] = {"h1", "h2", "h3", "h4", "h5", "h6", "p"};
+    QString out = where == EveryScriptIn::Cells ? QStringLiteral("<table border=1>") : QString();
+    for (const char* name : kBlocks) {
+        const QString tag = QLatin1String(name);
+        switch (where) {
+        case EveryScriptIn::Blocks:
+            out += u'<' + tag + u'>' + text + QStringLiteral("</") + tag + u'>';
+            break;
+        case EveryScriptIn::Cells: {
+            // Cells of 128 characters, so the row stays within the columns a table may have.
+            out += QStringLiteral("<tr>");
+            for (qsizetype at = 0; at < characters.size();) {
+                qsizetype end = std::min<qsizetype>(at + 128, characters.size());
+                if (end < characters.size() && characters.at(end).isLowSurrogate())
+                    ++end;
+                out += QStringLiteral("<td><") + tag + u'>' + inEightFonts(characters.mid(at, end - at))
+                    + QStringLiteral("</") + tag + QStringLiteral("></td>");
+                at = end;
+            }
+            out += QStringLiteral("</tr>");
+            break;
+        }
+        case EveryScriptIn::Preformatted:
+            out += QStringLiteral("<pre>") + text + QStringLiteral("</pre>");
+            break;
+        }
+    }
+    return where == EveryScriptIn::Cells ? out + QStringLiteral("</table>") : out;
+}
+
+// A page at every bound at once, with every font and as many scripts as may
+// be shown, the costliest first: the characters of Latin, of the common
+// script (symbols of every plane among them) and of `scripts` other scripts
+// in eight fonts under each heading level and in a paragraph, each script
+// with a character beside it that no font has; then the page at every
+// bound. The scripts are Hebrew, which that page holds, then those that
+// need OpenType shaping: where no font installed shapes one, the layout
+// tries every font for it.
+inline QString everyBoundInEveryFont(int scripts)
+{
+    const QChar::Script costly[] = {
+        QChar::Script_Hebrew,  QChar::Script_Syriac,    QChar::Script_Thaana,  QChar::Script_Nko,
+        QChar::Script_Devanagari, QChar::Script_Bengali, QChar::Script_Gurmukhi, QChar::Script_Gujarati,
+        QChar::Script_Oriya,   QChar::Script_Tamil,     QChar::Script_Telugu,  QChar::Script_Kannada,
+        QChar::Script_Malayalam, QChar::Script_Sinhala, QChar::Script_Khmer,
+    };
+    const auto chosen = [&](QChar::Script script) {
+        const auto end = std::begin(costly) + std::min<int>(scripts, static_cast<int>(std::size(costly)));
+        return std::find(std::begin(costly), end, script) != end;
+    };
+    QString characters;
+    std::vector<QChar::Script> seen;
+    for (const char32_t code : everyScriptCharacters().toUcs4()) {
+        const QChar::Script script = QChar::script(code);
+        if (script <= QChar::Script_Latin) {
+            characters += QString::fromUcs4(&code, 1);
+        } else if (chosen(script)) {
+            characters += QString::fromUcs4(&code, 1);
+            if (std::find(seen.begin(), seen.end(), script) == seen.end()) {
+                seen.push_back(script);
+                characters += QChar(0x0378);
+            }
+        }
+    }
+    return everyScript(EveryScriptIn::Blocks, characters) + everyBound();
 }
 
 // What notes ordinarily hold: headings, paragraphs, a list, links,
