@@ -5,6 +5,13 @@
 // ordinary pages from 4 KiB to 1 MiB. Counters: the page's length, the form
 // shown (0 whole, 1 its text, 2 the fallback notes), whether the rest was cut
 // and the characters and blocks built.
+//
+// Pages of many scripts in many fonts cost most the first time: the layout
+// finds its fonts then, and later showings find them in Qt's caches. Those
+// are measured at their first showing, each iteration in a process of its
+// own that has shown an ordinary page before (the CPU time of that one
+// showing), beside an ordinary page measured alike. Run them with the fonts
+// a user has installed too (FONTCONFIG_FILE).
 #include "bench/GuiBenchmarkMain.h"
 #include "tests/update/notes/NotesPages.h"
 #include "update/notes/NotesBrowser.h"
@@ -13,10 +20,14 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,6 +66,21 @@ void showNotes(benchmark::State& state, const QString& page)
     state.counters["blocks"] = static_cast<double>(v.document()->blockCount());
     v.ShowNotes(QString());
 }
+
+// The CPU time of `show`, and the viewer's counters after it.
+struct Showing {
+    double seconds = 0;
+    double counters[5] = {};
+};
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+const char* const kCounters[] = {"bytes", "form", "cut", "chars", "blocks"};
 
 #define NOTES_BENCHMARK(name, page)                                                                                    \
     void BM_##name(benchmark::State& state) { showNotes(state, page); }                                                \
@@ -120,9 +146,116 @@ NOTES_BENCHMARK(SpanningCells, QStringLiteral("<table border=1>")
                                    + QStringLiteral("</table>"));
 NOTES_BENCHMARK(EveryBound, NotesPages::everyBound());
 
+// Pages at their first showing: an ordinary page for the yardstick; one
+// character from each stretch of 32 code points of planes 0 and 1 in eight
+// fonts under each heading level and in a paragraph; the same in table
+// cells, in preformatted text, in the text form and as the manifest's own
+// notes; and every bound at once in every font, with as many scripts as
+// may be shown.
+struct FirstShowing {
+    const char* name;
+    std::function<QString()> page;
+    std::function<QString()> fallback;
+};
+
+const std::vector<FirstShowing>& firstShowings()
+{
+    using NotesPages::EveryScriptIn;
+    const auto manifestNotes = [] { return QStringLiteral("<p>The notes the manifest gave.</p>"); };
+    static const std::vector<FirstShowing> kShowings = {
+        {"OrdinaryPage64KiB", [] { return NotesPages::ordinaryPage(64 << 10); }, manifestNotes},
+        {"EveryScript", [] { return NotesPages::everyScript(); }, manifestNotes},
+        {"EveryScriptInCells", [] { return NotesPages::everyScript(EveryScriptIn::Cells); }, manifestNotes},
+        {"EveryScriptInPre", [] { return NotesPages::everyScript(EveryScriptIn::Preformatted); }, manifestNotes},
+        {"EveryScriptAsText", [] { return NotesPages::nestedTables(40) + NotesPages::everyScript(); }, manifestNotes},
+        {"EveryScriptAsManifestNotes", [] { return NotesPages::nestedTables(40); },
+         [] { return NotesPages::everyScript(); }},
+        {"EveryBoundInEveryFont", [] { return NotesPages::everyBoundInEveryFont(Vane::NotesLimits::kMaxScripts); },
+         manifestNotes},
+    };
+    return kShowings;
+}
+
+const QString kFirstShowing = QStringLiteral("--first-showing=");
+
+// In a process of its own: shows an ordinary page, then the named one, and
+// prints the CPU time of that showing and the viewer's counters.
+int showOnce(const QString& name)
+{
+    for (const FirstShowing& showing : firstShowings()) {
+        if (name != QLatin1String(showing.name))
+            continue;
+        const QString page = showing.page();
+        const QString fallback = showing.fallback();
+        Vane::NotesBrowser& v = viewer();
+        QImage image(v.size(), QImage::Format_ARGB32_Premultiplied);
+        v.ShowNotes(NotesPages::ordinaryNotes());
+        {
+            QPainter painter(&image);
+            v.render(&painter);
+        }
+        const double start = processSeconds();
+        v.ShowNotes(page, fallback);
+        benchmark::DoNotOptimize(v.document()->size());
+        {
+            QPainter painter(&image);
+            v.render(&painter);
+        }
+        const double seconds = processSeconds() - start;
+        std::printf("%.6f %lld %d %d %d %d\n", seconds, static_cast<long long>(page.size()),
+                    static_cast<int>(v.ShownForm()), v.RestNotShown() ? 1 : 0, v.document()->characterCount(),
+                    v.document()->blockCount());
+        gViewer.reset();
+        return 0;
+    }
+    return 1;
+}
+
+void BM_FirstShowing(benchmark::State& state, const char* name)
+{
+    Showing last;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {kFirstShowing + QLatin1String(name)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            state.SkipWithError("the showing did not run");
+            return;
+        }
+        const QList<QByteArray> fields = child.readAllStandardOutput().simplified().split(' ');
+        if (fields.size() != 6) {
+            state.SkipWithError("the showing said nothing");
+            return;
+        }
+        last.seconds = fields[0].toDouble();
+        for (int i = 0; i < 5; ++i)
+            last.counters[i] = fields[i + 1].toDouble();
+        state.SetIterationTime(last.seconds);
+    }
+    for (int i = 0; i < 5; ++i)
+        state.counters[kCounters[i]] = last.counters[i];
+}
+
+const bool kFirstShowingsRegistered = [] {
+    for (const FirstShowing& showing : firstShowings())
+        benchmark::RegisterBenchmark((std::string("BM_FirstShowing/") + showing.name).c_str(), BM_FirstShowing,
+                                     showing.name)
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(kFirstShowing)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            return showOnce(arg.mid(kFirstShowing.size()));
+        }
+    }
     return runGuiBenchmarks(argc, argv, [] { gViewer.reset(); });
 }

@@ -14,12 +14,17 @@
 // '<' that starts no tag, references without their ';' or in windows-1252,
 // a script written <script/>, lines that end in CR alone), and tables with
 // spans, row spans that overlap and cell backgrounds beside a digest and an
-// address longer than a line. For a look by hand.
+// address longer than a line. After an ordinary page come the pages of many
+// scripts in many fonts that held the layout for seconds: every bound at
+// once in every font, and a character of every script in eight fonts under
+// each heading level, in table cells, in preformatted text, in the text form
+// and as the manifest's own notes. For a look by hand.
 #include "app/App.h"
 #include "tests/support/TlsTestServer.h"
 #include "tests/update/engine/ManifestSigner.h"
 #include "tests/update/notes/NotesPages.h"
 #include "update/engine/UpdateInformation.h"
+#include "update/notes/NotesLimits.h"
 
 #include <QLoggingCategory>
 #include <QStringEncoder>
@@ -85,7 +90,14 @@ int main(int argc, char** argv)
     reading.headers = {{"Content-Type", "text/html"}};
     server.route(QStringLiteral("/notes/reading.html"), reading);
     const QByteArray missing = base + "missing/Kestrovane%20Setup.exe";
+    using NotesPages::EveryScriptIn;
     const std::pair<const char*, QString> shapes[] = {
+        {"ordinary", NotesPages::ordinaryPage(64 << 10)},
+        {"every-bound-every-font", NotesPages::everyBoundInEveryFont(Vane::NotesLimits::kMaxScripts)},
+        {"every-script", NotesPages::everyScript()},
+        {"every-script-cells", NotesPages::everyScript(EveryScriptIn::Cells)},
+        {"every-script-pre", NotesPages::everyScript(EveryScriptIn::Preformatted)},
+        {"every-script-text", NotesPages::nestedTables(40) + NotesPages::everyScript()},
         {"side-by-side", NotesPages::tablesSideBySide(20, true)},
         {"spans", NotesPages::spanningRows(64)},
         {"wide-row", NotesPages::wideFirstRow(64, 2000)},
@@ -120,6 +132,7 @@ int main(int argc, char** argv)
         + entry("1.4.0", missing, base + "notes/tables.html\\n<p>The notes the manifest gives.</p>") + ",\n"
         + entry("1.3.9", missing, NotesPages::nestedTables(40, QStringLiteral("Fixes written in the manifest")).toUtf8())
         + ",\n" + entry("1.3.8", missing, NotesPages::nestedInline(50000).toUtf8()) + ",\n"
+        + entry("1.3.5", missing, NotesPages::everyScript().toUtf8()) + ",\n"
         + entry("1.3.1", missing, drawn) + ",\n"
         + entry("1.3.0", base + "moved/Kestrovane%20Setup.exe", notes) + ",\n"
         + entry("1.2.7", base + "cut/Kestrovane%20Setup.exe", "<p>Its installer breaks off half-way.</p>") + ",\n"
