@@ -18,6 +18,7 @@ struct Character {
     std::size_t run;
     Script script;
     bool inBodyFont;
+    bool unassigned;
 };
 
 template <typename F>
@@ -43,6 +44,18 @@ Script scriptOf(QStringView character)
             script = Script::Latin;
     });
     return script;
+}
+
+// No font is meant to have a code point Unicode has not assigned: the
+// layout would try every font installed for it.
+bool isUnassigned(QStringView character)
+{
+    bool none = false;
+    forEachCode(character, [&none](char32_t code) {
+        const QChar::Category category = QChar::category(code);
+        none = none || category == QChar::Other_NotAssigned || category == QChar::Other_Surrogate;
+    });
+    return none;
 }
 
 bool draws(const QRawFont& font, QStringView character)
@@ -96,7 +109,7 @@ std::vector<NotesRun> NotesFonts::drawn(const QString& text, const std::vector<N
         const QStringView character = QStringView(text).mid(at, next - at);
         const Script script = scriptOf(character);
         const bool inBodyFont = script == Script::Other || !draws(fontOf(runs[run].format), character);
-        characters.push_back(Character{next, run, script, inBodyFont});
+        characters.push_back(Character{next, run, script, inBodyFont, isUnassigned(character)});
         at = next;
     }
     // The layout counts common characters to the script beside them.
@@ -117,7 +130,9 @@ std::vector<NotesRun> NotesFonts::drawn(const QString& text, const std::vector<N
     std::vector<NotesRun> out;
     for (const Character& c : characters) {
         const QTextCharFormat& asked = runs[c.run].format;
-        const QTextCharFormat format = c.inBodyFont ? InBodyFont(asked) : asked;
+        QTextCharFormat format = c.inBodyFont || c.unassigned ? InBodyFont(asked) : asked;
+        if (c.unassigned)
+            format.setFontStyleStrategy(QFont::NoFontMerging);
         if (!out.empty() && out.back().format == format)
             out.back().end = c.end;
         else

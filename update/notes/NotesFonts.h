@@ -30,7 +30,8 @@ struct NotesRun {
 // its colour, underline and link kept. The pairs the layout meets are then
 // each format's font with the common script, drawing only what it has, and
 // the body font with the common script and with each script the notes hold
-// (at most NotesLimits::kMaxScripts).
+// (at most NotesLimits::kMaxScripts). A code point Unicode has not assigned
+// is drawn in the body font alone: no font is searched for it.
 class NotesFonts {
 public:
     explicit NotesFonts(const QFont& body) : mBody(body) {}

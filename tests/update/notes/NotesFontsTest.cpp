@@ -303,6 +303,8 @@ QString describedFonts(const QTextBlock& block)
             tags += u'c';
         if (const int step = f.intProperty(QTextFormat::FontSizeAdjustment))
             tags += (step > 0 ? QStringLiteral("+") : QString()) + QString::number(step);
+        if (f.fontStyleStrategy() & QFont::NoFontMerging)
+            tags += u'n';
         if (f.fontUnderline())
             tags += u'u';
         if (f.isAnchor())
@@ -343,8 +345,9 @@ TEST(NotesViewer, DrawsOtherScriptsAndWhatAFontLacksInTheBodyFont)
          QStringLiteral("{uL#ff0000:\u0391\u03B2}")},
         {"a letter and its mark in a font that has both", QStringLiteral("<i>e\u0301x</i>"),
          QStringLiteral("{i:e\u0301x}")},
-        {"a character no font has", QStringLiteral("<b>a\u0378b</b> <code>c\u0378</code>"),
-         QStringLiteral("{b:a}\u0378{b:b} {c:c}\u0378")},
+        // Nor is any font searched for one: the layout would try every font installed.
+        {"a character no font has", QStringLiteral("<b>a\u0378b</b> <code>c\u0378</code> \u05D0\U000E0080"),
+         QStringLiteral("{b:a}{n:\u0378}{b:b} {c:c}{n:\u0378} \u05D0{n:\U000E0080}")},
     };
     Vane::NotesBrowser viewer;
     for (const auto& c : cases) {
